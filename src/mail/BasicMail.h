@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+
+// The raw lines of one stored message as a reader produces them: one byte
+// string per line, without line terminators, not decoded. A mail reads them
+// and never changes the caller's list.
+using RawLines = QList<QByteArray>;
+
+// Orders header keys by their UTF-16 code units, one unit at a time, so the
+// order never depends on locale or on how surrogates are paired.
+struct TUtf16Less {
+    bool operator()(const QString& a, const QString& b) const noexcept;
+};
+
+// Header key (the name up to and including its first ":", read as CP932 and
+// upper-cased, e.g. "SUBJECT:") to its decoded, trimmed values in header order.
+// Lines without a colon and a leading continuation line go under "".
+using THeaderMap = std::map<QString, QStringList, TUtf16Less>;
+
+// Which part of a multipart mail becomes its body.
+enum : std::int32_t {
+    BodyPreferPlain = 0,  // any value but BodyPreferHtml prefers text/plain
+    BodyPreferHtml = 1,
+};
+
+// Options that travel by value from the parser factory through a reader into
+// every mail it builds. The factory leaves BodyPreference at 0 (plain text).
+struct TMailParseOptions {
+    std::int32_t BodyPreference = BodyPreferPlain;
+};
+
+// Code page every reader hands to a new mail; parsing replaces it with the
+// code page of the Content-Type charset before any text is converted.
+inline constexpr int DefaultMailCodePage = 50220;
+
+// Key under which GetHeadersWithAttachments lists the attachment names.
+inline const QString AttachmentNamesKey = QStringLiteral("[添付ファイル名]:");
+
+// A parsed mail as the rest of the program sees it. Whoever asks a mail
+// source for a mail owns it and deletes it through this base.
+class TBasicMail {
+public:
+    TBasicMail() = default;
+    TBasicMail(const TBasicMail&) = delete;
+    TBasicMail& operator=(const TBasicMail&) = delete;
+
+    // A copy of the header map.
+    virtual THeaderMap GetHeaders() const = 0;
+    // GetHeaders plus every attachment name appended, in document order, to
+    // the values of AttachmentNamesKey (key absent when there is no name).
+    virtual THeaderMap GetHeadersWithAttachments() const;
+    // A copy of the decoded body lines.
+    virtual QStringList GetBody() const = 0;
+    // The boundary parameter of the mail's Content-Type, "" when none.
+    virtual QString GetBoundary() const = 0;
+    virtual ~TBasicMail();
+    // The file the mail was read from; "" unless the reader sets one.
+    virtual QString GetFileName() const;
+    // A copy of the attachment file names in document order.
+    virtual QStringList GetAttachmentNames() const = 0;
+    // Body lines followed by the text of inline text/plain parts; empty here.
+    virtual QStringList GetAllText() const;
+};

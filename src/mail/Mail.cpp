@@ -1,0 +1,190 @@
+#include "mail/Mail.h"
+
+#include "mail/MailCase_p.h"
+#include "mail/MailHeader.h"
+
+bool TUtf16Less::operator()(const QString& a, const QString& b) const noexcept
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto* pa = a.utf16();
+    const auto* pb = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i];
+    }
+    return a.size() < b.size();
+}
+
+TBasicMail::~TBasicMail() = default;
+
+THeaderMap TBasicMail::GetHeadersWithAttachments() const
+{
+    THeaderMap headers = GetHeaders();
+    const QStringList names = GetAttachmentNames();
+    if (!names.isEmpty())
+        headers[AttachmentNamesKey] += names;
+    return headers;
+}
+
+QString TBasicMail::GetFileName() const
+{
+    return QString();
+}
+
+QStringList TBasicMail::GetAllText() const
+{
+    return QStringList();
+}
+
+TMail::TMail(const RawLines& lines, TMailParseOptions options, int codePage,
+             const QString& attachmentFolder)
+    : CodePage(codePage), AttachmentFolder(attachmentFolder), Options(options)
+{
+    Parse(lines);
+}
+
+TMail::~TMail() = default;
+
+THeaderMap TMail::GetHeaders() const
+{
+    return Headers;
+}
+
+QStringList TMail::GetBody() const
+{
+    return Body;
+}
+
+QString TMail::GetBoundary() const
+{
+    if (BoundaryCache.isEmpty()) {
+        const QStringList* values = FindHeader(Headers, HeaderContentType);
+        BoundaryCache = values ? ExtractBoundary(values->join(QString())) : QString();
+    }
+    return BoundaryCache;
+}
+
+QStringList TMail::GetAttachmentNames() const
+{
+    return AttachmentNames;
+}
+
+QStringList TMail::GetAllText() const
+{
+    QStringList text = Body;
+    for (const TMailMultipart& part : Parts)
+        text += part.GetInlineText();
+    return text;
+}
+
+QString TMail::GetBodyText() const
+{
+    return Body.join(QStringLiteral("\r\n"));
+}
+
+const QStringList& TMail::GetHeaderLines() const
+{
+    return HeaderLines;
+}
+
+QString TMail::GetHeaderText() const
+{
+    QStringList joined;
+    for (const QString& line : HeaderLines) {
+        const bool folded = !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
+        // A continuation with nothing before it has nothing to join: keep it.
+        if (folded && !joined.isEmpty())
+            joined.last() += line;
+        else
+            joined.append(line);
+    }
+    QString text;
+    for (const QString& line : joined) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QStringList TMail::GetAddressList(const QString& headerName) const
+{
+    const QString value = GetHeaderValue(headerName);
+    QStringList addresses;
+    QString current;
+    bool quoted = false;
+    int comment = 0;
+    bool angle = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (quoted) {
+            if (c == u'\\' && i + 1 < value.size()) {
+                current += c;
+                current += value[++i];
+                continue;
+            }
+            if (c == u'"')
+                quoted = false;
+        } else if (comment > 0) {
+            if (c == u'(')
+                ++comment;
+            else if (c == u')')
+                --comment;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'(') {
+            comment = 1;
+        } else if (c == u'<') {
+            angle = true;
+        } else if (c == u'>') {
+            angle = false;
+        } else if (c == u',' && !angle) {
+            const QString item = TrimControl(current);
+            if (!item.isEmpty())
+                addresses.append(item);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    const QString item = TrimControl(current);
+    if (!item.isEmpty())
+        addresses.append(item);
+    return addresses;
+}
+
+QString TMail::GetHeaderValue(const QString& headerName) const
+{
+    const QStringList* values = FindHeader(Headers, UpperPerUnit(headerName));
+    return values ? values->join(QString()) : QString();
+}
+
+TEMLMail::TEMLMail(const RawLines& lines, TMailParseOptions options,
+                   const QString& attachmentFolder)
+    : TMail(!lines.isEmpty() && lines.last().isEmpty() ? lines.first(lines.size() - 1) : lines,
+            options, DefaultMailCodePage, attachmentFolder)
+{
+}
+
+TEMLMail::~TEMLMail() = default;
+
+QString TEMLMail::GetFileName() const
+{
+    return FileName;
+}
+
+void TEMLMail::SetFileName(const QString& fileName)
+{
+    FileName = fileName;
+}
+
+void TMail::Parse(const RawLines& lines)
+{
+    qsizetype bodyStart = 0;
+    Headers = ReadHeaderBlock(lines, bodyStart);
+    const QStringList& contentTypes = Headers[HeaderContentType];
+    const QString contentType = LowerPerUnit(contentTypes.join(u' '));
+    CodePage = ContentTypeToCodePage(contentType);
+    for (qsizetype i = bodyStart; i < lines.size(); ++i)
+        Body.append(QString::fromLatin1(lines[i]));
+    HeaderLines = DecodeHeaderLines(lines, CodePage);
+}

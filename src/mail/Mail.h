@@ -1,0 +1,71 @@
+#pragma once
+
+#include "mail/BasicMail.h"
+#include "mail/MailMultipart.h"
+
+#include <vector>
+
+// The parsed mail every reader returns. The constructor parses at once:
+// header block, then the body as one part or as MIME parts; with a non-empty
+// attachment folder every attachment is written there while parsing.
+// Raises Exception when a decoder or an attachment writer fails (no mail is
+// made then; files already written stay). Header decoding failures do not
+// raise: the header-warning handler is told and the headers read so far kept.
+class TMail : public TBasicMail {
+public:
+    // codePage is stored and then replaced by the Content-Type charset's code
+    // page; readers pass DefaultMailCodePage. attachmentFolder "" writes nothing.
+    TMail(const RawLines& lines, TMailParseOptions options, int codePage,
+          const QString& attachmentFolder);
+    ~TMail() override;
+
+    THeaderMap GetHeaders() const override;
+    QStringList GetBody() const override;
+    QString GetBoundary() const override;
+    QStringList GetAttachmentNames() const override;
+    QStringList GetAllText() const override;
+
+    // The body lines joined with CR LF.
+    virtual QString GetBodyText() const;
+    // Every header line decoded on its own, continuation lines separate.
+    // Owned by the mail; valid while the mail lives.
+    virtual const QStringList& GetHeaderLines() const;
+    // The header lines with folded lines joined again, each followed by CR LF.
+    virtual QString GetHeaderText() const;
+    // The addresses of GetHeaderValue(headerName), split at commas outside
+    // quotes, comments and angle brackets, each trimmed; empty ones dropped.
+    virtual QStringList GetAddressList(const QString& headerName) const;
+    // All values of the upper-cased header name run together; "" if absent.
+    // The name is given with its colon, as keys are: "RECEIVED:".
+    virtual QString GetHeaderValue(const QString& headerName) const;
+
+protected:
+    // Parses the raw lines into the fields below; run once, by the constructor.
+    virtual void Parse(const RawLines& lines);
+
+    THeaderMap Headers;
+    QStringList Body;
+    mutable QString BoundaryCache;
+    int CodePage;
+    QStringList HeaderLines;
+    QStringList AttachmentNames;
+    std::vector<TMailMultipart> Parts;
+    QString AttachmentFolder;
+    TMailParseOptions Options;
+};
+
+// A mail read from an .eml file: the reader sets the file's path afterwards.
+class TEMLMail : public TMail {
+public:
+    // Drops one empty last line (the file's final line break), then parses
+    // with DefaultMailCodePage.
+    TEMLMail(const RawLines& lines, TMailParseOptions options,
+             const QString& attachmentFolder);
+    ~TEMLMail() override;
+
+    QString GetFileName() const override;
+    void SetFileName(const QString& fileName);
+
+private:
+    QString FileName;
+};

@@ -1,0 +1,146 @@
+#include "mail/MailHeader.h"
+
+#include "mail/MailCase_p.h"
+#include "mail/MailText_p.h"
+#include "platform/Exception.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+THeaderWarningHandler& WarningHandler()
+{
+    static THeaderWarningHandler handler;
+    return handler;
+}
+
+// The header name is read as CP932 (the names are ASCII in practice).
+QString KeyText(const QByteArray& name)
+{
+    return UpperPerUnit(QString::fromLatin1(name));
+}
+
+}
+
+THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler)
+{
+    std::swap(WarningHandler(), handler);
+    return handler;
+}
+
+QString TrimControl(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
+
+const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
+{
+    const auto it = headers.find(key);
+    return it == headers.end() ? nullptr : &it->second;
+}
+
+THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart)
+{
+    qsizetype end = 0;
+    while (end < lines.size() && !lines[end].isEmpty())
+        ++end;
+    bodyStart = end < lines.size() ? end + 1 : end;
+    return ParseHeaderBlock(lines, 0, end);
+}
+
+THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    std::map<QString, QList<QByteArray>, TUtf16Less> raw;
+    QString currentKey;
+    for (qsizetype i = first; i < last; ++i) {
+        QByteArray line = lines[i];
+        const qsizetype nul = line.indexOf('\0');
+        if (nul >= 0)
+            line.truncate(nul);
+        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+            raw[currentKey].append(line);
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) {
+            currentKey.clear();
+            raw[currentKey].append(line);
+            continue;
+        }
+        currentKey = KeyText(line.left(colon + 1));
+        raw[currentKey].append(line.mid(colon + 1));
+    }
+
+    THeaderMap headers;
+    try {
+        int codePage = MailText::CodePageUnknown;
+        const auto ct = raw.find(HeaderContentType);
+        if (ct != raw.end()) {
+            QStringList texts;
+            for (const QByteArray& piece : ct->second)
+                texts.append(MailText::ConvertToUnicode(piece, MailText::CodePageUnknown));
+            codePage = ContentTypeToCodePage(texts.join(u' '));
+        }
+        for (const auto& [key, pieces] : raw) {
+            QStringList& values = headers[key];
+            if (key == HeaderSubject) {
+                QByteArray joined = pieces.first();
+                for (qsizetype i = 1; i < pieces.size(); ++i)
+                    joined += pieces[i].mid(1);
+                values.append(TrimControl(MailText::DecodeHeader(joined, codePage)));
+                continue;
+            }
+            for (const QByteArray& piece : pieces)
+                values.append(TrimControl(MailText::DecodeHeader(piece, codePage)));
+        }
+    } catch (const Exception& e) {
+        if (WarningHandler())
+            WarningHandler()(e.Message());
+    }
+    return headers;
+}
+
+int ContentTypeToCodePage(const QString& contentType)
+{
+    if (contentType.isEmpty())
+        return MailText::CodePageUnknown;
+    static const QRegularExpression charsetPattern(
+        QStringLiteral("charset=\"?([-_\\w]+)\"?"));
+    const QRegularExpressionMatch match = charsetPattern.match(LowerPerUnit(contentType));
+    const QString charset = match.hasMatch() ? match.captured(1) : QString();
+    if (charset.isEmpty())
+        return MailText::CodePageUnknown;
+    return MailText::CodePageUnknown;
+}
+
+QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
+{
+    QStringList decoded;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            break;
+        decoded.append(MailText::DecodeHeader(line, codePage));
+    }
+    return decoded;
+}
+
+QString ExtractBoundary(const QString& contentType)
+{
+    static const QString key = QStringLiteral("boundary=");
+    const qsizetype at = LowerPerUnit(contentType).indexOf(key);
+    if (at < 0)
+        return QString();
+    qsizetype i = at + key.size();
+    if (i < contentType.size() && contentType[i] == u'"')
+        ++i;
+    const qsizetype start = i;
+    while (i < contentType.size() && contentType[i] != u';' && contentType[i] != u'"')
+        ++i;
+    return contentType.mid(start, i - start);
+}

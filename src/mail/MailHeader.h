@@ -1,0 +1,50 @@
+#pragma once
+
+#include "mail/BasicMail.h"
+
+#include <functional>
+
+// Told when decoding a header block raised Exception; the parser then keeps
+// the headers decoded so far. The user interface installs a modal warning box;
+// with no handler installed the failure is dropped silently.
+using THeaderWarningHandler = std::function<void(const QString& message)>;
+
+// Installs the handler for header-decoding warnings; returns the one it
+// replaces (so a test or a window can restore it).
+THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler);
+
+// Removes characters <= U+0020 from both ends (never QString::trimmed).
+QString TrimControl(const QString& text);
+
+// The header map of the lines before the first empty line; bodyStart gets
+// the index after that empty line, or lines.size() when there is none.
+THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart);
+
+// The header map of raw header lines [first, last). Decoding failures are
+// reported to the header-warning handler and the map read so far returned.
+THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last);
+inline THeaderMap ParseHeaderBlock(const RawLines& lines)
+{
+    return ParseHeaderBlock(lines, 0, lines.size());
+}
+
+// The code page named by the charset parameter of a content-type text;
+// CodePageUnknown (0xFFFF) when there is none or it names nothing known.
+int ContentTypeToCodePage(const QString& contentType);
+
+// Every line before the first empty line, decoded on its own with codePage
+// and not trimmed; continuation lines stay separate entries.
+QStringList DecodeHeaderLines(const RawLines& lines, int codePage);
+
+// The boundary parameter of a content-type text as written: no trimming,
+// ends before ";" or a closing double quote; "" when there is none.
+QString ExtractBoundary(const QString& contentType);
+
+// Looks a key up without creating it; null when absent.
+const QStringList* FindHeader(const THeaderMap& headers, const QString& key);
+
+// Header keys the mail model itself looks at.
+inline const QString HeaderSubject = QStringLiteral("SUBJECT:");
+inline const QString HeaderContentType = QStringLiteral("CONTENT-TYPE:");
+inline const QString HeaderTransferEncoding = QStringLiteral("CONTENT-TRANSFER-ENCODING:");
+inline const QString HeaderDisposition = QStringLiteral("CONTENT-DISPOSITION:");

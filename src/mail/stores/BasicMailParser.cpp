@@ -1,0 +1,3 @@
+#include "mail/stores/BasicMailParser.h"
+
+TBasicMailParser::~TBasicMailParser() = default;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "mail/BasicMail.h"
+
+#include <memory>
+
+// A mail source: one reader over one mail store. Valid indexes are
+// 0 .. GetCount() - 1; what another index gives is up to each reader.
+class TBasicMailParser {
+public:
+    TBasicMailParser() = default;
+    TBasicMailParser(const TBasicMailParser&) = delete;
+    TBasicMailParser& operator=(const TBasicMailParser&) = delete;
+
+    // Number of mails. Lazy readers load the store on the first call and
+    // raise Exception there when it cannot be read.
+    virtual int GetCount() = 0;
+    // The mail at an index, parsed from GetLines(index) with the reader's
+    // options and DefaultMailCodePage; the caller owns it. With a non-empty
+    // attachmentFolder every attachment is written there while parsing.
+    virtual std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) = 0;
+    virtual ~TBasicMailParser();
+    // The path the reader was made for, unchanged.
+    virtual QString GetPath() const = 0;
+    // The stored lines of the mail at an index, as the EML export writes them.
+    virtual RawLines GetLines(int index) = 0;
+};
