@@ -1,0 +1,52 @@
+#include "mail/Tquotedprintable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Bytes(const char* s, qsizetype n)
+{
+    return QByteArray(s, n);
+}
+
+struct Row {
+    const char* name;
+    QByteArray input;
+    QByteArray expected;
+};
+
+const Row kRows[] = {
+    {"soft break with CRLF joins the lines", "first =\r\nsecond", "first second"},
+    {"soft break with LF joins the lines", "first=\nsecond", "firstsecond"},
+    {"escapes in upper case", "=41=42", "AB"},
+    {"escape in lower case", "=4a", "J"},
+    {"escape in upper case", "=4A", "J"},
+    {"encoded CRLF gives one LF", "=0D=0A", "\n"},
+    {"encoded CR in lower case dropped", "a=0db", "ab"},
+    {"encoded LF kept", "a=0Ab", "a\nb"},
+    {"bad escape vanishes, text stays", "=ZZtext", "text"},
+    {"one bad digit vanishes too", "=4Gx", "x"},
+    {"escape cut by LF vanishes with it", "=4\nnext", "next"},
+    {"escape of an equals sign", "=3D=3D", "=="},
+    {"equals sign held as first escape byte", "==41", "1"},
+    {"text without equals sign unchanged", "line one\r\nline two\r\n", "line one\r\nline two\r\n"},
+    {"equals sign at the very end", "end=", "end"},
+    {"equals sign and one byte at the end", "end=4", "end"},
+    {"trailing blanks before a break stay", "a  \r\nb", "a  \r\nb"},
+    {"underscore is not a space here", "a_b=5Fc", "a_b_c"},
+    {"bytes from 0x80 up pass through", Bytes("\xE3\x81\x82", 3), Bytes("\xE3\x81\x82", 3)},
+    // UTF-8 of U+3042 HIRAGANA LETTER A is E3 81 82 (Unicode code chart).
+    {"escaped UTF-8", "=E3=81=82", Bytes("\xE3\x81\x82", 3)},
+    {"escaped NUL", "a=00b", Bytes("a\0b", 3)},
+    {"empty", "", ""},
+};
+
+TEST(QuotedPrintable, DecodesAsMailersWriteIt)
+{
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DecodeQuotedPrintable(row.input), row.expected);
+    }
+}
+
+} // namespace
