@@ -1,0 +1,75 @@
+#include "ui/ProgramEntry.h"
+
+#include "platform/Exception.h"
+#include "ui/TDialogs.h"
+#include "ui/UiImages.h"
+#include "ui/UnitFormMain.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+void ShowException(std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (...) {
+        // Another kind of failure is shown as an Exception without a message.
+    }
+    try {
+        Dialogs().Error(QApplication::activeWindow(), message);
+    } catch (...) {
+        // The exception display itself must never throw into the event loop.
+    }
+}
+
+bool InstallJapaneseTranslation(QApplication& application)
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto* translator = new QTranslator(&application);
+    if (!translator->load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    application.installTranslator(translator);
+    return true;
+}
+
+int RunProgram(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // The program ends when its main window closes, not when the last window
+    // disappears: hiding in the task tray leaves no window on screen.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon());
+    InstallJapaneseTranslation(application);
+    try {
+        TFormMain form;
+        QObject::connect(&form, &TFormMain::ClosedForGood, &application, &QCoreApplication::quit);
+        form.show();
+        application.exec();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+// The application object. No exception may cross Qt's event loop: one that
+// escapes an event handler is caught here and shown in the application's
+// exception display (see ShowException).
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The application's exception display: an error box with the message of an
+// Exception; any other kind is shown as an Exception with an empty message.
+void ShowException(std::exception_ptr error);
+
+// Loads Qt's own Japanese texts (はい, いいえ, キャンセル on standard buttons) and makes
+// Japanese the default locale. Returns whether the translation was found.
+bool InstallJapaneseTranslation(QApplication& application);
+
+// The program: application object, title "Quorvane", the main window, the
+// message loop. Returns the exit status.
+int RunProgram(int argc, char** argv);

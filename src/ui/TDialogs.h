@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// The kinds of message box the program shows: results, refusals and caught
+// exceptions are information; input checks and unreadable files are
+// warnings; the application's exception display is an error; questions are
+// confirmations.
+enum class TMessageKind { Information, Warning, Error, Confirmation };
+enum class TMessageButtons { Ok, YesNoCancel };
+enum class TMessageAnswer { Ok, Yes, No, Cancel };
+
+// What a file picker is asked for. Filter uses Qt's syntax
+// ("設定ファイル (*.qvn);;すべてのファイル (*)").
+struct TFileDialogRequest {
+    QString Caption;
+    QString Directory;
+    QString FileName;
+    QString Filter;
+    QString DefaultSuffix;
+    bool ConfirmOverwrite = true;
+};
+
+// Every message box and file picker of the program goes through one object
+// of this interface, so that tests can answer them without a person.
+// Texts are always shown as plain text: they quote file and attachment names.
+class TDialogs {
+public:
+    virtual ~TDialogs();
+
+    // Shows a modal box; returns the button chosen (Ok for an Ok box; closing a
+    // question box without choosing answers Cancel).
+    virtual TMessageAnswer ShowMessage(QWidget* parent, TMessageKind kind, const QString& text,
+                                       TMessageButtons buttons) = 0;
+    // Return the chosen path, or an empty text when the user cancelled.
+    virtual QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    virtual QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    virtual QString GetExistingDirectory(QWidget* parent, const QString& caption,
+                                         const QString& directory) = 0;
+
+    void Information(QWidget* parent, const QString& text);
+    void Warning(QWidget* parent, const QString& text);
+    void Error(QWidget* parent, const QString& text);
+    // A Yes/No/Cancel question; only Yes counts as consent.
+    bool Confirm(QWidget* parent, const QString& text);
+};
+
+// The real boxes and pickers (QMessageBox, QFileDialog), titled with the
+// application's name.
+class TQtDialogs : public TDialogs {
+public:
+    TMessageAnswer ShowMessage(QWidget* parent, TMessageKind kind, const QString& text,
+                               TMessageButtons buttons) override;
+    QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetExistingDirectory(QWidget* parent, const QString& caption,
+                                 const QString& directory) override;
+};
+
+// The process-wide dialogs object; a TQtDialogs until replaced.
+TDialogs& Dialogs();
+// Installs a new dialogs object and hands the previous one back to the caller.
+std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs);

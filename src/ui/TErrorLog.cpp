@@ -1,0 +1,7 @@
+#include "ui/TErrorLog.h"
+
+TErrorLog& TErrorLog::GetInstance()
+{
+    static TErrorLog instance;
+    return instance;
+}

@@ -1,0 +1,73 @@
+#include "ui/TGridView.h"
+
+#include <QHeaderView>
+
+TGridView::TGridView(QWidget* parent)
+    : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // Rows keep one uniform default height: the view never asks the model
+    // for a size hint, which keeps a grid of 100,000 hits as fast as one of 10.
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Interactive);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(DefaultRowHeight);
+    rows->hide();
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignCenter);
+    columns->setSectionsClickable(false);
+    columns->setMinimumSectionSize(1);
+}
+
+int TGridView::Row() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 1;
+}
+
+int TGridView::Col() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void TGridView::SetCurrentCell(int col, int row)
+{
+    if (model() == nullptr)
+        return;
+    const QModelIndex index = model()->index(row - 1, col);
+    if (index.isValid())
+        setCurrentIndex(index);
+}
+
+int TGridView::RowCount() const
+{
+    return (model() != nullptr ? model()->rowCount() : 0) + 1;
+}
+
+TGridCellDelegate::TGridCellDelegate(std::set<int> middleElidedColumns, QObject* parent)
+    : QStyledItemDelegate(parent), FMiddleElided(std::move(middleElidedColumns))
+{
+}
+
+void TGridCellDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                        const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option->features &= ~QStyleOptionViewItem::WrapText;
+    option->textElideMode =
+        FMiddleElided.count(index.column()) != 0 ? Qt::ElideMiddle : Qt::ElideNone;
+}

@@ -1,0 +1,558 @@
+#include "ui/UnitFormMain.h"
+
+#include "platform/Exception.h"
+#include "ui/TDialogs.h"
+#include "ui/TErrorLog.h"
+#include "ui/TFileIconList.h"
+#include "ui/TLinkLabel.h"
+#include "ui/TTargetGrid.h"
+#include "ui/TTaskTray.h"
+#include "ui/UiImages.h"
+#include "ui/UnitFormAboutBox.h"
+#include "ui/UnitFormErrorLog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DesignClientWidth = 764;
+constexpr int DesignClientHeight = 508;
+constexpr int LeftPanelWidth = 273;
+
+const QString DetailShownCaption = QStringLiteral("<< 絞り込み条件");
+const QString DetailShownHint = QStringLiteral("絞り込み条件の詳細を非表示");
+const QString DetailHiddenCaption = QStringLiteral("絞り込み条件 >>");
+const QString DetailHiddenHint = QStringLiteral("絞り込み条件の詳細を表示");
+
+// A hint holds the tool tip and, after a vertical bar, the status-bar text;
+// without a bar both are the same text.
+void SetHint(QWidget* widget, const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    widget->setToolTip(bar < 0 ? hint : hint.left(bar));
+    widget->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+QAction* MakeAction(QObject* owner, const QString& caption, const QString& shortHint,
+                    const QString& longHint, const QKeySequence& shortcut = QKeySequence(),
+                    int image = -1)
+{
+    auto* action = new QAction(caption, owner);
+    action->setToolTip(shortHint.isEmpty() ? caption : shortHint);
+    action->setStatusTip(longHint);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (image >= 0)
+        action->setIcon(ActionImage(static_cast<TActionImage>(image)));
+    return action;
+}
+
+// A push button that mirrors an action: caption, icon, hints and enabled
+// state follow the action, a click triggers it.
+QPushButton* ActionButton(QAction* action, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    auto sync = [button, action] {
+        button->setText(action->text());
+        button->setIcon(action->icon());
+        button->setToolTip(action->toolTip());
+        button->setStatusTip(action->statusTip());
+        button->setEnabled(action->isEnabled());
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, button, sync);
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    return button;
+}
+
+QLabel* BuddyLabel(const QString& caption, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// The date value 0 of the conditions: 1899-12-30.
+const QDate ZeroDate(1899, 12, 30);
+
+QDateEdit* DatePicker(QWidget* parent)
+{
+    auto* picker = new QDateEdit(parent);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    picker->setMinimumDate(ZeroDate);
+    return picker;
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QCoreApplication::applicationName());
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+
+    auto* splitter2 = new QSplitter(Qt::Horizontal, this);
+    splitter2->setChildrenCollapsible(false);
+    QWidget* left = CreateLeftPanel();
+    splitter2->addWidget(left);
+    splitter2->addWidget(CreateClientPanel());
+    splitter2->setStretchFactor(0, 0);
+    splitter2->setStretchFactor(1, 1);
+    splitter2->setSizes({LeftPanelWidth, DesignClientWidth - LeftPanelWidth});
+    setCentralWidget(splitter2);
+    statusBar()->setSizeGripEnabled(true);
+    resize(DesignClientWidth, DesignClientHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - rect().center());
+    }
+
+    FFileIconList = std::make_unique<TFileIconList>(&FImageListFileIcon);
+
+    FFormErrorLog = new TFormErrorLog(this);
+    FFormErrorLog->hide();
+
+    FTaskTray = std::make_unique<TQtTaskTray>(
+        ProgramIcon(), PopupMenuTaskTray, [this] { ActionTaskTrayWindowShow->trigger(); }, this);
+    FTaskTray->SetToolTip(windowTitle());
+
+    ActionClearConditionExecute();
+    PanelFindStatus->hide();
+    PanelResultButton->hide();
+
+    QTimer::singleShot(0, this, &TFormMain::FormStartup);
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateActions()
+{
+    ActionExportCancel = MakeAction(this, QStringLiteral("キャンセル"), QStringLiteral("キャンセル"),
+                                    QStringLiteral("メールの読み込みを中止します。"), {}, 6);
+    ActionTaskTrayWindowShow =
+        MakeAction(this, QStringLiteral("元のサイズに戻す(&R)"), QStringLiteral("元のサイズに戻す"),
+                   QStringLiteral("ウィンドウを元のサイズに戻します。"));
+    ActionFileNew = MakeAction(this, QStringLiteral("新規作成(&N)"), QStringLiteral("新規作成"),
+                               QStringLiteral("新しい設定を作成します。"),
+                               QKeySequence(Qt::CTRL | Qt::Key_N), 0);
+    ActionFileOpen = MakeAction(this, QStringLiteral("開く(&O)"), QStringLiteral("開く"),
+                                QStringLiteral("設定ファイルを開きます。"),
+                                QKeySequence(Qt::CTRL | Qt::Key_O), 1);
+    ActionFileSave = MakeAction(this, QStringLiteral("上書き保存(&S)"), QStringLiteral("上書き保存"),
+                                QStringLiteral("設定を上書き保存します。"),
+                                QKeySequence(Qt::CTRL | Qt::Key_S), 2);
+    ActionFileSaveAs =
+        MakeAction(this, QStringLiteral("名前を付けて保存(&A)"), QStringLiteral("名前を付けて保存"),
+                   QStringLiteral("設定を名前を付けて保存します。"),
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    ActionFileClose = MakeAction(this, QStringLiteral("閉じる(&X)"), QStringLiteral("閉じる"),
+                                 QStringLiteral("ソフトウェアを終了します。"));
+    ActionFileCreateExecFile = MakeAction(
+        this, QStringLiteral("自動実行ファイルの作成(&Y)"), QStringLiteral("自動実行ファイルの作成"),
+        QStringLiteral("自動実行ファイルを作成します。"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J),
+        5);
+    ActionHelpVersion =
+        MakeAction(this, QStringLiteral("バージョン情報(&A)"), QStringLiteral("バージョン情報"),
+                   QStringLiteral("バージョン情報画面を表示します。"));
+    ActionStartSearch = MakeAction(this, QStringLiteral("読み込み(&B)"), QStringLiteral("メールの読み込み"),
+                                   QStringLiteral("読み込み条件に該当するメールを読み込みます。"),
+                                   QKeySequence(Qt::Key_F5), 3);
+    ActionClearCondition =
+        MakeAction(this, QStringLiteral("クリア(&C)"), QStringLiteral("絞り込み条件のクリア"),
+                   QStringLiteral("入力された絞り込み条件をクリアします。"));
+    ActionStartSearchAndExport = MakeAction(
+        this, QStringLiteral("読込みエクスポート(&D)"), QStringLiteral("読み込みエクスポート"),
+        QStringLiteral("絞り込み条件に該当するメールを読み込み、エクスポートします。"),
+        QKeySequence(Qt::Key_F6), 4);
+    ActionResultSelectAll = MakeAction(this, QStringLiteral("すべて選択(&A)"), QStringLiteral("すべて選択"),
+                                       QStringLiteral("すべてのメールにチェックが入ります。"),
+                                       QKeySequence(Qt::CTRL | Qt::Key_A), 7);
+    ActionResultSelectNo = MakeAction(this, QStringLiteral("選択解除(&X)"), QStringLiteral("選択解除"),
+                                      QStringLiteral("すべてのメールのチェックがはずれます。"));
+    ActionResultExport = MakeAction(this, QStringLiteral("エクスポート(&P)"), QStringLiteral("エクスポート"),
+                                    QStringLiteral("チェックされているメールをエクスポートします。"),
+                                    QKeySequence(Qt::Key_F7), 4);
+    ActionResultMailPreview = MakeAction(this, QStringLiteral("メール内容表示"), QString(), QString());
+    ActionConfigGeneral = MakeAction(this, QStringLiteral("全般設定(&P)"), QStringLiteral("全般設定"),
+                                     QStringLiteral("全般設定画面を表示します。"));
+    ActionAddTarget = MakeAction(this, QStringLiteral("変換対象の追加(&I)"), QStringLiteral("変換対象の追加"),
+                                 QStringLiteral("エクスポートするメールのファイル・フォルダを追加します。"));
+    ActionUpdateTarget = MakeAction(this, QStringLiteral("修正(&U)"), QStringLiteral("修正"),
+                                    QStringLiteral("選択されているファイル・フォルダを修正します。"));
+    ActionDeleteTarget =
+        MakeAction(this, QStringLiteral("削除(&R)"), QStringLiteral("削除"),
+                   QStringLiteral("選択されているファイル・フォルダを変換対象から削除します。"));
+    MenuTaskTrayClose = MakeAction(this, QStringLiteral("閉じる(&X)"), QStringLiteral("閉じる"),
+                                   QStringLiteral("閉じる"));
+
+    // Actions with a shortcut must belong to the window for the shortcut to work.
+    addActions({ActionFileNew, ActionFileOpen, ActionFileSave, ActionFileSaveAs,
+                ActionFileCreateExecFile, ActionStartSearch, ActionStartSearchAndExport,
+                ActionResultSelectAll, ActionResultExport});
+
+    connect(ActionExportCancel, &QAction::triggered, this, &TFormMain::ActionExportCancelExecute);
+    connect(ActionTaskTrayWindowShow, &QAction::triggered, this,
+            &TFormMain::ActionTaskTrayWindowShowExecute);
+    connect(ActionFileClose, &QAction::triggered, this, &TFormMain::ActionFileCloseExecute);
+    connect(MenuTaskTrayClose, &QAction::triggered, this, &TFormMain::ActionFileCloseExecute);
+    connect(ActionHelpVersion, &QAction::triggered, this, &TFormMain::ActionHelpVersionExecute);
+    connect(ActionClearCondition, &QAction::triggered, this,
+            &TFormMain::ActionClearConditionExecute);
+}
+
+void TFormMain::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->addActions({ActionFileNew, ActionFileOpen, ActionFileSave, ActionFileSaveAs});
+    file->addSeparator();
+    MenuFileReOpen = file->addMenu(QStringLiteral("開き直す(&R)"));
+    MenuFileReOpen->setEnabled(false);
+    file->addSeparator();
+    file->addAction(ActionFileCreateExecFile);
+    file->addSeparator();
+    file->addAction(ActionFileClose);
+
+    QMenu* target = menuBar()->addMenu(QStringLiteral("変換対象"));
+    target->addActions({ActionAddTarget, ActionUpdateTarget, ActionDeleteTarget});
+
+    QMenu* condition = menuBar()->addMenu(QStringLiteral("検索条件"));
+    condition->addActions({ActionStartSearch, ActionStartSearchAndExport});
+    condition->addSeparator();
+    condition->addAction(ActionClearCondition);
+
+    QMenu* result = menuBar()->addMenu(QStringLiteral("検索結果"));
+    result->addActions({ActionResultSelectAll, ActionResultSelectNo});
+    result->addSeparator();
+    result->addAction(ActionResultExport);
+
+    QMenu* config = menuBar()->addMenu(QStringLiteral("設定"));
+    config->addAction(ActionConfigGeneral);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->addAction(ActionHelpVersion);
+
+    for (QMenu* menu : {file, target, condition, result, config, help})
+        menu->setToolTipsVisible(false);
+
+    PopupMenuTaskTray = new QMenu(this);
+    PopupMenuTaskTray->addAction(ActionTaskTrayWindowShow);
+    PopupMenuTaskTray->addAction(MenuTaskTrayClose);
+}
+
+void TFormMain::CreateToolBar()
+{
+    QToolBar* toolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    toolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar1->setMovable(false);
+    toolBar1->setIconSize(QSize(32, 32));
+    toolBar1->addActions({ActionFileNew, ActionFileOpen, ActionFileSave});
+    toolBar1->addSeparator();
+    toolBar1->addAction(ActionStartSearch);
+    toolBar1->addSeparator();
+    toolBar1->addAction(ActionResultExport);
+}
+
+QWidget* TFormMain::CreateLeftPanel()
+{
+    auto* panelLeft = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(panelLeft);
+    leftLayout->setContentsMargins(4, 4, 4, 4);
+
+    FTargetGrid = new TTargetGrid(panelLeft);
+    leftLayout->addWidget(BuddyLabel(QStringLiteral("変換対象(&T)"), FTargetGrid, panelLeft));
+    leftLayout->addWidget(FTargetGrid, 1);
+    auto* panelTargetButton = new QHBoxLayout;
+    panelTargetButton->addWidget(ActionButton(ActionAddTarget, panelLeft));
+    panelTargetButton->addWidget(ActionButton(ActionUpdateTarget, panelLeft));
+    panelTargetButton->addWidget(ActionButton(ActionDeleteTarget, panelLeft));
+    leftLayout->addLayout(panelTargetButton);
+
+    auto* panelButton = new QHBoxLayout;
+    panelButton->addWidget(ActionButton(ActionStartSearchAndExport, panelLeft));
+    BtnStartSearch = ActionButton(ActionStartSearch, panelLeft);
+    BtnStartSearch->setDefault(true);
+    panelButton->addWidget(BtnStartSearch);
+    leftLayout->addLayout(panelButton);
+    StaticTextConditionDetail = new TLinkLabel(QStringLiteral("絞り込み条件>>"), panelLeft);
+    SetHint(StaticTextConditionDetail,
+            QStringLiteral("絞り込み条件の詳細を表示|絞り込み条件の詳細を表示"));
+    connect(StaticTextConditionDetail, &TLinkLabel::Clicked, this,
+            &TFormMain::StaticTextConditionDetailClick);
+    leftLayout->addWidget(StaticTextConditionDetail);
+
+    PanelConditionDetail = new QWidget(panelLeft);
+    auto* detail = new QGridLayout(PanelConditionDetail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    EditKeyword = new QLineEdit(PanelConditionDetail);
+    EditAnyWord = new QLineEdit(PanelConditionDetail);
+    EditNoWord = new QLineEdit(PanelConditionDetail);
+    ComboBoxPlace = new QComboBox(PanelConditionDetail);
+    int row = 0;
+    for (auto [caption, edit] : {std::pair{QStringLiteral("検索キーワード(&W)"), EditKeyword},
+                                 std::pair{QStringLiteral("いずれかのキーワードを含む(&O)"), EditAnyWord},
+                                 std::pair{QStringLiteral("キーワードを含まない(&Y)"), EditNoWord}}) {
+        detail->addWidget(BuddyLabel(caption, edit, PanelConditionDetail), row++, 0, 1, 3);
+        detail->addWidget(edit, row++, 0, 1, 3);
+    }
+    detail->addWidget(BuddyLabel(QStringLiteral("探す場所(&L)"), ComboBoxPlace, PanelConditionDetail),
+                      row++, 0, 1, 3);
+    detail->addWidget(ComboBoxPlace, row++, 0, 1, 3);
+
+    CheckBoxStartDate = new QCheckBox(PanelConditionDetail);
+    DateTimePickerStart = DatePicker(PanelConditionDetail);
+    CheckBoxEndDate = new QCheckBox(PanelConditionDetail);
+    DateTimePickerEnd = DatePicker(PanelConditionDetail);
+    detail->addWidget(BuddyLabel(QStringLiteral("送信日(&D)"), CheckBoxStartDate, PanelConditionDetail),
+                      row++, 0, 1, 3);
+    detail->addWidget(CheckBoxStartDate, row, 0);
+    detail->addWidget(DateTimePickerStart, row, 1);
+    detail->addWidget(new QLabel(QStringLiteral("から"), PanelConditionDetail), row++, 2);
+    detail->addWidget(CheckBoxEndDate, row, 0);
+    detail->addWidget(DateTimePickerEnd, row, 1);
+    detail->addWidget(new QLabel(QStringLiteral("まで"), PanelConditionDetail), row++, 2);
+    detail->setColumnStretch(1, 1);
+    connect(CheckBoxStartDate, &QCheckBox::toggled, DateTimePickerStart, &QWidget::setEnabled);
+    connect(CheckBoxEndDate, &QCheckBox::toggled, DateTimePickerEnd, &QWidget::setEnabled);
+
+    auto* clear = new QHBoxLayout;
+    clear->addStretch(1);
+    clear->addWidget(ActionButton(ActionClearCondition, PanelConditionDetail));
+    detail->addLayout(clear, row++, 0, 1, 3);
+    leftLayout->addWidget(PanelConditionDetail);
+
+    panelLeft->setMinimumWidth(200);
+    return panelLeft;
+}
+
+QWidget* TFormMain::CreateClientPanel()
+{
+    auto* splitter3 = new QSplitter(Qt::Vertical, this);
+    splitter3->setChildrenCollapsible(false);
+
+    auto* panelSearchResult = new QWidget(splitter3);
+    auto* resultLayout = new QVBoxLayout(panelSearchResult);
+    resultLayout->setContentsMargins(4, 4, 4, 0);
+    PanelResultGrid = new QWidget(panelSearchResult);
+    auto* gridLayout = new QVBoxLayout(PanelResultGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    resultLayout->addWidget(
+        BuddyLabel(QStringLiteral("検索結果(&B)"), PanelResultGrid, panelSearchResult));
+    resultLayout->addWidget(PanelResultGrid, 1);
+
+    PanelResultButton = new QWidget(panelSearchResult);
+    auto* resultButtons = new QHBoxLayout(PanelResultButton);
+    resultButtons->setContentsMargins(0, 0, 0, 0);
+    resultButtons->addWidget(ActionButton(ActionResultSelectAll, PanelResultButton));
+    resultButtons->addWidget(ActionButton(ActionResultSelectNo, PanelResultButton));
+    resultButtons->addStretch(1);
+    resultButtons->addWidget(ActionButton(ActionResultExport, PanelResultButton));
+    resultLayout->addWidget(PanelResultButton);
+
+    PanelFindStatus = new QFrame(panelSearchResult);
+    auto* status = new QGridLayout(PanelFindStatus);
+    status->setContentsMargins(0, 0, 0, 0);
+    ProgressBarTarget = new QProgressBar(PanelFindStatus);
+    ProgressBarMail = new QProgressBar(PanelFindStatus);
+    for (QProgressBar* bar : {ProgressBarTarget, ProgressBarMail}) {
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+    }
+    status->addWidget(new QLabel(QStringLiteral("変換対象"), PanelFindStatus), 0, 0);
+    status->addWidget(ProgressBarTarget, 0, 1);
+    status->addWidget(new QLabel(QStringLiteral("メール数"), PanelFindStatus), 1, 0);
+    status->addWidget(ProgressBarMail, 1, 1);
+    StaticTextStatus = new QLabel(QStringLiteral("変換処理中..."), PanelFindStatus);
+    StaticTextStatus->setTextFormat(Qt::PlainText);
+    status->addWidget(StaticTextStatus, 2, 0, 1, 2);
+    status->addWidget(ActionButton(ActionExportCancel, PanelFindStatus), 0, 2, 3, 1);
+    status->setColumnStretch(1, 1);
+    resultLayout->addWidget(PanelFindStatus);
+    splitter3->addWidget(panelSearchResult);
+
+    auto* panelMailData = new QSplitter(Qt::Vertical, splitter3);
+    panelMailData->setChildrenCollapsible(false);
+    PanelMailHeader = new QWidget(panelMailData);
+    auto* headerLayout = new QVBoxLayout(PanelMailHeader);
+    headerLayout->setContentsMargins(4, 0, 4, 0);
+    MemoHeader = new QPlainTextEdit(PanelMailHeader);
+    MemoHeader->setReadOnly(true);
+    MemoHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoHeader->setFixedHeight(MemoHeader->fontMetrics().lineSpacing() * 2 + 12);
+    headerLayout->addWidget(MemoHeader);
+    panelMailData->addWidget(PanelMailHeader);
+    MemoMailBody = new QPlainTextEdit(panelMailData);
+    MemoMailBody->setReadOnly(true);
+    MemoMailBody->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoMailBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoMailBody->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    panelMailData->addWidget(MemoMailBody);
+    ListViewAttachedFile = new QListWidget(panelMailData);
+    ListViewAttachedFile->setViewMode(QListView::ListMode);
+    ListViewAttachedFile->setFlow(QListView::LeftToRight);
+    ListViewAttachedFile->setWrapping(true);
+    ListViewAttachedFile->setIconSize(QSize(16, 16));
+    ListViewAttachedFile->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    panelMailData->addWidget(ListViewAttachedFile);
+    panelMailData->setStretchFactor(0, 0);
+    panelMailData->setStretchFactor(1, 1);
+    panelMailData->setStretchFactor(2, 0);
+    panelMailData->setSizes({MemoHeader->height(), 200, 48});
+    PanelMailHeader->hide();
+    ListViewAttachedFile->hide();
+    splitter3->addWidget(panelMailData);
+    splitter3->setStretchFactor(0, 1);
+    splitter3->setStretchFactor(1, 1);
+    return splitter3;
+}
+
+void TFormMain::SetTaskTray(std::unique_ptr<TTaskTray> tray)
+{
+    FTaskTray = std::move(tray);
+    FTaskTray->SetToolTip(windowTitle());
+}
+
+void TFormMain::FormStartup()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    StaticTextConditionDetailClick();
+}
+
+void TFormMain::ActionHelpVersionExecute()
+{
+    try {
+        TFormAboutBox about(this);
+        about.exec();
+    } catch (const Exception& e) {
+        Dialogs().Error(this, e.Message());
+    }
+}
+
+void TFormMain::ActionClearConditionExecute()
+{
+    EditKeyword->clear();
+    EditAnyWord->clear();
+    EditNoWord->clear();
+    ComboBoxPlace->setCurrentIndex(ComboBoxPlace->count() > 0 ? 0 : -1);
+    DateTimePickerStart->setDate(ZeroDate);
+    CheckBoxStartDate->setChecked(false);
+    DateTimePickerEnd->setDate(QDate::currentDate());
+    CheckBoxEndDate->setChecked(false);
+    DateTimePickerStart->setEnabled(false);
+    DateTimePickerEnd->setEnabled(false);
+}
+
+void TFormMain::StaticTextConditionDetailClick()
+{
+    const bool show = PanelConditionDetail->isHidden();
+    PanelConditionDetail->setVisible(show);
+    StaticTextConditionDetail->setText(show ? DetailShownCaption : DetailHiddenCaption);
+    SetHint(StaticTextConditionDetail, show ? DetailShownHint : DetailHiddenHint);
+}
+
+void TFormMain::ActionFileCloseExecute()
+{
+    FCancel = true;
+    close();
+}
+
+void TFormMain::ActionExportCancelExecute()
+{
+    FCancel = true;
+}
+
+bool TFormMain::ShowErrorLogIfAny()
+{
+    if (TErrorLog::GetInstance().GetList().isEmpty())
+        return false;
+    FFormErrorLog->ShowLog();
+    FFormErrorLog->show();
+    FFormErrorLog->raise();
+    return true;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    FCancel = true;
+    FTaskTray->SetVisible(false);
+    event->accept();
+    emit ClosedForGood();
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        ApplicationMinimize();
+}
+
+void TFormMain::ApplicationMinimize()
+{
+    // Only hide when a notification area exists: otherwise nothing could
+    // bring the window back.
+    if (!FInTasktray || !FTaskTray->IsAvailable())
+        return;
+    // Hidden from the queue, not inside the state change the window system
+    // is still delivering.
+    QTimer::singleShot(0, this, &TFormMain::HideInTaskTray);
+}
+
+void TFormMain::HideInTaskTray()
+{
+    if (!isMinimized() || !FTaskTray->IsAvailable())
+        return;
+    FHiddenInTray.clear();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && window->isWindow()
+            && !(window->windowFlags() & Qt::Popup)) {
+            FHiddenInTray.append(window);
+            window->hide();
+        }
+    }
+    FTaskTray->SetToolTip(windowTitle());
+    FTaskTray->SetVisible(true);
+    hide();
+}
+
+void TFormMain::ActionTaskTrayWindowShowExecute()
+{
+    show();
+    for (const QPointer<QWidget>& window : std::as_const(FHiddenInTray)) {
+        if (window)
+            window->show();
+    }
+    FHiddenInTray.clear();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    FTaskTray->SetVisible(false);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QWidget;
+class TFileIconList;
+class TFormErrorLog;
+class TLinkLabel;
+class TTargetGrid;
+class TTaskTray;
+
+// The main window: target list, search conditions, result grid with the
+// mail preview, progress panel of a running search, menus, tool bar, status
+// bar and task-tray icon. It owns the project, the settings, the current
+// search run, the grids, the hidden error-log window and the file-icon cache.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Replaces the task-tray icon (tests pass one that needs no desktop).
+    void SetTaskTray(std::unique_ptr<TTaskTray> tray);
+    TTaskTray* GetTaskTray() const { return FTaskTray.get(); }
+
+    // Whether the one-shot start-up handler has run.
+    bool IsStarted() const { return FStarted; }
+    // The cancel flag of the search loop.
+    bool IsCancelRequested() const { return FCancel; }
+
+    TFormErrorLog* GetErrorLogForm() const { return FFormErrorLog; }
+    TTargetGrid* GetTargetGrid() const { return FTargetGrid; }
+
+    // Shows the error-log window with the log's messages when the log holds
+    // at least one; returns whether it did.
+    bool ShowErrorLogIfAny();
+
+    // Condition controls and panels, for the commands of other units and tests.
+    QLineEdit* EditKeyword = nullptr;
+    QLineEdit* EditAnyWord = nullptr;
+    QLineEdit* EditNoWord = nullptr;
+    QComboBox* ComboBoxPlace = nullptr;
+    QCheckBox* CheckBoxStartDate = nullptr;
+    QDateEdit* DateTimePickerStart = nullptr;
+    QCheckBox* CheckBoxEndDate = nullptr;
+    QDateEdit* DateTimePickerEnd = nullptr;
+    TLinkLabel* StaticTextConditionDetail = nullptr;
+    QWidget* PanelConditionDetail = nullptr;
+    QWidget* PanelResultButton = nullptr;
+    QWidget* PanelFindStatus = nullptr;
+    QProgressBar* ProgressBarTarget = nullptr;
+    QProgressBar* ProgressBarMail = nullptr;
+    QLabel* StaticTextStatus = nullptr;
+    QPushButton* BtnStartSearch = nullptr;
+    QWidget* PanelMailHeader = nullptr;
+    QPlainTextEdit* MemoHeader = nullptr;
+    QPlainTextEdit* MemoMailBody = nullptr;
+    QListWidget* ListViewAttachedFile = nullptr;
+    QMenu* MenuFileReOpen = nullptr;
+    QMenu* PopupMenuTaskTray = nullptr;
+
+    // Actions, named as the menus and buttons bind them.
+    QAction* ActionExportCancel = nullptr;
+    QAction* ActionTaskTrayWindowShow = nullptr;
+    QAction* ActionFileNew = nullptr;
+    QAction* ActionFileOpen = nullptr;
+    QAction* ActionFileSave = nullptr;
+    QAction* ActionFileSaveAs = nullptr;
+    QAction* ActionFileClose = nullptr;
+    QAction* ActionFileCreateExecFile = nullptr;
+    QAction* ActionHelpVersion = nullptr;
+    QAction* ActionStartSearch = nullptr;
+    QAction* ActionClearCondition = nullptr;
+    QAction* ActionStartSearchAndExport = nullptr;
+    QAction* ActionResultSelectAll = nullptr;
+    QAction* ActionResultSelectNo = nullptr;
+    QAction* ActionResultExport = nullptr;
+    QAction* ActionResultMailPreview = nullptr;
+    QAction* ActionConfigGeneral = nullptr;
+    QAction* ActionAddTarget = nullptr;
+    QAction* ActionUpdateTarget = nullptr;
+    QAction* ActionDeleteTarget = nullptr;
+    QAction* MenuTaskTrayClose = nullptr;
+
+    void ActionHelpVersionExecute();
+    void ActionClearConditionExecute();
+    void StaticTextConditionDetailClick();
+    void ActionFileCloseExecute();
+    void ActionExportCancelExecute();
+    void ActionTaskTrayWindowShowExecute();
+
+signals:
+    // The window was closed: the program ends once control is back in the
+    // message loop (a running search stops first at its next check).
+    void ClosedForGood();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    QWidget* CreateLeftPanel();
+    QWidget* CreateClientPanel();
+    void FormStartup();
+    void ApplicationMinimize();
+    void HideInTaskTray();
+
+    QWidget* PanelResultGrid = nullptr;
+    TTargetGrid* FTargetGrid = nullptr;
+    TFormErrorLog* FFormErrorLog = nullptr;
+    QList<QIcon> FImageListFileIcon;
+    std::unique_ptr<TFileIconList> FFileIconList;
+    std::unique_ptr<TTaskTray> FTaskTray;
+    // Windows that were visible when the program hid in the task tray; only
+    // these come back with the main window.
+    QList<QPointer<QWidget>> FHiddenInTray;
+    bool FInTasktray = false;
+    bool FCancel = false;
+    bool FStarted = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/TDialogs.h"
+#include "ui/TMessagePump.h"
+#include "ui/TTaskTray.h"
+
+#include <QPoint>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One message box a test saw.
+struct TRecordedMessage {
+    TMessageKind Kind;
+    QString Text;
+    TMessageButtons Buttons;
+};
+
+// Dialogs that answer from a script instead of a person and record every box.
+class TScriptedDialogs : public TDialogs {
+public:
+    TMessageAnswer ShowMessage(QWidget* parent, TMessageKind kind, const QString& text,
+                               TMessageButtons buttons) override;
+    QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetExistingDirectory(QWidget* parent, const QString& caption,
+                                 const QString& directory) override;
+
+    std::vector<TRecordedMessage> Messages;
+    // Answers to questions, first first; Cancel when the script has run out.
+    std::deque<TMessageAnswer> Answers;
+    std::deque<QString> FileNames;
+};
+
+// A pump that processes events on every call and runs a test's hook first,
+// so a test can press "cancel" or close the window at a chosen moment.
+class TScriptedPump : public TMessagePump {
+public:
+    void ProcessMessages() override;
+    void ProcessMessagesNow() override;
+
+    int Calls = 0;
+    std::function<void()> OnProcess;
+};
+
+// A notification area that exists (or not) without a desktop.
+class TFakeTaskTray : public TTaskTray {
+public:
+    explicit TFakeTaskTray(bool available) : Available(available) {}
+    bool IsAvailable() const override { return Available; }
+    void SetToolTip(const QString& text) override { ToolTip = text; }
+    QString GetToolTip() const override { return ToolTip; }
+    void SetVisible(bool visible) override { Visible = visible; }
+    bool IsVisible() const override { return Visible; }
+
+    bool Available;
+    bool Visible = false;
+    QString ToolTip;
+};
+
+class QWidget;
+
+// Input as a person gives it, delivered synchronously (no Qt Test library).
+void MouseClick(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void MouseDoubleClick(QWidget* widget, QPoint position);
+void KeyClick(QWidget* widget, int key, const QString& text = QString());
+
+// Installs scripted dialogs and pump for one test and puts the previous ones
+// back afterwards; points the settings folder at a fresh temporary folder.
+class TUiTestScope {
+public:
+    TUiTestScope();
+    ~TUiTestScope();
+
+    TScriptedDialogs& DialogsSeen() { return *FDialogs; }
+    TScriptedPump& Pump() { return *FPump; }
+    QString ConfigHome() const { return FConfigHome.path(); }
+
+private:
+    QTemporaryDir FConfigHome;
+    QByteArray FOldConfigHome;
+    bool FHadConfigHome;
+    TScriptedDialogs* FDialogs;
+    TScriptedPump* FPump;
+    std::unique_ptr<TDialogs> FOldDialogs;
+    std::unique_ptr<TMessagePump> FOldPump;
+};

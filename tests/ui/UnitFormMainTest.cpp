@@ -1,0 +1,184 @@
+#include "ui/UnitFormMain.h"
+
+#include "ui/TErrorLog.h"
+#include "ui/TLinkLabel.h"
+#include "ui/UnitFormErrorLog.h"
+
+#include "UiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ActionRow {
+    QAction* TFormMain::*Action;
+    const char* Caption;
+    QKeySequence Shortcut;
+    const char* ToolTip;
+    const char* StatusTip;
+};
+
+const ActionRow Actions[] = {
+    {&TFormMain::ActionExportCancel, "キャンセル", {}, "キャンセル", "メールの読み込みを中止します。"},
+    {&TFormMain::ActionTaskTrayWindowShow, "元のサイズに戻す(&R)", {}, "元のサイズに戻す",
+     "ウィンドウを元のサイズに戻します。"},
+    {&TFormMain::ActionFileNew, "新規作成(&N)", QKeySequence(Qt::CTRL | Qt::Key_N), "新規作成",
+     "新しい設定を作成します。"},
+    {&TFormMain::ActionFileOpen, "開く(&O)", QKeySequence(Qt::CTRL | Qt::Key_O), "開く", "設定ファイルを開きます。"},
+    {&TFormMain::ActionFileSave, "上書き保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S), "上書き保存",
+     "設定を上書き保存します。"},
+    {&TFormMain::ActionFileSaveAs, "名前を付けて保存(&A)", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
+     "名前を付けて保存", "設定を名前を付けて保存します。"},
+    {&TFormMain::ActionFileClose, "閉じる(&X)", {}, "閉じる", "ソフトウェアを終了します。"},
+    {&TFormMain::ActionFileCreateExecFile, "自動実行ファイルの作成(&Y)",
+     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J), "自動実行ファイルの作成", "自動実行ファイルを作成します。"},
+    {&TFormMain::ActionHelpVersion, "バージョン情報(&A)", {}, "バージョン情報", "バージョン情報画面を表示します。"},
+    {&TFormMain::ActionStartSearch, "読み込み(&B)", QKeySequence(Qt::Key_F5), "メールの読み込み",
+     "読み込み条件に該当するメールを読み込みます。"},
+    {&TFormMain::ActionClearCondition, "クリア(&C)", {}, "絞り込み条件のクリア",
+     "入力された絞り込み条件をクリアします。"},
+    {&TFormMain::ActionStartSearchAndExport, "読込みエクスポート(&D)", QKeySequence(Qt::Key_F6),
+     "読み込みエクスポート", "絞り込み条件に該当するメールを読み込み、エクスポートします。"},
+    {&TFormMain::ActionResultSelectAll, "すべて選択(&A)", QKeySequence(Qt::CTRL | Qt::Key_A), "すべて選択",
+     "すべてのメールにチェックが入ります。"},
+    {&TFormMain::ActionResultSelectNo, "選択解除(&X)", {}, "選択解除", "すべてのメールのチェックがはずれます。"},
+    {&TFormMain::ActionResultExport, "エクスポート(&P)", QKeySequence(Qt::Key_F7), "エクスポート",
+     "チェックされているメールをエクスポートします。"},
+    {&TFormMain::ActionConfigGeneral, "全般設定(&P)", {}, "全般設定", "全般設定画面を表示します。"},
+    {&TFormMain::ActionAddTarget, "変換対象の追加(&I)", {}, "変換対象の追加",
+     "エクスポートするメールのファイル・フォルダを追加します。"},
+    {&TFormMain::ActionUpdateTarget, "修正(&U)", {}, "修正", "選択されているファイル・フォルダを修正します。"},
+    {&TFormMain::ActionDeleteTarget, "削除(&R)", {}, "削除",
+     "選択されているファイル・フォルダを変換対象から削除します。"},
+};
+
+} // namespace
+
+TEST(TFormMain, ActionsCarryTheirCaptionsShortcutsAndHints)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    for (const ActionRow& row : Actions) {
+        SCOPED_TRACE(row.Caption);
+        const QAction* action = form.*row.Action;
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.Caption));
+        EXPECT_EQ(action->shortcut(), row.Shortcut);
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(row.ToolTip));
+        EXPECT_EQ(action->statusTip(), QString::fromUtf8(row.StatusTip));
+    }
+}
+
+TEST(TFormMain, StartsWithTheConditionsCollapsedAndTheSearchPanelsHidden)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_FALSE(form.IsStarted());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.IsStarted());
+    EXPECT_FALSE(form.PanelConditionDetail->isVisible());
+    EXPECT_EQ(form.StaticTextConditionDetail->text(), QStringLiteral("絞り込み条件 >>"));
+    EXPECT_FALSE(form.PanelFindStatus->isVisible());
+    EXPECT_FALSE(form.PanelResultButton->isVisible());
+    EXPECT_FALSE(form.GetErrorLogForm()->isVisible());
+    EXPECT_FALSE(form.PanelMailHeader->isVisible());
+}
+
+TEST(TFormMain, TheDetailLinkTogglesThePanelWithCaptionAndHint)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    const struct {
+        bool Visible;
+        const char* Caption;
+        const char* Hint;
+    } steps[] = {
+        {true, "<< 絞り込み条件", "絞り込み条件の詳細を非表示"},
+        {false, "絞り込み条件 >>", "絞り込み条件の詳細を表示"},
+        {true, "<< 絞り込み条件", "絞り込み条件の詳細を非表示"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Caption);
+        MouseClick(form.StaticTextConditionDetail, QPoint(2, 2));
+        EXPECT_EQ(form.PanelConditionDetail->isVisible(), step.Visible);
+        EXPECT_EQ(form.StaticTextConditionDetail->text(), QString::fromUtf8(step.Caption));
+        EXPECT_EQ(form.StaticTextConditionDetail->toolTip(), QString::fromUtf8(step.Hint));
+        EXPECT_EQ(form.StaticTextConditionDetail->statusTip(), QString::fromUtf8(step.Hint));
+    }
+}
+
+TEST(TFormMain, ClearConditionEmptiesTheControls)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.EditKeyword->setText(QStringLiteral("a"));
+    form.EditAnyWord->setText(QStringLiteral("b"));
+    form.EditNoWord->setText(QStringLiteral("c"));
+    form.CheckBoxStartDate->setChecked(true);
+    form.DateTimePickerStart->setDate(QDate(2014, 1, 1));
+    form.CheckBoxEndDate->setChecked(true);
+    form.DateTimePickerEnd->setDate(QDate(2014, 2, 1));
+    form.ActionClearCondition->trigger();
+    EXPECT_TRUE(form.EditKeyword->text().isEmpty());
+    EXPECT_TRUE(form.EditAnyWord->text().isEmpty());
+    EXPECT_TRUE(form.EditNoWord->text().isEmpty());
+    EXPECT_FALSE(form.CheckBoxStartDate->isChecked());
+    EXPECT_EQ(form.DateTimePickerStart->date(), QDate(1899, 12, 30));
+    EXPECT_FALSE(form.CheckBoxEndDate->isChecked());
+    EXPECT_EQ(form.DateTimePickerEnd->date(), QDate::currentDate());
+}
+
+TEST(TFormMain, ErrorLogWindowOpensOnlyWhenTheLogHoldsMessages)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    TErrorLog::GetInstance().GetList().clear();
+    EXPECT_FALSE(form.ShowErrorLogIfAny());
+    EXPECT_FALSE(form.GetErrorLogForm()->isVisible());
+
+    TErrorLog::GetInstance().GetList() = {QStringLiteral("one"), QStringLiteral("two")};
+    EXPECT_TRUE(form.ShowErrorLogIfAny());
+    EXPECT_TRUE(form.GetErrorLogForm()->isVisible());
+    EXPECT_EQ(form.GetErrorLogForm()->Memo()->toPlainText(), QStringLiteral("one\ntwo\n"));
+
+    // An empty log later leaves the open window with its old text.
+    TErrorLog::GetInstance().GetList().clear();
+    EXPECT_FALSE(form.ShowErrorLogIfAny());
+    EXPECT_TRUE(form.GetErrorLogForm()->isVisible());
+    EXPECT_EQ(form.GetErrorLogForm()->Memo()->toPlainText(), QStringLiteral("one\ntwo\n"));
+}
+
+TEST(TFormMain, ClosingSetsTheCancelFlagAndEndsTheProgram)
+{
+    const std::pair<const char*, std::function<void(TFormMain&)>> closers[] = {
+        {"close box", [](TFormMain& f) { f.close(); }},
+        {"File > Close", [](TFormMain& f) { f.ActionFileClose->trigger(); }},
+        {"tray menu Close", [](TFormMain& f) { f.MenuTaskTrayClose->trigger(); }},
+    };
+    for (const auto& [name, closeIt] : closers) {
+        SCOPED_TRACE(name);
+        TUiTestScope scope;
+        TFormMain form;
+        form.show();
+        int closed = 0;
+        QObject::connect(&form, &TFormMain::ClosedForGood, [&closed] { ++closed; });
+        EXPECT_FALSE(form.IsCancelRequested());
+        closeIt(form);
+        EXPECT_TRUE(form.IsCancelRequested());
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(closed, 1);
+    }
+}
