@@ -1,0 +1,1280 @@
+#include "text/StringUtility.h"
+
+#include "platform/Exception.h"
+#include "platform/FileErrors.h"
+#include "text/MECSUtils.Elements.h"
+#include "text/Utility.VclUtils.h"
+#include "text/Utility.Windows.h"
+#include "text/Utility.Windows_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// TBigFileReader
+// ---------------------------------------------------------------------------
+
+namespace {
+
+qsizetype BufferBytes(int bufSizeKiB)
+{
+    return bufSizeKiB > 0 ? qsizetype(bufSizeKiB) * 1024 : 0;
+}
+
+} // namespace
+
+TBigFileReader::TBigFileReader(const QString& fileName, int bufSizeKiB)
+    : FBufferSize(BufferBytes(bufSizeKiB))
+{
+    // Unbuffered: our own buffer is the only one, so a 10 MiB refill is one
+    // read(2) and not a copy through QFile's 16 KiB buffer.
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        RaiseFileOpenError(fileName, file->errorString());
+    FStream = std::move(file);
+    FBuffer.reset(new char[size_t(std::max<qsizetype>(FBufferSize, 1))]);
+}
+
+TBigFileReader::TBigFileReader(std::unique_ptr<QIODevice> stream, int bufSizeKiB)
+    : FBufferSize(BufferBytes(bufSizeKiB)), FStream(std::move(stream))
+{
+    Q_ASSERT(FStream && FStream->isOpen());
+    FStream->seek(0);
+    FBuffer.reset(new char[size_t(std::max<qsizetype>(FBufferSize, 1))]);
+}
+
+TBigFileReader::~TBigFileReader() = default;
+
+qint64 TBigFileReader::Size() const
+{
+    return FStream->size();
+}
+
+bool TBigFileReader::Refill()
+{
+    if (FBufferSize == 0)
+        return false;
+    const qint64 start = FStream->pos();
+    const qint64 got = FStream->read(FBuffer.get(), FBufferSize);
+    if (got < 0)
+        RaiseStreamReadError();
+    if (got == 0)
+        return false;
+    FBufferStart = start;
+    FReadSize = qsizetype(got);
+    FPos = 0;
+    return true;
+}
+
+void TBigFileReader::Read(qint64 start, qint64 count, QByteArray& buffer)
+{
+    if (start < 0 || count < 0)
+        RaiseStreamReadError();
+    if (count == 0) {
+        buffer.clear();
+        return;
+    }
+    // Checked before allocating, so an index entry that no longer fits the
+    // file (it shrank since it was scanned) never asks for a huge buffer.
+    const qint64 size = FStream->size();
+    if (start > size || count > size - start)
+        RaiseStreamReadError();
+    if (!FStream->seek(start))
+        RaiseStreamReadError();
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 got = FStream->read(bytes.data() + done, count - done);
+        if (got <= 0)
+            RaiseStreamReadError();
+        done += got;
+    }
+    buffer = std::move(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Splitting and joining
+// ---------------------------------------------------------------------------
+
+namespace {
+
+template <class S>
+QList<S> SplitLineImpl(const S& text)
+{
+    QList<S> lines;
+    const qsizetype n = text.size();
+    const auto* d = text.constData();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const auto c = d[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(text.mid(start, i - start));
+            i += (c == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+template <class S>
+QList<S> SplitSingle(const S& text, const S& separator, bool ret)
+{
+    QList<S> pieces;
+    if (separator.isEmpty()) {
+        pieces.append(text);
+        return pieces;
+    }
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype p = text.indexOf(separator, start);
+        if (p < 0)
+            break;
+        const qsizetype end = p + separator.size();
+        pieces.append(text.mid(start, (ret ? end : p) - start));
+        start = end;
+    }
+    pieces.append(text.mid(start));
+    return pieces;
+}
+
+// Finds the separators in one pass: each separator's next occurrence is
+// remembered and searched again only once the scan has passed it, so a
+// separator that never occurs (CR in LF-only text) costs one search in all.
+template <class S>
+class TSeparatorScanner {
+public:
+    TSeparatorScanner(const S& text, const QList<S>& separators)
+        : FText(text), FSeparators(separators), FNext(size_t(separators.size()), -2)
+    {
+    }
+
+    // 0-based position of the nearest separator at or after from, -1 when
+    // none; *index gets the separator's index (the first listed wins a tie).
+    qsizetype Find(qsizetype from, qsizetype* index)
+    {
+        qsizetype best = -1;
+        for (qsizetype k = 0; k < FSeparators.size(); ++k) {
+            qsizetype& next = FNext[size_t(k)];
+            if (next == -1 || FSeparators[k].isEmpty())
+                continue;
+            if (next < from)
+                next = FText.indexOf(FSeparators[k], from);
+            if (next >= 0 && (best < 0 || next < best)) {
+                best = next;
+                *index = k;
+            }
+        }
+        return best;
+    }
+
+private:
+    const S& FText;
+    const QList<S>& FSeparators;
+    std::vector<qsizetype> FNext;
+};
+
+template <class S>
+QList<S> SplitMulti(const S& text, const QList<S>& separators, bool ret)
+{
+    if (separators.size() == 1)
+        return SplitSingle(text, separators.front(), ret);
+    QList<S> pieces;
+    TSeparatorScanner<S> scanner(text, separators);
+    qsizetype start = 0;
+    qsizetype index = 0;
+    for (;;) {
+        const qsizetype p = scanner.Find(start, &index);
+        if (p < 0)
+            break;
+        const qsizetype end = p + separators[index].size();
+        pieces.append(text.mid(start, (ret ? end : p) - start));
+        start = end;
+    }
+    if (start < text.size())
+        pieces.append(text.mid(start));
+    return pieces;
+}
+
+template <class S>
+int MultiStrPosImpl(const S& text, const QList<S>& separators, int offset, S* found)
+{
+    TSeparatorScanner<S> scanner(text, separators);
+    qsizetype index = 0;
+    const qsizetype p = scanner.Find(std::max(offset, 1) - 1, &index);
+    if (p < 0)
+        return 0;
+    if (found)
+        *found = separators[index];
+    return int(p + 1);
+}
+
+} // namespace
+
+QStringList TUtility::SplitLine(const QString& text)
+{
+    return SplitLineImpl(text);
+}
+
+QList<QByteArray> TUtility::SplitLine(const QByteArray& text)
+{
+    return SplitLineImpl(text);
+}
+
+QStringList TUtility::Split(const QString& text, const QStringList& separators, bool ret)
+{
+    return SplitMulti(text, separators, ret);
+}
+
+QStringList TUtility::Split(const QString& text, const QString& separator, bool ret)
+{
+    return SplitSingle(text, separator, ret);
+}
+
+QList<QByteArray> TUtility::Split(const QByteArray& text, const QList<QByteArray>& separators, bool ret)
+{
+    return SplitMulti(text, separators, ret);
+}
+
+QList<QByteArray> TUtility::Split(const QByteArray& text, const QByteArray& separator, bool ret)
+{
+    return SplitSingle(text, separator, ret);
+}
+
+int TUtility::MultiStrPos(const QString& text, const QStringList& separators, int offset, QString* found)
+{
+    return MultiStrPosImpl(text, separators, offset, found);
+}
+
+int TUtility::MultiStrPos(const QByteArray& text, const QList<QByteArray>& separators, int offset, QByteArray* found)
+{
+    return MultiStrPosImpl(text, separators, offset, found);
+}
+
+TRawByteStringsEnumerator::TRawByteStringsEnumerator(QList<QByteArray> strings)
+    : FStrings(std::move(strings))
+{
+}
+
+bool TRawByteStringsEnumerator::MoveNext()
+{
+    if (FIndex < FStrings.size() - 1) {
+        ++FIndex;
+        return true;
+    }
+    return false;
+}
+
+QByteArray TRawByteStringsEnumerator::GetCurrent() const
+{
+    return FStrings.value(FIndex);
+}
+
+QString JoinStrings(const QStringList& items, const QString& separator)
+{
+    return items.join(separator);
+}
+
+QString JoinStrings(const std::vector<QString>& items, const QString& separator)
+{
+    QString result;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            result += separator;
+        result += items[i];
+    }
+    return result;
+}
+
+QString TUtility::Join(const QStringList& strings, const QString& separator)
+{
+    return strings.join(separator);
+}
+
+QByteArray TUtility::Join(const QList<QByteArray>& strings, const QByteArray& separator)
+{
+    return strings.join(separator);
+}
+
+QByteArray TUtility::Join(TRawByteStringsEnumerator& strings, const QByteArray& separator)
+{
+    QByteArray result;
+    bool first = true;
+    while (strings.MoveNext()) {
+        if (!first)
+            result += separator;
+        result += strings.GetCurrent();
+        first = false;
+    }
+    return result;
+}
+
+QString TUtility::DequotedStr(const QString& str, QChar quote)
+{
+    qsizetype from = 0;
+    qsizetype to = str.size();
+    while (from < to && str[from] == quote)
+        ++from;
+    while (to > from && str[to - 1] == quote)
+        --to;
+    return str.mid(from, to - from);
+}
+
+// ---------------------------------------------------------------------------
+// Whole-file reads and writes
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Appends [p, p + n) to line without its CR bytes.
+void AppendWithoutCr(QByteArray& line, const char* p, qsizetype n)
+{
+    const char* end = p + n;
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!cr) {
+            line.append(p, end - p);
+            return;
+        }
+        line.append(p, cr - p);
+        p = cr + 1;
+    }
+}
+
+// The line [p, p + n) without CR bytes, built in one allocation in the common
+// cases: no CR, or one CR just before the LF.
+QByteArray LineWithoutCr(const char* p, qsizetype n)
+{
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(n)));
+    if (!cr)
+        return QByteArray(p, n);
+    if (cr == p + n - 1)
+        return QByteArray(p, n - 1);
+    QByteArray line;
+    line.reserve(n);
+    AppendWithoutCr(line, p, n);
+    return line;
+}
+
+} // namespace
+
+QList<QByteArray> TUtility::LoadArrayFromFile(const QString& fileName, int bufferSizeKiB)
+{
+    TBigFileReader reader(fileName, bufferSizeKiB);
+    QList<QByteArray> lines;
+    QByteArray pending; // the part of a line that began in an earlier block
+    bool hasPending = false;
+    for (;;) {
+        const QByteArrayView block = reader.Block();
+        if (block.isEmpty())
+            break;
+        const char* p = block.data();
+        const char* end = p + block.size();
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!lf) {
+                AppendWithoutCr(pending, p, end - p);
+                hasPending = true;
+                break;
+            }
+            if (hasPending) {
+                AppendWithoutCr(pending, p, lf - p);
+                lines.append(std::move(pending));
+                pending = QByteArray();
+                hasPending = false;
+            } else {
+                lines.append(LineWithoutCr(p, lf - p));
+            }
+            p = lf + 1;
+        }
+        reader.Skip(block.size());
+    }
+    lines.append(std::move(pending));
+    return lines;
+}
+
+void TUtility::SaveToFile(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        RaiseFileCreateError(fileName, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        RaiseFileWriteError(fileName, file.errorString());
+    file.close();
+}
+
+// ---------------------------------------------------------------------------
+// URL and HTML escapes
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QByteArray TUtility::UrlDecode(const QByteArray& str)
+{
+    const qsizetype nul = str.indexOf('\0');
+    const qsizetype n = nul < 0 ? str.size() : nul;
+    QByteArray out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = str[i];
+        if (c == '+') {
+            out.append(' ');
+        } else if (c != '%') {
+            out.append(c);
+        } else if (i + 1 < n && str[i + 1] == '%') {
+            out.append('%');
+            ++i;
+        } else if (i + 2 >= n) {
+            throw Exception(QStringLiteral("URL 形式 (%XX) でエンコードされた文字列 (位置 ")
+                            + QString::number(i + 1)
+                            + QStringLiteral(") をデコードする際にエラーが発生しました"));
+        } else {
+            const int hi = HexValue(str[i + 1]);
+            const int lo = HexValue(str[i + 2]);
+            if (hi < 0 || lo < 0) {
+                throw Exception(QStringLiteral("位置 ") + QString::number(i + 1)
+                                + QStringLiteral(" にある URL エンコードされた文字 (")
+                                + QString::fromLatin1(str.constData() + i, 3)
+                                + QStringLiteral(") は無効です"));
+            }
+            out.append(char(hi * 16 + lo));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+QByteArray TUtility::HTTPEncode(const QByteArray& str)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(str.size() * 3);
+    for (const char c : str) {
+        if (c == '\0')
+            break;
+        if (c == '-' || c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')
+            || (c >= 'a' && c <= 'z')) {
+            out.append(c);
+        } else {
+            const auto b = uchar(c);
+            out.append('%');
+            out.append(digits[b >> 4]);
+            out.append(digits[b & 0xF]);
+        }
+    }
+    return out;
+}
+
+QString TUtility::HtmlEscape(const QString& str)
+{
+    return MecsHTMLEncode(str);
+}
+
+QString TUtility::HTMLUnescape(const QString& str)
+{
+    return MecsHTMLDecode(str);
+}
+
+// ---------------------------------------------------------------------------
+// Regular expressions
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// "(*ANY)": any line break ends a line, as in the regex engine the patterns
+// were written for.
+QRegularExpression Compile(const QString& pattern)
+{
+    return QRegularExpression(QStringLiteral("(*ANY)") + pattern);
+}
+
+} // namespace
+
+bool TUtility::ValidateRegexp(const QString& pattern)
+{
+    return Compile(pattern).isValid();
+}
+
+bool TUtility::IsMatchRegex(const QString& text, const QString& pattern)
+{
+    const QRegularExpression re = Compile(pattern);
+    return re.isValid() && re.match(text).hasMatch();
+}
+
+bool TUtility::IsUrl(const QString& text)
+{
+    static const QRegularExpression url = Compile(
+        QStringLiteral("^https?(:\\/\\/[-\\_\\.!~\\*'\\(\\)a-zA-Z0-9;\\/\\?:\\@&=\\+\\$,%#]+)$"));
+    return url.match(text).hasMatch();
+}
+
+// ---------------------------------------------------------------------------
+// Guards
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<ITempDirectory> TUtility::CreateTempDirectory(bool goTrashBox)
+{
+    return std::make_shared<TTempDirectory>(goTrashBox);
+}
+
+std::shared_ptr<ITempDirectory> TUtility::CreateTempDirectory(const QString& directory, bool goTrashBox)
+{
+    return std::make_shared<TTempDirectory>(directory, goTrashBox);
+}
+
+std::shared_ptr<ICursorHourGlass> TUtility::CreateCursorHourGlass(int cursor)
+{
+    return ::CreateCursorHourGlass(cursor);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+
+void TUtility::AddStringsFromStringDynArray(QStringList& strings, const QStringList& array)
+{
+    strings.append(array);
+}
+
+std::unique_ptr<QStringList> TUtility::StringDynArrayToStrings(const QStringList& array)
+{
+    return std::make_unique<QStringList>(array);
+}
+
+void TUtility::StringListSwap(QStringList& strings, int index1, int index2)
+{
+    strings.swapItemsAt(index1, index2);
+}
+
+bool TUtility::Has(const std::vector<int>& ids, int value)
+{
+    return std::find(ids.begin(), ids.end(), value) != ids.end();
+}
+
+// ---------------------------------------------------------------------------
+// Line breaks, counting, small text operations
+// ---------------------------------------------------------------------------
+
+int TUtility::CheckFileBom(const QByteArray& text)
+{
+    if (text.startsWith("\xEF\xBB\xBF"))
+        return 65001;
+    if (text.startsWith("\xFF\xFE"))
+        return 1200;
+    if (text.startsWith("\xFE\xFF"))
+        return 1201;
+    return 0;
+}
+
+namespace {
+
+template <class S>
+int CountStringImpl(const S& str, const S& subStr)
+{
+    if (subStr.isEmpty())
+        return 0;
+    int count = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype p = str.indexOf(subStr, from);
+        if (p < 0)
+            return count;
+        ++count;
+        from = p + subStr.size();
+    }
+}
+
+TReturnCode DominantReturn(int crlf, int cr, int lf)
+{
+    const int r = cr - crlf;
+    const int l = lf - crlf;
+    if (l >= crlf && r < l)
+        return IS_RETURN_LF;
+    if (r >= crlf && l < r)
+        return IS_RETURN_CR;
+    return IS_RETURN_CRLF;
+}
+
+} // namespace
+
+int TUtility::CountString(const QString& str, const QString& subStr)
+{
+    return CountStringImpl(str, subStr);
+}
+
+int TUtility::CountString(const QByteArray& str, const QByteArray& subStr)
+{
+    return CountStringImpl(str, subStr);
+}
+
+TReturnCode TUtility::CheckReturn(const QString& text)
+{
+    return DominantReturn(CountString(text, QStringLiteral("\r\n")), CountString(text, QStringLiteral("\r")),
+                          CountString(text, QStringLiteral("\n")));
+}
+
+TReturnCode TUtility::CheckReturn(const QByteArray& text)
+{
+    return DominantReturn(CountString(text, QByteArrayLiteral("\r\n")), CountString(text, QByteArrayLiteral("\r")),
+                          CountString(text, QByteArrayLiteral("\n")));
+}
+
+QString TUtility::Capitalize(const QString& str)
+{
+    QString out = str;
+    for (QChar& c : out) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    if (!out.isEmpty() && out[0] >= u'a' && out[0] <= u'z')
+        out[0] = QChar(out[0].unicode() - 32);
+    return out;
+}
+
+QString TUtility::ConvertFileSystemName(const QString& path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (const QChar c : path) {
+        switch (c.unicode()) {
+        case u'\t':
+        case u'\n':
+        case u'\r':
+            break;
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            out += FullWidthOf(c);
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString TUtility::Crlf2Br(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("<br />"));
+    out.replace(u'\r', QStringLiteral("<br />"));
+    out.replace(u'\n', QStringLiteral("<br />"));
+    return out;
+}
+
+QString TUtility::DeleteBlankLine(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    // Length of the break (CR LF or LF) at i, 0 when there is none.
+    auto breakAt = [&](qsizetype i) -> qsizetype {
+        if (text[i] == u'\n')
+            return 1;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            return 2;
+        return 0;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype len = breakAt(i);
+        if (len == 0) {
+            out += text[i++];
+            continue;
+        }
+        out += text.mid(i, len);
+        i += len;
+        while (i < n && (len = breakAt(i)) > 0)
+            i += len;
+    }
+    return out;
+}
+
+QString TUtility::DeleteLastReturn(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && (text[n - 1] == u'\r' || text[n - 1] == u'\n'))
+        --n;
+    return text.left(n);
+}
+
+QString TUtility::DeleteReturn(const QString& text)
+{
+    QString out = text;
+    out.remove(u'\r');
+    out.remove(u'\n');
+    return out;
+}
+
+QString TUtility::ExtractFileBaseName(const QString& fileName)
+{
+    const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString TUtility::ExtractQuoted(const QString& src, QChar quote)
+{
+    if (src.isEmpty() || src[0] != quote)
+        return QString();
+    QString out;
+    qsizetype i = 1;
+    while (i < src.size()) {
+        if (src[i] == quote) {
+            if (i + 1 < src.size() && src[i + 1] == quote) {
+                out += quote;
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        out += src[i++];
+    }
+    return out;
+}
+
+QString TUtility::GetRangeText(const QString& text, const QString& fromStr, const QString& toStr)
+{
+    QString out = text;
+    if (!fromStr.isEmpty()) {
+        const qsizetype p = out.indexOf(fromStr);
+        if (p >= 0)
+            out = out.mid(p + fromStr.size());
+    }
+    if (!toStr.isEmpty()) {
+        const qsizetype p = out.indexOf(toStr);
+        if (p >= 0)
+            out = out.left(p);
+    }
+    return out;
+}
+
+bool TUtility::IsAsciiOnly(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool TUtility::IsAsciiOnly(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+bool TUtility::IsInt(const QString& text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool TUtility::IsSingleLengthChar(QChar c)
+{
+    const TEastAsianWidth w = MecsEastAsianWidth(c.unicode());
+    return w != eawFullwidth && w != eawWide;
+}
+
+QByteArray TUtility::LowerCase(const QByteArray& str)
+{
+    QByteArray out = str;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    }
+    return out;
+}
+
+QByteArray TUtility::UpperCase(const QByteArray& str)
+{
+    QByteArray out = str;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    }
+    return out;
+}
+
+QStringList TUtility::ParseCommandLine(const QString& text)
+{
+    return QProcess::splitCommand(text);
+}
+
+namespace {
+
+template <class S>
+int PosExImpl(const S& subStr, const S& str, int offset)
+{
+    if (subStr.isEmpty() || offset < 1 || offset > str.size())
+        return 0;
+    return int(str.indexOf(subStr, offset - 1) + 1);
+}
+
+} // namespace
+
+int TUtility::PosEx(const QString& subStr, const QString& str, int offset)
+{
+    return PosExImpl(subStr, str, offset);
+}
+
+int TUtility::PosEx(const QByteArray& subStr, const QByteArray& str, int offset)
+{
+    return PosExImpl(subStr, str, offset);
+}
+
+QString TUtility::RemoveHtmlTag(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(u'<', i);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0)
+            break; // a "<" that never closes: kept with the rest of the text
+        out += QStringView(text).mid(i, open - i);
+        i = close + 1;
+    }
+    out += QStringView(text).mid(i);
+    return out;
+}
+
+int TUtility::RightPos(const QString& subStr, const QString& str)
+{
+    if (subStr.isEmpty())
+        return 0;
+    return int(str.lastIndexOf(subStr) + 1);
+}
+
+int TUtility::RPos(const QString& str, const QString& subStr)
+{
+    return RightPos(subStr, str);
+}
+
+namespace {
+
+// Length in UTF-16 units of the character at i (a surrogate pair is one).
+qsizetype CharUnits(const QString& text, qsizetype i)
+{
+    return (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+}
+
+char32_t CodePointAt(const QString& text, qsizetype i)
+{
+    return CharUnits(text, i) == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+}
+
+} // namespace
+
+QString TUtility::SetByteLength(const QString& text, int count)
+{
+    int width = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype units = CharUnits(text, i);
+        const int w = MecsIsFullWidth(CodePointAt(text, i)) ? 2 : 1;
+        if (width + w > count)
+            break;
+        width += w;
+        i += units;
+    }
+    return text.left(i);
+}
+
+QString TUtility::ToCommaText(const QString& str)
+{
+    static const QRegularExpression group(QStringLiteral("([-+]?[0-9]+)([0-9][0-9][0-9])"));
+    QString out = str;
+    for (;;) {
+        QString next = out;
+        next.replace(group, QStringLiteral("\\1,\\2"));
+        if (next == out)
+            return out;
+        out = std::move(next);
+    }
+}
+
+QString TUtility::ToZenkaku(const QString& str)
+{
+    return HalfWidthKanaToFullWidth(str);
+}
+
+namespace {
+
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() < 0x21 || c.unicode() == 0x3000;
+}
+
+} // namespace
+
+QString TUtility::TrimLeft(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && IsTrimmed(text[i]))
+        ++i;
+    return text.mid(i);
+}
+
+QString TUtility::TrimRight(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && IsTrimmed(text[n - 1]))
+        --n;
+    return text.left(n);
+}
+
+QString TUtility::Trim(const QString& text)
+{
+    return TrimLeft(TrimRight(text));
+}
+
+QString TUtility::TrimMultiLine(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\r' || text[i] == u'\n') {
+            out += Trim(text.mid(start, i - start));
+            if (i < text.size())
+                out += text[i];
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+QString TUtility::WordRapSingleLine(const QString& text, int lineLength, const QString& lineFeed)
+{
+    if (text.isEmpty() || lineLength == 0)
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / std::max(lineLength, 1) * lineFeed.size());
+    int counter = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype units = CharUnits(text, i);
+        const char32_t cp = CodePointAt(text, i);
+        switch (MecsEastAsianWidth(cp)) {
+        case eawHalfwidth:
+        case eawNarrow:
+            if (counter == lineLength) {
+                out += lineFeed;
+                counter = 0;
+            }
+            counter += 1;
+            break;
+        case eawFullwidth:
+        case eawWide:
+        case eawAmbiguous:
+            if (counter + 2 > lineLength) {
+                out += lineFeed;
+                counter = 0;
+            }
+            counter += 2;
+            break;
+        default:
+            if (cp == U'\r' || cp == U'\n') {
+                counter = 0;
+            } else if (counter == lineLength) {
+                out += lineFeed;
+                counter = 0;
+            }
+            break;
+        }
+        out += QStringView(text).mid(i, units);
+        i += units;
+    }
+    return out;
+}
+
+QString TUtility::WordRap(const QString& text, int lineLength, const QString& lineFeed)
+{
+    return WordRapSingleLine(text, lineLength, lineFeed);
+}
+
+// ---------------------------------------------------------------------------
+// Temporary folders
+// ---------------------------------------------------------------------------
+
+ITempDirectory::~ITempDirectory() = default;
+
+TTempDirectory::TTempDirectory(bool goTrashBox)
+    : TTempDirectory(QString(), goTrashBox)
+{
+}
+
+TTempDirectory::TTempDirectory(const QString& directory, bool goTrashBox)
+    : FPath(TFileUtils::CreateTempDirectory(directory, QString()) + u'/'), FGoTrashBox(goTrashBox)
+{
+}
+
+TTempDirectory::~TTempDirectory()
+{
+    TFileUtils::RemoveFile(FPath, FGoTrashBox);
+}
+
+// ---------------------------------------------------------------------------
+// TFileUtils
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The value of environment variable name: exact first, then without regard
+// to case as Windows names are matched; false when it is not set.
+bool LookUpEnvironment(const QString& name, QString* value)
+{
+    const QByteArray key = name.toLocal8Bit();
+    if (qEnvironmentVariableIsSet(key.constData())) {
+        *value = qEnvironmentVariable(key.constData());
+        return true;
+    }
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (!eq)
+            continue;
+        if (QString::fromLocal8Bit(*e, eq - *e).compare(name, Qt::CaseInsensitive) == 0) {
+            *value = QString::fromLocal8Bit(eq + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TempRoot(const QString& dirName)
+{
+    return dirName.isEmpty() ? QDir::tempPath() : dirName;
+}
+
+QString TempPrefix(const QString& dirName, const QString& prefix)
+{
+    if (dirName.isEmpty() && prefix.isEmpty())
+        return QStringLiteral("tmp");
+    return prefix.left(3);
+}
+
+[[noreturn]] void RaiseTempError(int error, const QString& folder)
+{
+    throw Exception(QStringLiteral("一時ファイルの作成に失敗しました。") + SystemErrorText(error)
+                    + QStringLiteral("\r\n") + folder);
+}
+
+QString WithoutTrailingSlashes(const QString& path)
+{
+    qsizetype n = path.size();
+    while (n > 1 && path[n - 1] == u'/')
+        --n;
+    return path.left(n);
+}
+
+thread_local bool removeTreeFailed = false;
+
+int RemoveEntry(const char* path, const struct stat*, int flag, struct FTW*)
+{
+    const int rc = (flag == FTW_DP || flag == FTW_DNR) ? ::rmdir(path) : ::unlink(path);
+    if (rc != 0)
+        removeTreeFailed = true;
+    return 0;
+}
+
+// Deletes one entry; a folder with everything in it. FTW_PHYS: links are
+// removed as links and never followed out of the folder.
+bool RemoveOne(const QString& name)
+{
+    const QString path = WithoutTrailingSlashes(name);
+    if (path.isEmpty() || path == QStringLiteral("/"))
+        return path.isEmpty();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(native.constData()) == 0;
+    removeTreeFailed = false;
+    if (::nftw(native.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) != 0)
+        return false;
+    return !removeTreeFailed;
+}
+
+} // namespace
+
+QString TFileUtils::ExpandEnv(const QString& path)
+{
+    QString out;
+    out.reserve(path.size());
+    qsizetype i = 0;
+    while (i < path.size()) {
+        const qsizetype open = path.indexOf(u'%', i);
+        if (open < 0)
+            break;
+        const qsizetype close = path.indexOf(u'%', open + 1);
+        if (close < 0)
+            break;
+        out += QStringView(path).mid(i, open - i);
+        QString value;
+        const QString name = path.mid(open + 1, close - open - 1);
+        if (!name.isEmpty() && LookUpEnvironment(name, &value)) {
+            out += value;
+            i = close + 1;
+        } else {
+            // An unknown reference stays as written; its closing "%" may open
+            // the next one.
+            out += QStringView(path).mid(open, close - open);
+            i = close;
+        }
+    }
+    out += QStringView(path).mid(i);
+    return GetLongPathName(out);
+}
+
+QString TFileUtils::GetLongPathName(const QString& path)
+{
+    return path;
+}
+
+QString TFileUtils::GetSpecialFolderLocation(int csidl)
+{
+    return Utility::Windows::TShell::GetSpecialFolderLocation(csidl);
+}
+
+QString TFileUtils::GetUsingFileName(const QString& fileName)
+{
+    QString out = fileName;
+    for (QChar& c : out) {
+        switch (c.unicode()) {
+        case u'"':
+        case u'*':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'\\':
+        case u'|':
+            c = FullWidthOf(c);
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                c = u' ';
+        }
+    }
+    // "." and ".." would name the folder itself or its parent.
+    if (out == QStringLiteral(".") || out == QStringLiteral(".."))
+        out.fill(QChar(0xFF0E));
+    return out;
+}
+
+QString TFileUtils::CreateTempFileName(const QString& dirName, const QString& prefix)
+{
+    const QString folder = TempRoot(dirName);
+    const QString head = folder + u'/' + TempPrefix(dirName, prefix);
+    // Windows numbers its temporary files with four hexadecimal digits; a name
+    // that is taken (by anything, a link too: O_EXCL) is skipped.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
+        const QString path = head + QString::number(QRandomGenerator::global()->bounded(0x10000), 16).toUpper()
+            + QStringLiteral(".tmp");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        error = errno;
+    }
+    RaiseTempError(error, folder);
+}
+
+QString TFileUtils::CreateTempDirectory(const QString& dirName, const QString& prefix)
+{
+    const QString folder = TempRoot(dirName);
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    // mkdtemp makes the folder in one step (mode 0700): nobody can plant a
+    // folder or a link under the name between choosing and creating it.
+    QByteArray name = QFile::encodeName(folder + u'/' + TempPrefix(QString(), prefix) + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(name.data()))
+        RaiseTempError(errno, folder);
+    return QFile::decodeName(name);
+}
+
+bool TFileUtils::RemoveFile(const QString& fileName, bool goTrashBox)
+{
+    return RemoveFile(QStringList{fileName}, goTrashBox);
+}
+
+bool TFileUtils::RemoveFile(const QStringList& fileNames, bool)
+{
+    bool ok = true;
+    for (const QString& name : fileNames)
+        ok = RemoveOne(name) && ok;
+    return ok;
+}
+
+QString TFileUtils::GetDoubleTerminatedPath(const QStringList& list)
+{
+    QString out;
+    for (const QString& entry : list) {
+        const QFileInfo info(entry);
+        if (info.isDir())
+            out += WithoutTrailingSlashes(entry) + QChar(0);
+        else if (info.isFile())
+            out += entry + QChar(0);
+    }
+    if (!out.isEmpty())
+        out += QChar(0);
+    return out;
+}
+
+void TFileUtils::CreateDummyFile(const QString& fileName)
+{
+    TUtility::SaveToFile(fileName, QByteArray());
+}
+
+int TFileUtils::GetFileEncodingFromBom(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseFileOpenError(fileName, file.errorString());
+    return TUtility::CheckFileBom(file.read(10));
+}
+
+qint64 TFileUtils::GetFileSize(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.isFile() ? info.size() : 0;
+}

@@ -1,0 +1,318 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+// ---------------------------------------------------------------------------
+// TBigFileReader: a buffered reader over a file or a stream of any size, read
+// forward byte by byte (or block by block), or as a byte range at a 64-bit
+// offset. The mbox scanner reads every byte of a store through it, so the
+// forward read is one inline compare per byte and the block view lets a
+// scanner use memchr.
+// ---------------------------------------------------------------------------
+class TBigFileReader {
+public:
+    // Opens fileName read-only; the buffer holds bufSizeKiB KiB (0 or less: an
+    // empty buffer, every forward read answers false). Raises Exception (file
+    // open error) when the file cannot be opened.
+    TBigFileReader(const QString& fileName, int bufSizeKiB);
+    // Takes over `stream` (open for reading, random access, e.g. QFile or
+    // QBuffer) and frees it with the reader; positions it at 0.
+    TBigFileReader(std::unique_ptr<QIODevice> stream, int bufSizeKiB);
+    ~TBigFileReader();
+    TBigFileReader(const TBigFileReader&) = delete;
+    TBigFileReader& operator=(const TBigFileReader&) = delete;
+
+    // The next byte forward in c, true; false at the end of the stream (also
+    // on later calls while the stream has nothing more). Raises Exception only
+    // when the device reports an I/O error.
+    bool Read(char& c)
+    {
+        if (FPos < FReadSize || Refill()) {
+            c = FBuffer[FPos++];
+            return true;
+        }
+        return false;
+    }
+
+    // The bytes that the forward read hands out next, without consuming them:
+    // refills first when the buffer is used up; empty at the end of the stream.
+    // Valid until the next Read, Block or Skip. Pitfall: call Skip for what
+    // you used.
+    QByteArrayView Block()
+    {
+        if (FPos >= FReadSize && !Refill())
+            return {};
+        return QByteArrayView(FBuffer.get() + FPos, FReadSize - FPos);
+    }
+    // Consumes n bytes of the current Block() (0 <= n <= its size).
+    void Skip(qsizetype n) { FPos += n; }
+
+    // Stream offset of the byte the next forward read hands out.
+    qint64 Position() const { return FBufferStart + FPos; }
+    // Size of the stream in bytes.
+    qint64 Size() const;
+
+    // count bytes from offset start (from the beginning of the stream) into
+    // buffer. Raises Exception ("ストリームの読み込みエラー") when the stream
+    // holds fewer bytes there; buffer is then left as it was. count 0 gives an
+    // empty buffer. Moves the stream but not the forward buffer: bytes still
+    // buffered are handed out first, and the next refill reads from wherever
+    // this read left the stream.
+    void Read(qint64 start, qint64 count, QByteArray& buffer);
+
+private:
+    bool Refill();
+
+    qsizetype FBufferSize = 0;
+    std::unique_ptr<QIODevice> FStream;
+    std::unique_ptr<char[]> FBuffer;
+    qsizetype FReadSize = 0;
+    qsizetype FPos = 0;
+    qint64 FBufferStart = 0;
+};
+
+// The kinds of line break CheckReturn reports.
+enum TReturnCode { IS_RETURN_CRLF, IS_RETURN_CR, IS_RETURN_LF };
+
+// An enumerator over its own copy of a byte-string array: MoveNext first, then
+// GetCurrent.
+class TRawByteStringsEnumerator {
+public:
+    explicit TRawByteStringsEnumerator(QList<QByteArray> strings);
+    bool MoveNext();
+    QByteArray GetCurrent() const;
+
+private:
+    qsizetype FIndex = -1;
+    QList<QByteArray> FStrings;
+};
+
+// Items joined with separator between neighbours, none before the first or
+// after the last; no items give "".
+QString JoinStrings(const QStringList& items, const QString& separator);
+QString JoinStrings(const std::vector<QString>& items, const QString& separator);
+
+class ITempDirectory;
+class ICursorHourGlass;
+
+// The general string toolbox: stateless class methods. Positions are 1-based
+// and count UTF-16 units (bytes for byte strings); 0 means "not found".
+class TUtility {
+public:
+    TUtility() = delete;
+
+    // Lines without their breaks (CR LF, CR or LF); a final break gives no
+    // trailing empty line; "" gives no line. One scan, no regex.
+    static QStringList SplitLine(const QString& text);
+    static QList<QByteArray> SplitLine(const QByteArray& text);
+
+    // Pieces between separators (ret: each piece keeps its separator). With a
+    // list of two or more separators a trailing separator gives no trailing
+    // empty piece and "" gives none; with one separator the rest after the
+    // last separator is always a piece ("" gives one empty piece). An empty
+    // separator never matches.
+    static QStringList Split(const QString& text, const QStringList& separators, bool ret = false);
+    static QStringList Split(const QString& text, const QString& separator, bool ret = false);
+    static QList<QByteArray> Split(const QByteArray& text, const QList<QByteArray>& separators, bool ret = false);
+    static QList<QByteArray> Split(const QByteArray& text, const QByteArray& separator, bool ret = false);
+
+    // Smallest position at or after offset where any separator occurs (the
+    // first listed wins a tie), 0 when none; *found (may be null) gets it.
+    static int MultiStrPos(const QString& text, const QStringList& separators, int offset, QString* found);
+    static int MultiStrPos(const QByteArray& text, const QList<QByteArray>& separators, int offset, QByteArray* found);
+
+    static QString Join(const QStringList& strings, const QString& separator);
+    static QByteArray Join(const QList<QByteArray>& strings, const QByteArray& separator);
+    static QByteArray Join(TRawByteStringsEnumerator& strings, const QByteArray& separator);
+
+    // Every leading and trailing `quote` removed, inner ones kept.
+    static QString DequotedStr(const QString& str, QChar quote);
+
+    // The file's lines split at LF, every CR dropped (a lone CR joins its
+    // neighbours); starts with one element, so an empty file gives one empty
+    // element and a final LF gives a final empty element. bufferSizeKiB: the
+    // reader's buffer. Raises Exception when the file cannot be opened or read.
+    static QList<QByteArray> LoadArrayFromFile(const QString& fileName, int bufferSizeKiB);
+
+    // URL decoding of bytes: "+" -> space, "%%" -> "%", "%XY" -> byte XY; stops
+    // at the first NUL. Raises Exception for "%" with fewer than two bytes
+    // after it or with two bytes that are not both hexadecimal digits.
+    static QByteArray UrlDecode(const QByteArray& str);
+    // Bytes "-", ".", "0-9", "A-Z", "_", "a-z" kept, every other byte "%XX";
+    // stops at the first NUL.
+    static QByteArray HTTPEncode(const QByteArray& str);
+
+    // The entities of the HTML export (see MecsHTMLEncode / MecsHTMLDecode).
+    static QString HtmlEscape(const QString& str);
+    static QString HTMLUnescape(const QString& str);
+
+    // Creates or truncates the file and writes exactly the bytes. Raises
+    // Exception when the file cannot be created or written.
+    static void SaveToFile(const QString& fileName, const QByteArray& bytes);
+
+    // Whether pattern compiles as a regular expression (never raises).
+    static bool ValidateRegexp(const QString& pattern);
+    // Whether pattern matches anywhere in text (an invalid pattern: false).
+    static bool IsMatchRegex(const QString& text, const QString& pattern);
+    // Whether text is an http or https URL.
+    static bool IsUrl(const QString& text);
+
+    // A new self-deleting temporary folder in the user's temporary folder, or
+    // below `directory`. Raises Exception when it cannot be made.
+    static std::shared_ptr<ITempDirectory> CreateTempDirectory(bool goTrashBox);
+    static std::shared_ptr<ITempDirectory> CreateTempDirectory(const QString& directory, bool goTrashBox);
+
+    // The busy cursor; keep the result for as long as it should show.
+    static std::shared_ptr<ICursorHourGlass> CreateCursorHourGlass(int cursor);
+
+    static void AddStringsFromStringDynArray(QStringList& strings, const QStringList& array);
+    static QStringList GetStringArrayFromStringList(const QStringList& list) { return list; }
+    static QStringList StringsToStringDynArray(const QStringList& list) { return list; }
+    // A new list owned by the caller.
+    static std::unique_ptr<QStringList> StringDynArrayToStrings(const QStringList& array);
+    static void StringListSwap(QStringList& strings, int index1, int index2);
+    static bool Has(const std::vector<int>& ids, int value);
+
+    // Code page of a byte-order mark at the start: 65001, 1200, 1201, or 0.
+    static int CheckFileBom(const QByteArray& text);
+    // The dominant kind of line break.
+    static TReturnCode CheckReturn(const QString& text);
+    static TReturnCode CheckReturn(const QByteArray& text);
+    // Non-overlapping occurrences, left to right; an empty subStr gives 0.
+    static int CountString(const QString& str, const QString& subStr);
+    static int CountString(const QByteArray& str, const QByteArray& subStr);
+    static QString Capitalize(const QString& str);
+    // The characters forbidden in Windows file names by their full-width
+    // forms; TAB, LF and CR deleted (the length may change).
+    static QString ConvertFileSystemName(const QString& path);
+    static QString Crlf2Br(const QString& text);
+    static QString DeleteBlankLine(const QString& text);
+    static QString DeleteLastReturn(const QString& text);
+    static QString DeleteReturn(const QString& text);
+    // The file name without folder and without its last extension.
+    static QString ExtractFileBaseName(const QString& fileName);
+    // The quoted text at the start of src (doubled quotes made single), "" when
+    // src does not begin with quote.
+    static QString ExtractQuoted(const QString& src, QChar quote);
+    static QString GetRangeText(const QString& text, const QString& fromStr, const QString& toStr);
+    static bool IsAsciiOnly(const QString& text);
+    static bool IsAsciiOnly(const QByteArray& text);
+    static bool IsInt(const QString& text);
+    // False for the East Asian widths Fullwidth and Wide, true otherwise.
+    static bool IsSingleLengthChar(QChar c);
+    // ASCII-only case change of bytes.
+    static QByteArray LowerCase(const QByteArray& str);
+    static QByteArray UpperCase(const QByteArray& str);
+    // The arguments of a command line (shell quoting rules); "" gives none.
+    static QStringList ParseCommandLine(const QString& text);
+    static int PosEx(const QString& subStr, const QString& str, int offset = 1);
+    static int PosEx(const QByteArray& subStr, const QByteArray& str, int offset = 1);
+    // Every "<...>" removed; a "<" without a ">" after it is kept with the rest.
+    static QString RemoveHtmlTag(const QString& text);
+    // Position of the last occurrence, 0 when none.
+    static int RightPos(const QString& subStr, const QString& str);
+    static int RPos(const QString& str, const QString& subStr);
+    // The longest prefix of display width at most count (full width counts 2).
+    static QString SetByteLength(const QString& text, int count);
+    // Digit groups of three separated by commas.
+    static QString ToCommaText(const QString& str);
+    // Half-width katakana and punctuation to full width (voiced pairs joined).
+    static QString ToZenkaku(const QString& str);
+    // Remove characters below U+0021 and U+3000 from the ends.
+    static QString Trim(const QString& text);
+    static QString TrimLeft(const QString& text);
+    static QString TrimRight(const QString& text);
+    // Trim every line, leaving the CR and LF characters where they stood.
+    static QString TrimMultiLine(const QString& text);
+    // lineFeed inserted where the display width reaches lineLength.
+    static QString WordRap(const QString& text, int lineLength, const QString& lineFeed);
+    static QString WordRapSingleLine(const QString& text, int lineLength, const QString& lineFeed);
+};
+
+// ---------------------------------------------------------------------------
+// Temporary folders.
+// ---------------------------------------------------------------------------
+class ITempDirectory {
+public:
+    virtual ~ITempDirectory();
+    // The folder, with a trailing "/".
+    virtual QString GetPath() const = 0;
+};
+
+// A temporary folder that exists from construction until destruction, when it
+// is removed with its contents (links inside are removed, never followed).
+class TTempDirectory : public ITempDirectory {
+public:
+    // Raises Exception when the folder cannot be made.
+    explicit TTempDirectory(bool goTrashBox);
+    TTempDirectory(const QString& directory, bool goTrashBox);
+    ~TTempDirectory() override;
+    QString GetPath() const override { return FPath; }
+
+private:
+    QString FPath;
+    bool FGoTrashBox;
+};
+
+// Path and file helpers: stateless class methods. Paths use "/".
+class TFileUtils {
+public:
+    TFileUtils() = delete;
+
+    // Environment references %NAME% expanded (an unknown name stays as
+    // written), then GetLongPathName. Never raises.
+    static QString ExpandEnv(const QString& path);
+    // Linux has no short names: the path unchanged.
+    static QString GetLongPathName(const QString& path);
+    // The folder for a Windows special-folder identifier (CSIDL_..., see
+    // Utility.Windows.h), without a trailing "/"; "" when there is none here.
+    static QString GetSpecialFolderLocation(int csidl);
+
+    // Same length as fileName, with every character that may not stand in a
+    // file name replaced in place (TAB, CR, LF and other controls by a space,
+    // "\" by U+FFE5, '"' by U+201D, * / : < > ? | by their full-width forms);
+    // a name that is exactly "." or ".." gets full-width dots (U+FF0E), so the
+    // result never leaves its folder. Does not cut to the 255-byte limit.
+    static QString GetUsingFileName(const QString& fileName);
+
+    // Creates a new empty file, named with up to three characters of prefix
+    // ("tmp" when both arguments are empty), a hexadecimal number and ".tmp",
+    // in dirName (the user's temporary folder when empty), exclusively.
+    // Returns its full path. Raises Exception "一時ファイルの作成に失敗しました。"
+    // + reason + CR LF + folder.
+    static QString CreateTempFileName(const QString& dirName, const QString& prefix);
+    // Creates a new folder (mode 0700, through mkdtemp) named with up to three
+    // characters of prefix ("tmp" when empty) and a unique suffix in dirName
+    // (made with its parents when missing; the user's temporary folder when
+    // empty). Returns it without a trailing "/". Raises Exception as
+    // CreateTempFileName does.
+    static QString CreateTempDirectory(const QString& dirName, const QString& prefix);
+
+    // Deletes files and folders (folders with their contents; symbolic links
+    // are removed, never followed). Names that do not exist are skipped; true
+    // when every existing name was removed. Never raises. There is no recycle
+    // bin here: goTrashBox deletes as well.
+    static bool RemoveFile(const QString& fileName, bool goTrashBox);
+    static bool RemoveFile(const QStringList& fileNames, bool goTrashBox);
+
+    // The existing names (folders without a trailing "/"), each followed by a
+    // NUL, and one more NUL; "" when none exists.
+    static QString GetDoubleTerminatedPath(const QStringList& list);
+    // Creates the file, or truncates it, to zero bytes. Raises Exception.
+    static void CreateDummyFile(const QString& fileName);
+    // 65001, 1200, 1201 or 0 from the first bytes of the file. Raises
+    // Exception when it cannot be opened.
+    static int GetFileEncodingFromBom(const QString& fileName);
+    // Size in bytes, 0 when nothing is there.
+    static qint64 GetFileSize(const QString& fileName);
+};
