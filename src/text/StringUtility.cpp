@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
+#include "platform/Regex.h"
 #include "text/MECSUtils.Elements.h"
 #include "text/Utility.VclUtils.h"
 #include "text/Utility.Windows.h"
@@ -509,33 +510,30 @@ QString TUtility::HTMLUnescape(const QString& str)
 // Regular expressions
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// "(*ANY)": any line break ends a line, as in the regex engine the patterns
-// were written for.
-QRegularExpression Compile(const QString& pattern)
-{
-    return QRegularExpression(QStringLiteral("(*ANY)") + pattern);
-}
-
-} // namespace
-
 bool TUtility::ValidateRegexp(const QString& pattern)
 {
-    return Compile(pattern).isValid();
+    try {
+        TRegex compiled(pattern);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool TUtility::IsMatchRegex(const QString& text, const QString& pattern)
 {
-    const QRegularExpression re = Compile(pattern);
-    return re.isValid() && re.match(text).hasMatch();
+    try {
+        return TRegex(pattern).Match(text).hasMatch();
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool TUtility::IsUrl(const QString& text)
 {
-    static const QRegularExpression url = Compile(
+    static const TRegex url(
         QStringLiteral("^https?(:\\/\\/[-\\_\\.!~\\*'\\(\\)a-zA-Z0-9;\\/\\?:\\@&=\\+\\$,%#]+)$"));
-    return url.match(text).hasMatch();
+    return url.Match(text).hasMatch();
 }
 
 // ---------------------------------------------------------------------------
