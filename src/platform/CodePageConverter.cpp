@@ -1,0 +1,493 @@
+#include "platform/CodePageConverter.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uchar.h>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace Platform {
+
+namespace {
+
+enum class TKind {
+    Bytes,      // a byte code page: "?" for what it cannot hold
+    Unicode,    // a UTF: nothing is unmappable, broken surrogates give U+FFFD
+    Iso2022Jp,  // ISO-2022-JP family: decoded by ICU, encoded by us over EUC-JP
+};
+
+struct TEntry {
+    quint16 CodePage;
+    const char* IcuName;
+    TKind Kind;
+};
+
+// Windows code-page numbers and the ICU converters standing for them. The
+// multi-language service answers only code pages listed here (its names are
+// checked against this table), so a charset it knows never decodes to nothing.
+// When two numbers share a converter, the first one listed is the one ICU
+// aliases lead to.
+constexpr TEntry CodePageTable[] = {
+    {932, "windows-31j", TKind::Bytes},
+    // Mac Japanese is Shift_JIS with Apple's extra rows, which mail never uses.
+    {10001, "windows-31j", TKind::Bytes},
+    {20932, "EUC-JP", TKind::Bytes},
+    // Version 3 reads what Windows' decoders read besides plain ISO-2022-JP:
+    // ESC ( I and SO/SI katakana, ESC & @, ESC $ ( D.
+    {50220, "ISO_2022,locale=ja,version=3", TKind::Iso2022Jp},
+    {50221, "ISO_2022,locale=ja,version=3", TKind::Iso2022Jp},
+    {50222, "ISO_2022,locale=ja,version=3", TKind::Iso2022Jp},
+    {65000, "UTF-7", TKind::Unicode},
+    {65001, "UTF-8", TKind::Unicode},
+    {1200, "UTF-16LE", TKind::Unicode},
+    {1201, "UTF-16BE", TKind::Unicode},
+    {20127, "US-ASCII", TKind::Bytes},
+    {1250, "windows-1250", TKind::Bytes},
+    {1251, "windows-1251", TKind::Bytes},
+    {1252, "windows-1252", TKind::Bytes},
+    {1253, "windows-1253", TKind::Bytes},
+    {1254, "windows-1254", TKind::Bytes},
+    {1255, "windows-1255", TKind::Bytes},
+    {1256, "windows-1256", TKind::Bytes},
+    {1257, "windows-1257", TKind::Bytes},
+    {1258, "windows-1258", TKind::Bytes},
+    {874, "windows-874", TKind::Bytes},
+    {28591, "ISO-8859-1", TKind::Bytes},
+    {28592, "ISO-8859-2", TKind::Bytes},
+    {28593, "ISO-8859-3", TKind::Bytes},
+    {28594, "ISO-8859-4", TKind::Bytes},
+    {28595, "ISO-8859-5", TKind::Bytes},
+    {28596, "ISO-8859-6", TKind::Bytes},
+    {28597, "ISO-8859-7", TKind::Bytes},
+    {28598, "ISO-8859-8", TKind::Bytes},
+    {38598, "ISO-8859-8-I", TKind::Bytes},
+    {28599, "ISO-8859-9", TKind::Bytes},
+    {28603, "ISO-8859-13", TKind::Bytes},
+    {28605, "ISO-8859-15", TKind::Bytes},
+    {936, "windows-936", TKind::Bytes},
+    {20936, "GB2312", TKind::Bytes},
+    {51936, "GB2312", TKind::Bytes},
+    {54936, "GB18030", TKind::Bytes},
+    {52936, "HZ", TKind::Bytes},
+    {950, "windows-950", TKind::Bytes},
+    {949, "windows-949", TKind::Bytes},
+    {51949, "EUC-KR", TKind::Bytes},
+    {50225, "ISO_2022,locale=ko,version=0", TKind::Bytes},
+    {20866, "KOI8-R", TKind::Bytes},
+    {21866, "KOI8-U", TKind::Bytes},
+    {437, "IBM437", TKind::Bytes},
+    {737, "IBM737", TKind::Bytes},
+    {775, "IBM775", TKind::Bytes},
+    {850, "IBM850", TKind::Bytes},
+    {852, "IBM852", TKind::Bytes},
+    {855, "IBM855", TKind::Bytes},
+    {857, "IBM857", TKind::Bytes},
+    {862, "IBM862", TKind::Bytes},
+    {866, "IBM866", TKind::Bytes},
+    {869, "IBM869", TKind::Bytes},
+    {10000, "macintosh", TKind::Bytes},
+};
+
+quint16 Normalized(quint16 codePage)
+{
+    switch (codePage) {
+    case 0: return 932;        // the system ANSI code page of a Japanese system
+    case 51932: return 20932;  // one encoding, two numbers
+    default: return codePage;
+    }
+}
+
+const TEntry* FindEntry(quint16 codePage)
+{
+    static const auto index = [] {
+        std::unordered_map<quint16, const TEntry*> m;
+        for (const TEntry& e : CodePageTable)
+            m.emplace(e.CodePage, &e);
+        return m;
+    }();
+    const auto it = index.find(Normalized(codePage));
+    return it == index.end() ? nullptr : it->second;
+}
+
+// Where the Windows converter of 932 writes a near character instead of its
+// default character and ICU's table has no fallback (Microsoft's best-fit
+// table for 932): the JIS X 0208 signs that Unicode also has in Latin-1.
+struct TBestFit {
+    char16_t Unit;
+    char Bytes[2];
+};
+constexpr TBestFit BestFit932[] = {
+    {0x00A2, {'\x81', '\x91'}},  // CENT SIGN -> FULLWIDTH CENT SIGN
+    {0x00A3, {'\x81', '\x92'}},  // POUND SIGN -> FULLWIDTH POUND SIGN
+    {0x00AC, {'\x81', '\xCA'}},  // NOT SIGN -> FULLWIDTH NOT SIGN
+};
+
+// Half-width katakana U+FF61..U+FF9F written full width, one for one, as the
+// Windows converter of 50220 does (JIS X 0201 is not allowed in ISO-2022-JP).
+constexpr char16_t FullWidthKana[] =
+    u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテト"
+    u"ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+static_assert(sizeof(FullWidthKana) / sizeof(char16_t) == 0xFF9F - 0xFF61 + 2);
+
+constexpr char Esc = '\x1B';
+constexpr char ShiftOut = '\x0E';
+constexpr char ShiftIn = '\x0F';
+
+} // namespace
+
+struct TCodePageConverter::TState {
+    quint16 CodePage = 0;
+    TKind Kind = TKind::Bytes;
+    UConverter* Converter = nullptr;
+    bool HadInvalid = false;
+    bool HadUnmappable = false;
+
+    ~TState()
+    {
+        if (Converter)
+            ucnv_close(Converter);
+    }
+};
+
+namespace {
+
+constexpr bool IsFailureReason(UConverterCallbackReason reason)
+{
+    return reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR;
+}
+
+void ToUnicodeCallback(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+                       UConverterCallbackReason reason, UErrorCode* err)
+{
+    if (!IsFailureReason(reason))
+        return;
+    auto* state = static_cast<TCodePageConverter::TState*>(const_cast<void*>(context));
+    state->HadInvalid = true;
+    static const UChar replacement = 0xFFFD;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                         UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* err)
+{
+    if (!IsFailureReason(reason))
+        return;
+    auto* state = static_cast<TCodePageConverter::TState*>(const_cast<void*>(context));
+    *err = U_ZERO_ERROR;
+    if (reason == UCNV_UNASSIGNED && state->CodePage == 932) {
+        for (const TBestFit& fit : BestFit932) {
+            if (fit.Unit == codePoint) {
+                ucnv_cbFromUWriteBytes(args, fit.Bytes, 2, 0, err);
+                return;
+            }
+        }
+    }
+    state->HadUnmappable = true;
+    ucnv_cbFromUWriteSub(args, 0, err);
+}
+
+std::unique_ptr<TCodePageConverter::TState> OpenState(const TEntry& entry)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(entry.IcuName, &err);
+    if (U_FAILURE(err) || !cnv)
+        return nullptr;
+    auto state = std::make_unique<TCodePageConverter::TState>();
+    state->CodePage = entry.CodePage;
+    state->Kind = entry.Kind;
+    state->Converter = cnv;
+    ucnv_setFallback(cnv, true);
+    if (entry.Kind == TKind::Bytes)
+        ucnv_setSubstChars(cnv, "?", 1, &err);
+    ucnv_setToUCallBack(cnv, ToUnicodeCallback, state.get(), nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(cnv, FromUnicodeCallback, state.get(), nullptr, nullptr, &err);
+    if (U_FAILURE(err))
+        return nullptr;
+    return state;
+}
+
+bool HasCombiningMark(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x0300 && !c.isSurrogate() && u_getCombiningClass(c.unicode()) != 0)
+            return true;
+    }
+    return false;
+}
+
+// A base character followed by combining marks, written as its precomposed
+// form where one exists (U+304B U+3099 -> U+304C). Only pairs are composed,
+// not full NFC, which would also rewrite the compatibility ideographs that
+// CP932 encodes as characters of their own.
+QString ComposePairs(QStringView text)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (!out.isEmpty() && nfc && c.unicode() >= 0x0300 && !c.isSurrogate()
+            && u_getCombiningClass(c.unicode()) != 0) {
+            const QChar base = out.back();
+            if (!base.isSurrogate()) {
+                const UChar32 composed = nfc->composePair(base.unicode(), c.unicode());
+                if (composed >= 0 && composed <= 0xFFFF) {
+                    out.back() = QChar(char16_t(composed));
+                    continue;
+                }
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QString HalfWidthKanaToFullWidth(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar& c : out) {
+        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)
+            c = QChar(FullWidthKana[c.unicode() - 0xFF61]);
+    }
+    return out;
+}
+
+bool HasHalfWidthKana(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)
+            return true;
+    }
+    return false;
+}
+
+// EUC-JP bytes rewritten as ISO-2022-JP: JIS X 0208 after ESC $ B, JIS X 0212
+// after ESC $ ( D, katakana by ESC ( I (50221) or SO/SI (50222), and the text
+// always ends in ASCII (RFC 1468).
+QByteArray EucToIso2022Jp(const QByteArray& euc, quint16 codePage)
+{
+    enum class TSet { Ascii, X0208, X0212, Kana };
+    TSet g0 = TSet::Ascii;
+    bool shifted = false;
+    QByteArray out;
+    out.reserve(euc.size() + euc.size() / 2 + 8);
+    const auto designate = [&](TSet set) {
+        if (shifted) {
+            out.append(ShiftIn);
+            shifted = false;
+        }
+        if (g0 == set)
+            return;
+        g0 = set;
+        switch (set) {
+        case TSet::Ascii: out.append("\x1B(B", 3); break;
+        case TSet::X0208: out.append("\x1B$B", 3); break;
+        case TSet::X0212: out.append("\x1B$(D", 4); break;
+        case TSet::Kana: out.append("\x1B(I", 3); break;
+        }
+    };
+    const qsizetype n = euc.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(euc[i]);
+        if (b < 0x80) {
+            designate(TSet::Ascii);
+            out.append(char(b));
+            i += 1;
+        } else if (b == 0x8E && i + 1 < n) {
+            const char kana = char(static_cast<unsigned char>(euc[i + 1]) - 0x80);
+            if (codePage == 50222) {
+                if (!shifted) {
+                    designate(TSet::Ascii);
+                    out.append(ShiftOut);
+                    shifted = true;
+                }
+            } else {
+                designate(TSet::Kana);
+            }
+            out.append(kana);
+            i += 2;
+        } else if (b == 0x8F && i + 2 < n) {
+            designate(TSet::X0212);
+            out.append(char(static_cast<unsigned char>(euc[i + 1]) - 0x80));
+            out.append(char(static_cast<unsigned char>(euc[i + 2]) - 0x80));
+            i += 3;
+        } else if (i + 1 < n) {
+            designate(TSet::X0208);
+            out.append(char(b - 0x80));
+            out.append(char(static_cast<unsigned char>(euc[i + 1]) - 0x80));
+            i += 2;
+        } else {
+            designate(TSet::Ascii);
+            out.append('?');
+            i += 1;
+        }
+    }
+    designate(TSet::Ascii);
+    return out;
+}
+
+} // namespace
+
+TCodePageConverter::TCodePageConverter(std::unique_ptr<TState> state) : FState(std::move(state)) {}
+TCodePageConverter::TCodePageConverter(TCodePageConverter&&) noexcept = default;
+TCodePageConverter& TCodePageConverter::operator=(TCodePageConverter&&) noexcept = default;
+TCodePageConverter::~TCodePageConverter() = default;
+
+quint16 TCodePageConverter::CodePage() const noexcept
+{
+    return FState->CodePage;
+}
+
+bool TCodePageConverter::IsConvertible(quint16 codePage)
+{
+    return For(codePage) != nullptr;
+}
+
+TCodePageConverter* TCodePageConverter::For(quint16 codePage)
+{
+    const TEntry* entry = FindEntry(codePage);
+    if (!entry)
+        return nullptr;
+    // One set per thread: an ICU converter carries state and must not be
+    // shared between threads.
+    thread_local std::unordered_map<quint16, std::unique_ptr<TCodePageConverter>> cache;
+    auto it = cache.find(entry->CodePage);
+    if (it == cache.end()) {
+        std::unique_ptr<TCodePageConverter> converter;
+        if (auto state = OpenState(*entry))
+            converter.reset(new TCodePageConverter(std::move(state)));
+        it = cache.emplace(entry->CodePage, std::move(converter)).first;
+    }
+    return it->second.get();
+}
+
+QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
+{
+    if (hadInvalid)
+        *hadInvalid = false;
+    if (bytes.isEmpty())
+        return {};
+    // ICU reads ESC ( J as JIS X 0201 Roman (U+00A5 for 5C, U+203E for 7E);
+    // Japanese mail uses it to return to one-byte text and Windows' decoders
+    // read it as ASCII, so we do too.
+    QByteArray rewritten;
+    if (FState->Kind == TKind::Iso2022Jp && bytes.indexOf(QByteArrayView("\x1B(J", 3)) >= 0) {
+        rewritten = bytes.toByteArray();
+        rewritten.replace(QByteArrayView("\x1B(J", 3), QByteArrayView("\x1B(B", 3));
+        bytes = rewritten;
+    }
+    UConverter* cnv = FState->Converter;
+    ucnv_resetToUnicode(cnv);
+    FState->HadInvalid = false;
+    // One unit per byte holds every code page we open, U+FFFD per bad byte
+    // included; the loop only runs again for a converter that ever needs more.
+    QString out;
+    out.resize(bytes.size() + 1);
+    const char* source = bytes.data();
+    const char* sourceLimit = source + bytes.size();
+    qsizetype written = 0;
+    for (;;) {
+        UChar* targetStart = reinterpret_cast<UChar*>(out.data()) + written;
+        UChar* target = targetStart;
+        UChar* targetLimit = reinterpret_cast<UChar*>(out.data()) + out.size();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv, &target, targetLimit, &source, sourceLimit, nullptr, true, &err);
+        written += target - targetStart;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(err))
+            written = 0;
+        break;
+    }
+    out.truncate(written);
+    if (hadInvalid)
+        *hadInvalid = FState->HadInvalid;
+    return out;
+}
+
+QByteArray TCodePageConverter::Encode(QStringView text, bool* hadUnmappable)
+{
+    if (hadUnmappable)
+        *hadUnmappable = false;
+    if (text.isEmpty())
+        return {};
+    if (FState->Kind == TKind::Iso2022Jp) {
+        TCodePageConverter* euc = For(20932);
+        if (!euc)
+            return {};
+        QByteArray bytes;
+        if (FState->CodePage == 50220 && HasHalfWidthKana(text))
+            bytes = euc->Encode(HalfWidthKanaToFullWidth(text), hadUnmappable);
+        else
+            bytes = euc->Encode(text, hadUnmappable);
+        return EucToIso2022Jp(bytes, FState->CodePage);
+    }
+    QString composed;
+    if (FState->CodePage == 932 && HasCombiningMark(text)) {
+        composed = ComposePairs(text);
+        text = composed;
+    }
+    UConverter* cnv = FState->Converter;
+    ucnv_resetFromUnicode(cnv);
+    FState->HadUnmappable = false;
+    QByteArray out;
+    out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(cnv)));
+    const UChar* source = reinterpret_cast<const UChar*>(text.data());
+    const UChar* sourceLimit = source + text.size();
+    qsizetype written = 0;
+    for (;;) {
+        char* targetStart = out.data() + written;
+        char* target = targetStart;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(cnv, &target, out.data() + out.size(), &source, sourceLimit, nullptr, true, &err);
+        written += target - targetStart;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(err))
+            written = 0;
+        break;
+    }
+    out.truncate(written);
+    if (hadUnmappable)
+        *hadUnmappable = FState->HadUnmappable;
+    return out;
+}
+
+const char* IcuNameOfCodePage(quint16 codePage)
+{
+    const TEntry* entry = FindEntry(codePage);
+    return entry ? entry->IcuName : "";
+}
+
+quint16 CodePageOfIcuAlias(const char* name)
+{
+    static const auto byConverter = [] {
+        std::unordered_map<std::string, quint16> m;
+        for (const TEntry& e : CodePageTable) {
+            if (e.Kind == TKind::Iso2022Jp)
+                continue;
+            UErrorCode err = U_ZERO_ERROR;
+            const char* canonical = ucnv_getAlias(e.IcuName, 0, &err);
+            if (U_SUCCESS(err) && canonical)
+                m.emplace(canonical, e.CodePage);
+        }
+        return m;
+    }();
+    if (!name || !*name)
+        return 0;
+    UErrorCode err = U_ZERO_ERROR;
+    const char* canonical = ucnv_getAlias(name, 0, &err);
+    if (U_FAILURE(err) || !canonical)
+        return 0;
+    const auto it = byConverter.find(canonical);
+    return it == byConverter.end() ? 0 : it->second;
+}
+
+} // namespace Platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+namespace Platform {
+
+// The code-page converter of the system, over ICU: byte text in a Windows
+// code page to UTF-16 and back. One converter per code page and thread, opened
+// on first use and kept; never opened per call.
+//
+// Behaviour shared by every code page:
+// - decoding: bytes invalid in the code page become U+FFFD;
+// - encoding: fallback ("best fit") mappings are allowed; a character without
+//   any mapping becomes "?" (the UTF code pages write U+FFFD's bytes instead);
+// - 0 is the system ANSI code page (932), 51932 is 20932, 10001 uses the 932 table;
+// - 12000, 12001 and unknown numbers cannot be converted: empty results.
+class TCodePageConverter {
+public:
+    // The cached converter of a code page, or nullptr when it cannot be
+    // converted. Borrowed: valid for the life of the calling thread.
+    static TCodePageConverter* For(quint16 codePage);
+
+    // Whether For(codePage) gives a converter.
+    static bool IsConvertible(quint16 codePage);
+
+    // Converts a whole buffer (converter state reset before and flushed after).
+    // hadInvalid, when given, tells whether any byte was invalid.
+    QString Decode(QByteArrayView bytes, bool* hadInvalid = nullptr);
+
+    // Converts a whole text, U+0000 included (stopping there is the caller's
+    // rule). hadUnmappable, when given, tells whether a "?" (or U+FFFD) was written.
+    // 932: a base character followed by combining marks with a precomposed
+    // form is written as that form. 50220: half-width katakana are written
+    // full width; 50221 writes them after ESC ( I, 50222 between SO and SI.
+    QByteArray Encode(QStringView text, bool* hadUnmappable = nullptr);
+
+    quint16 CodePage() const noexcept;
+
+    TCodePageConverter(TCodePageConverter&&) noexcept;
+    TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
+    TCodePageConverter(const TCodePageConverter&) = delete;
+    TCodePageConverter& operator=(const TCodePageConverter&) = delete;
+    ~TCodePageConverter();
+
+    struct TState;
+
+private:
+    explicit TCodePageConverter(std::unique_ptr<TState> state);
+    std::unique_ptr<TState> FState;
+};
+
+// The ICU converter name behind a code page ("" when it cannot be converted).
+// For the charset tables of the multi-language service, which must stay in step.
+const char* IcuNameOfCodePage(quint16 codePage);
+
+// The code page whose converter ICU opens for a charset name or alias, through
+// ICU's alias data (0 when ICU does not know the name or no code page of ours
+// uses that converter).
+quint16 CodePageOfIcuAlias(const char* name);
+
+} // namespace Platform
