@@ -1,0 +1,299 @@
+#include "platform/CodePageConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+using namespace std::string_view_literals;
+using Platform::TCodePageConverter;
+
+namespace {
+
+enum class TWay { Both, Decode, Encode };
+
+struct TRow {
+    const char* Name;
+    quint16 CodePage;
+    std::u16string_view Text;
+    std::string_view Bytes;
+    TWay Way;
+};
+
+QString Text(std::u16string_view s)
+{
+    return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
+}
+
+QByteArray Bytes(std::string_view s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+std::string Units(const QString& s)
+{
+    std::string out;
+    char buf[8];
+    for (QChar c : s) {
+        std::snprintf(buf, sizeof buf, "%04X ", c.unicode());
+        out += buf;
+    }
+    return out;
+}
+
+// Bytes from the published code charts: Microsoft's CP932 table and its
+// best-fit table, JIS X 0208/0212 (EUC-JP and ISO-2022-JP forms, with the NEC
+// and NEC-selected IBM rows of CP51932), RFC 1468, RFC 2152, RFC 3629, and the
+// single-byte charts of Windows-1252, ISO 8859-1 and KOI8-R, GB 2312, Big5, KS X 1001.
+const TRow Rows[] = {
+    // CP932
+    {"932 HIRAGANA A", 932, u"\u3042", "\x82\xA0"sv, TWay::Both},
+    {"932 wave dash is FULLWIDTH TILDE", 932, u"\uFF5E", "\x81\x60"sv, TWay::Both},
+    {"932 best fit WAVE DASH", 932, u"\u301C", "\x81\x60"sv, TWay::Encode},
+    {"932 FULLWIDTH HYPHEN-MINUS", 932, u"\uFF0D", "\x81\x7C"sv, TWay::Both},
+    {"932 best fit MINUS SIGN", 932, u"\u2212", "\x81\x7C"sv, TWay::Encode},
+    {"932 FULLWIDTH CENT POUND NOT", 932, u"\uFFE0\uFFE1\uFFE2", "\x81\x91\x81\x92\x81\xCA"sv, TWay::Both},
+    {"932 best fit CENT POUND NOT", 932, u"\u00A2\u00A3\u00AC", "\x81\x91\x81\x92\x81\xCA"sv, TWay::Encode},
+    {"932 PARALLEL TO", 932, u"\u2225", "\x81\x61"sv, TWay::Both},
+    {"932 best fit DOUBLE VERTICAL LINE", 932, u"\u2016", "\x81\x61"sv, TWay::Encode},
+    {"932 HORIZONTAL BAR", 932, u"\u2015", "\x81\x5C"sv, TWay::Both},
+    {"932 FULLWIDTH MACRON", 932, u"\uFFE3", "\x81\x50"sv, TWay::Both},
+    {"932 best fit OVERLINE", 932, u"\u203E", "\x7E"sv, TWay::Encode},
+    {"932 NEC row 13 circled one", 932, u"\u2460", "\x87\x40"sv, TWay::Both},
+    {"932 IBM extension", 932, u"\u7E8A", "\xFA\x5C"sv, TWay::Both},
+    {"932 NEC-selected IBM extension", 932, u"\u7E8A", "\xED\x40"sv, TWay::Decode},
+    {"932 half-width katakana", 932, u"\uFF71\uFF9F", "\xB1\xDF"sv, TWay::Both},
+    {"932 5C and 7E are ASCII", 932, u"\\~", "\x5C\x7E"sv, TWay::Both},
+    {"932 best fit YEN SIGN", 932, u"\u00A5", "\x5C"sv, TWay::Encode},
+    {"932 zero byte kept", 932, u"a\u0000b"sv, "a\x00" "b"sv, TWay::Both},
+    {"932 invalid single bytes", 932, u"\uFFFD\uFFFD\uFFFD", "\x80\xA0\xFD"sv, TWay::Decode},
+    {"932 lead byte with a bad trail", 932, u"\uFFFD\uFFFD", "\x81\xFF"sv, TWay::Decode},
+    {"932 lead byte at the end", 932, u"a\uFFFD", "a\x82"sv, TWay::Decode},
+    {"932 no mapping gives ?", 932, u"\u0E01", "?"sv, TWay::Encode},
+    {"932 astral character gives ?", 932, u"\U0001F600", "?"sv, TWay::Encode},
+    {"932 composes KA + voiced mark", 932, u"\u304B\u3099", "\x82\xAA"sv, TWay::Encode},
+    {"932 composes HA + semi-voiced mark", 932, u"\u306F\u309A", "\x82\xCF"sv, TWay::Encode},
+    {"10001 reads the 932 table", 10001, u"\u3042", "\x82\xA0"sv, TWay::Both},
+    {"0 is the system ANSI code page", 0, u"\u3042", "\x82\xA0"sv, TWay::Both},
+
+    // EUC-JP
+    {"20932 HIRAGANA A", 20932, u"\u3042", "\xA4\xA2"sv, TWay::Both},
+    {"20932 WAVE DASH", 20932, u"\u301C", "\xA1\xC1"sv, TWay::Encode},
+    {"20932 FULLWIDTH TILDE", 20932, u"\uFF5E", "\xA1\xC1"sv, TWay::Encode},
+    {"20932 MINUS SIGN", 20932, u"\u2212", "\xA1\xDD"sv, TWay::Encode},
+    {"20932 CENT POUND NOT", 20932, u"\u00A2\u00A3\u00AC", "\xA1\xF1\xA1\xF2\xA2\xCC"sv, TWay::Encode},
+    {"20932 DOUBLE VERTICAL LINE", 20932, u"\u2016", "\xA1\xC2"sv, TWay::Encode},
+    {"20932 HORIZONTAL BAR", 20932, u"\u2015", "\xA1\xBD"sv, TWay::Encode},
+    {"20932 FULLWIDTH MACRON", 20932, u"\uFFE3", "\xA1\xB1"sv, TWay::Encode},
+    {"20932 NEC row 13 circled one", 20932, u"\u2460", "\xAD\xA1"sv, TWay::Both},
+    {"20932 NEC-selected IBM extension", 20932, u"\u7E8A", "\xF9\xA1"sv, TWay::Both},
+    {"20932 half-width katakana", 20932, u"\uFF71", "\x8E\xB1"sv, TWay::Both},
+    {"20932 JIS X 0212", 20932, u"\u4E02", "\x8F\xB0\xA1"sv, TWay::Both},
+    {"20932 5C and 7E are ASCII", 20932, u"\\~", "\x5C\x7E"sv, TWay::Both},
+    {"20932 invalid byte", 20932, u"\uFFFD", "\xFF"sv, TWay::Decode},
+    {"20932 lead byte before ASCII", 20932, u"\uFFFDA", "\xA1\x41"sv, TWay::Decode},
+    {"20932 lead byte at the end", 20932, u"a\uFFFD", "a\xA4"sv, TWay::Decode},
+    {"51932 is 20932", 51932, u"\u3042", "\xA4\xA2"sv, TWay::Both},
+
+    // ISO-2022-JP, RFC 1468 and the escapes Windows' decoders read
+    {"50220 ESC $ B", 50220, u"a\u3042b", "a\x1B$B\x24\x22\x1B(Bb"sv, TWay::Both},
+    {"50220 ESC $ @", 50220, u"\u3042", "\x1B$@\x24\x22\x1B(B"sv, TWay::Decode},
+    {"50220 ESC & @ ESC $ B", 50220, u"\u3042", "\x1B&@\x1B$B\x24\x22\x1B(B"sv, TWay::Decode},
+    {"50220 ESC ( J read as ASCII", 50220, u"\\~", "\x1B(J\x5C\x7E\x1B(B"sv, TWay::Decode},
+    {"50220 ESC ( J after kanji", 50220, u"\u3042\\a", "\x1B$B\x24\x22\x1B(J\x5C" "a"sv, TWay::Decode},
+    {"50220 ESC ( I katakana", 50220, u"\uFF71", "\x1B(I\x31\x1B(B"sv, TWay::Decode},
+    {"50220 SO/SI katakana", 50220, u"a\uFF71b", "a\x0E\x31\x0F" "b"sv, TWay::Decode},
+    {"50220 ESC $ ( D JIS X 0212", 50220, u"\u4E02", "\x1B$(D\x30\x21\x1B(B"sv, TWay::Both},
+    {"50220 NEC row 13", 50220, u"\u2460", "\x1B$B\x2D\x21\x1B(B"sv, TWay::Both},
+    {"50220 NEC-selected IBM extension", 50220, u"\u7E8A", "\x1B$B\x79\x21\x1B(B"sv, TWay::Both},
+    {"50220 CENT SIGN", 50220, u"\u00A2", "\x1B$B\x21\x71\x1B(B"sv, TWay::Encode},
+    {"50220 WAVE DASH", 50220, u"\u301C", "\x1B$B\x21\x41\x1B(B"sv, TWay::Encode},
+    {"50220 kanji without the closing escape", 50220, u"\u3042", "\x1B$B\x24\x22"sv, TWay::Decode},
+    {"50220 eight-bit byte is invalid", 50220, u"a\uFFFD", "a\x82"sv, TWay::Decode},
+    {"50220 half-width katakana written full width", 50220, u"\uFF71", "\x1B$B\x25\x22\x1B(B"sv, TWay::Encode},
+    {"50220 half-width KA + voiced mark, one for one", 50220, u"\uFF76\uFF9E", "\x1B$B\x25\x2B\x21\x2B\x1B(B"sv, TWay::Encode},
+    {"50220 no mapping gives ?", 50220, u"\u0E01", "?"sv, TWay::Encode},
+    {"50221 katakana after ESC ( I", 50221, u"a\uFF71\uFF72b", "a\x1B(I\x31\x32\x1B(Bb"sv, TWay::Both},
+    {"50222 katakana between SO and SI", 50222, u"a\uFF71\uFF72b", "a\x0E\x31\x32\x0F" "b"sv, TWay::Both},
+    {"50222 katakana then kanji", 50222, u"\uFF71\u3042", "\x0E\x31\x0F\x1B$B\x24\x22\x1B(B"sv, TWay::Both},
+
+    // UTF
+    {"65001 HIRAGANA A", 65001, u"\u3042", "\xE3\x81\x82"sv, TWay::Both},
+    {"65001 astral", 65001, u"\U0001F600", "\xF0\x9F\x98\x80"sv, TWay::Both},
+    {"65001 invalid byte", 65001, u"a\uFFFD", "a\xFF"sv, TWay::Decode},
+    {"65001 cut sequence", 65001, u"\uFFFD", "\xE3\x81"sv, TWay::Decode},
+    {"65001 lone surrogate", 65001, u"a\xD800" u"b", "a\xEF\xBF\xBD" "b"sv, TWay::Encode},
+    {"1200 little endian", 1200, u"A\u3042", "A\x00\x42\x30"sv, TWay::Both},
+    {"1201 big endian", 1201, u"A\u3042", "\x00" "A\x30\x42"sv, TWay::Both},
+    {"1200 odd final byte", 1200, u"A\uFFFD", "A\x00\x42"sv, TWay::Decode},
+    {"65000 RFC 2152 A+ImIDkQ.", 65000, u"A\u2262\u0391.", "A+ImIDkQ."sv, TWay::Decode},
+    {"65000 RFC 2152 Hi Mom", 65000, u"Hi Mom -\u263A-!", "Hi Mom -+Jjo--!"sv, TWay::Both},
+    {"65000 RFC 2152 nihongo", 65000, u"\u65E5\u672C\u8A9E", "+ZeVnLIqe-"sv, TWay::Decode},
+    {"20127 ASCII", 20127, u"abc", "abc"sv, TWay::Both},
+    {"20127 high byte invalid", 20127, u"a\uFFFD", "a\x80"sv, TWay::Decode},
+    {"20127 no mapping gives ?", 20127, u"a\u3042", "a?"sv, TWay::Encode},
+
+    // Other charsets mail carries
+    {"1252 euro", 1252, u"\u20AC", "\x80"sv, TWay::Both},
+    {"28591 e acute", 28591, u"\u00E9", "\xE9"sv, TWay::Both},
+    {"936 GB 2312", 936, u"\u4E2D", "\xD6\xD0"sv, TWay::Both},
+    {"950 Big5", 950, u"\u4E2D", "\xA4\xA4"sv, TWay::Both},
+    {"949 KS X 1001", 949, u"\uD55C", "\xC7\xD1"sv, TWay::Both},
+    {"51949 EUC-KR", 51949, u"\uD55C", "\xC7\xD1"sv, TWay::Both},
+    {"20866 KOI8-R", 20866, u"\u042F", "\xF1"sv, TWay::Both},
+};
+
+TEST(CodePageConverter, CodeChartRows)
+{
+    for (const TRow& row : Rows) {
+        SCOPED_TRACE(row.Name);
+        TCodePageConverter* cnv = TCodePageConverter::For(row.CodePage);
+        ASSERT_NE(cnv, nullptr);
+        if (row.Way != TWay::Encode) {
+            bool invalid = false;
+            const QString text = cnv->Decode(Bytes(row.Bytes), &invalid);
+            EXPECT_EQ(Units(text), Units(Text(row.Text)));
+            EXPECT_EQ(invalid, Text(row.Text).contains(QChar(0xFFFD)));
+        }
+        if (row.Way != TWay::Decode) {
+            const QByteArray bytes = cnv->Encode(Text(row.Text));
+            EXPECT_EQ(bytes.toHex(' ').toStdString(), Bytes(row.Bytes).toHex(' ').toStdString());
+        }
+    }
+}
+
+TEST(CodePageConverter, UnmappableIsReported)
+{
+    struct {
+        const char* Name;
+        quint16 CodePage;
+        std::u16string_view Text;
+        bool Unmappable;
+    } const rows[] = {
+        {"932 kana", 932, u"\u3042", false},
+        {"932 best fit is no loss", 932, u"\u00A2", false},
+        {"932 Thai", 932, u"\u0E01", true},
+        {"50220 Thai", 50220, u"\u0E01", true},
+        {"20127 kana", 20127, u"\u3042", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        bool unmappable = !row.Unmappable;
+        TCodePageConverter::For(row.CodePage)->Encode(Text(row.Text), &unmappable);
+        EXPECT_EQ(unmappable, row.Unmappable);
+    }
+}
+
+TEST(CodePageConverter, WhichCodePagesConvert)
+{
+    struct {
+        const char* Name;
+        quint16 CodePage;
+        bool Convertible;
+        quint16 Opened;
+    } const rows[] = {
+        {"system ANSI", 0, true, 932},
+        {"Shift_JIS", 932, true, 932},
+        {"EUC-JP second number", 51932, true, 20932},
+        {"ISO-2022-JP", 50220, true, 50220},
+        {"UTF-32LE is detected only", 12000, false, 0},
+        {"UTF-32BE is detected only", 12001, false, 0},
+        {"undetermined", 0xFFFF, false, 0},
+        {"no such code page", 1, false, 0},
+        {"UTF-7", 65000, true, 65000},
+        {"Windows-1251", 1251, true, 1251},
+        {"ISO-8859-15", 28605, true, 28605},
+        {"GB18030", 54936, true, 54936},
+        {"HZ", 52936, true, 52936},
+        {"ISO-2022-KR", 50225, true, 50225},
+        {"KOI8-U", 21866, true, 21866},
+        {"IBM866", 866, true, 866},
+        {"Thai", 874, true, 874},
+        {"Mac Roman", 10000, true, 10000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TCodePageConverter::IsConvertible(row.CodePage), row.Convertible);
+        TCodePageConverter* cnv = TCodePageConverter::For(row.CodePage);
+        if (row.Convertible) {
+            ASSERT_NE(cnv, nullptr);
+            EXPECT_EQ(cnv->CodePage(), row.Opened);
+        } else {
+            EXPECT_EQ(cnv, nullptr);
+        }
+    }
+}
+
+TEST(CodePageConverter, OpenedOnceAndReused)
+{
+    EXPECT_EQ(TCodePageConverter::For(932), TCodePageConverter::For(932));
+    EXPECT_EQ(TCodePageConverter::For(0), TCodePageConverter::For(932));
+    EXPECT_EQ(TCodePageConverter::For(51932), TCodePageConverter::For(20932));
+}
+
+TEST(CodePageConverter, StateDoesNotLeakBetweenCalls)
+{
+    // A buffer that ends inside kanji mode or inside a character must not
+    // change how the next buffer reads.
+    TCodePageConverter* jis = TCodePageConverter::For(50220);
+    EXPECT_EQ(jis->Decode(QByteArray("\x1B$B\x24\x22")), QString(QChar(0x3042)));
+    EXPECT_EQ(jis->Decode(QByteArray("\x24\x22")), QStringLiteral("$\""));
+    TCodePageConverter* sjis = TCodePageConverter::For(932);
+    EXPECT_EQ(Units(sjis->Decode(QByteArray("\x82"))), "FFFD ");
+    EXPECT_EQ(Units(sjis->Decode(QByteArray("\xA0"))), "FFFD ");
+    bool invalid = true;
+    EXPECT_EQ(sjis->Decode(QByteArray("abc"), &invalid), QStringLiteral("abc"));
+    EXPECT_FALSE(invalid);
+}
+
+TEST(CodePageConverter, EmptyInput)
+{
+    for (quint16 cp : {932, 20932, 50220, 65001, 1200, 65000}) {
+        SCOPED_TRACE(cp);
+        EXPECT_TRUE(TCodePageConverter::For(cp)->Decode(QByteArray()).isEmpty());
+        EXPECT_TRUE(TCodePageConverter::For(cp)->Encode(QString()).isEmpty());
+    }
+}
+
+TEST(CodePageConverter, RoundTripsEveryCp932DoubleByteCharacter)
+{
+    // Every lead/trail pair that decodes to a character (not U+FFFD) must
+    // encode back to a CP932 pair that decodes to the same character: no
+    // Japanese character is lost on the way out.
+    TCodePageConverter* cnv = TCodePageConverter::For(932);
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            const QString text = cnv->Decode(QByteArrayView(pair, 2));
+            if (text.size() != 1 || text[0].unicode() == 0xFFFD)
+                continue;
+            const QByteArray back = cnv->Encode(text);
+            ASSERT_EQ(back.size(), 2) << std::hex << lead << " " << trail;
+            EXPECT_EQ(cnv->Decode(back), text) << std::hex << lead << " " << trail;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 7000);
+}
+
+TEST(CodePageConverter, IcuAliasesLeadToOurCodePages)
+{
+    struct {
+        const char* Name;
+        quint16 CodePage;
+    } const rows[] = {
+        {"latin1", 28591}, {"cp1252", 1252}, {"windows-1251", 1251}, {"koi8-r", 20866},
+        {"cp932", 932}, {"EUC-JP", 20932}, {"big5", 950}, {"gbk", 936},
+        {"no-such-charset", 0}, {"", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(Platform::CodePageOfIcuAlias(row.Name), row.CodePage);
+    }
+}
+
+} // namespace
