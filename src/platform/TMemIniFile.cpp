@@ -1,0 +1,383 @@
+#include "platform/TMemIniFile.h"
+
+#include "platform/CodePageConverter.h"
+#include "platform/FileErrors.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace {
+
+constexpr quint16 CodePageAnsi = 932;
+constexpr quint16 CodePageUtf8 = 65001;
+constexpr quint16 CodePageUtf16LE = 1200;
+constexpr quint16 CodePageUtf16BE = 1201;
+
+const QByteArray BomUtf8("\xEF\xBB\xBF", 3);
+const QByteArray BomUtf16LE("\xFF\xFE", 2);
+const QByteArray BomUtf16BE("\xFE\xFF", 2);
+
+quint16 CodePageOf(TMemIniFile::TEncoding encoding)
+{
+    switch (encoding) {
+    case TMemIniFile::TEncoding::Utf8:
+        return CodePageUtf8;
+    case TMemIniFile::TEncoding::Utf16LE:
+        return CodePageUtf16LE;
+    case TMemIniFile::TEncoding::Utf16BE:
+        return CodePageUtf16BE;
+    case TMemIniFile::TEncoding::Ansi:
+        break;
+    }
+    return CodePageAnsi;
+}
+
+QByteArray BomOf(TMemIniFile::TEncoding encoding)
+{
+    switch (encoding) {
+    case TMemIniFile::TEncoding::Utf8:
+        return BomUtf8;
+    case TMemIniFile::TEncoding::Utf16LE:
+        return BomUtf16LE;
+    case TMemIniFile::TEncoding::Utf16BE:
+        return BomUtf16BE;
+    case TMemIniFile::TEncoding::Ansi:
+        break;
+    }
+    return QByteArray();
+}
+
+QString Decode(quint16 codePage, QByteArrayView bytes)
+{
+    Platform::TCodePageConverter* converter = Platform::TCodePageConverter::For(codePage);
+    return converter ? converter->Decode(bytes) : QString();
+}
+
+// The run-time library's Trim: characters up to U+0020 off both ends.
+QString TrimControls(const QString& s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && s[to - 1].unicode() <= 0x20)
+        --to;
+    return s.mid(from, to - from);
+}
+
+// Lines split at CR LF, CR or LF, as a string list takes a file's text.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// The run-time library's integer reading: optional sign, then decimal digits
+// or hexadecimal digits after "$" or "0x"; the whole text must be the number.
+bool ParseInteger(const QString& text, int* value)
+{
+    QStringView s(text);
+    bool negative = false;
+    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
+        negative = s[0] == u'-';
+        s = s.mid(1);
+    }
+    int base = 10;
+    if (s.startsWith(u'$')) {
+        base = 16;
+        s = s.mid(1);
+    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        s = s.mid(2);
+    }
+    if (s.isEmpty())
+        return false;
+    // Hexadecimal takes up to 32 bits and wraps into the sign ("$FFFFFFFF"
+    // is -1); decimal must fit a signed 32-bit integer.
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    quint64 v = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        int d;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (base == 16 && u >= u'a' && u <= u'f')
+            d = u - u'a' + 10;
+        else if (base == 16 && u >= u'A' && u <= u'F')
+            d = u - u'A' + 10;
+        else
+            return false;
+        v = v * quint64(base) + quint64(d);
+        if (v > limit)
+            return false;
+    }
+    const qint64 signedValue = base == 16 ? qint64(qint32(quint32(v))) : qint64(v);
+    *value = int(negative ? -signedValue : signedValue);
+    return true;
+}
+
+} // namespace
+
+TMemIniFile::TMemIniFile(const QString& fileName)
+    : FFileName(fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseFileOpenError(fileName, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        RaiseFileReadError(fileName, file.errorString());
+
+    qsizetype bomSize = 0;
+    if (bytes.startsWith(BomUtf8)) {
+        FEncoding = TEncoding::Utf8;
+        bomSize = BomUtf8.size();
+    } else if (bytes.startsWith(BomUtf16LE)) {
+        FEncoding = TEncoding::Utf16LE;
+        bomSize = BomUtf16LE.size();
+    } else if (bytes.startsWith(BomUtf16BE)) {
+        FEncoding = TEncoding::Utf16BE;
+        bomSize = BomUtf16BE.size();
+    }
+    SetStrings(SplitLines(Decode(CodePageOf(FEncoding), QByteArrayView(bytes).mid(bomSize))));
+}
+
+const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section) const
+{
+    for (const TSection& s : FSections) {
+        if (s.Name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section)
+{
+    return const_cast<TSection*>(std::as_const(*this).FindSection(section));
+}
+
+TMemIniFile::TSection& TMemIniFile::AddSection(const QString& section)
+{
+    if (TSection* found = FindSection(section))
+        return *found;
+    FSections.push_back(TSection{section, {}});
+    return FSections.back();
+}
+
+const TMemIniFile::TEntry* TMemIniFile::FindEntry(const QString& section, const QString& ident) const
+{
+    const TSection* s = FindSection(section);
+    if (!s)
+        return nullptr;
+    for (const TEntry& e : s->Entries) {
+        if (e.HasValue && e.Name.compare(ident, Qt::CaseInsensitive) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
+{
+    const TEntry* e = FindEntry(section, ident);
+    return e ? e->Value : defaultValue;
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    TSection& s = AddSection(section);
+    for (TEntry& e : s.Entries) {
+        if (e.HasValue && e.Name.compare(ident, Qt::CaseInsensitive) == 0) {
+            e.Value = value;
+            return;
+        }
+    }
+    s.Entries.push_back(TEntry{ident, value, true});
+}
+
+int TMemIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
+{
+    int value = 0;
+    return ParseInteger(ReadString(section, ident, QString()), &value) ? value : defaultValue;
+}
+
+void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+bool TMemIniFile::ReadBool(const QString& section, const QString& ident, bool defaultValue) const
+{
+    return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+TDateTime TMemIniFile::ReadDate(const QString& section, const QString& ident, TDateTime defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    // A date alone: the short date format has no time part.
+    TDateTime value;
+    if (text.contains(u':') || !TryParseGeneralDateTime(text, value))
+        return defaultValue;
+    return value.DatePart();
+}
+
+void TMemIniFile::WriteDate(const QString& section, const QString& ident, TDateTime value)
+{
+    WriteString(section, ident, FormatDateTime(QStringLiteral("yyyy/mm/dd"), value));
+}
+
+bool TMemIniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const
+{
+    return FindEntry(section, ident) != nullptr;
+}
+
+QStringList TMemIniFile::ReadSection(const QString& section) const
+{
+    QStringList names;
+    if (const TSection* s = FindSection(section)) {
+        for (const TEntry& e : s->Entries) {
+            if (e.HasValue)
+                names.append(e.Name);
+        }
+    }
+    return names;
+}
+
+QStringList TMemIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const TSection& s : FSections)
+        names.append(s.Name);
+    return names;
+}
+
+QStringList TMemIniFile::ReadSectionValues(const QString& section) const
+{
+    QStringList lines;
+    if (const TSection* s = FindSection(section)) {
+        for (const TEntry& e : s->Entries)
+            lines.append(e.HasValue ? e.Name + u'=' + e.Value : e.Name);
+    }
+    return lines;
+}
+
+void TMemIniFile::EraseSection(const QString& section)
+{
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        if (it->Name.compare(section, Qt::CaseInsensitive) == 0) {
+            FSections.erase(it);
+            return;
+        }
+    }
+}
+
+void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
+{
+    TSection* s = FindSection(section);
+    if (!s)
+        return;
+    for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it) {
+        if (it->HasValue && it->Name.compare(ident, Qt::CaseInsensitive) == 0) {
+            s->Entries.erase(it);
+            return;
+        }
+    }
+}
+
+void TMemIniFile::Clear()
+{
+    FSections.clear();
+}
+
+QStringList TMemIniFile::GetStrings() const
+{
+    QStringList lines;
+    for (const TSection& s : FSections) {
+        lines.append(u'[' + s.Name + u']');
+        for (const TEntry& e : s.Entries)
+            lines.append(e.HasValue ? e.Name + u'=' + e.Value : e.Name);
+        lines.append(QString());
+    }
+    return lines;
+}
+
+void TMemIniFile::SetStrings(const QStringList& lines)
+{
+    FSections.clear();
+    TSection* current = nullptr;
+    for (const QString& raw : lines) {
+        const QString line = TrimControls(raw);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            // A section named twice is one section: its keys stay readable.
+            current = &AddSection(TrimControls(line.mid(1, line.size() - 2)));
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            current->Entries.push_back(TEntry{line, QString(), false});
+        else
+            current->Entries.push_back(TEntry{TrimControls(line.left(eq)), TrimControls(line.mid(eq + 1)), true});
+    }
+}
+
+void TMemIniFile::UpdateFile() const
+{
+    QString text;
+    for (const QString& line : GetStrings()) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    TEncoding encoding = FEncoding;
+    QByteArray body;
+    if (encoding == TEncoding::Ansi) {
+        // CP932 only when the text comes back exactly: a path or keyword in a
+        // script CP932 lacks (or a character it maps one way, such as U+301C)
+        // goes to UTF-8 with a byte-order mark, which this reader accepts.
+        Platform::TCodePageConverter* ansi = Platform::TCodePageConverter::For(CodePageAnsi);
+        bool unmappable = false;
+        body = ansi->Encode(text, &unmappable);
+        if (unmappable || ansi->Decode(body) != text)
+            encoding = TEncoding::Utf8;
+    }
+    if (encoding != TEncoding::Ansi)
+        body = Platform::TCodePageConverter::For(CodePageOf(encoding))->Encode(text);
+
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        RaiseFileCreateError(FFileName, file.errorString());
+    const QByteArray bom = BomOf(encoding);
+    if (file.write(bom) != bom.size() || file.write(body) != body.size())
+        RaiseFileWriteError(FFileName, file.errorString());
+    if (!file.commit())
+        RaiseFileWriteError(FFileName, file.errorString());
+}

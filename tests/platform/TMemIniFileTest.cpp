@@ -1,0 +1,271 @@
+#include "platform/TMemIniFile.h"
+
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+// 検 U+691C, 索 U+7D22, ソ U+30BD in the code charts: CP932 8C 9F, 8D F5,
+// 83 5C (the trail byte is the ASCII backslash); UTF-8 E6 A4 9C, E7 B4 A2,
+// E3 82 BD.
+const QString kensaku = QStringLiteral("\u691C\u7D22");
+const QString so = QStringLiteral("\u30BD");
+
+} // namespace
+
+// Files already in the canonical layout come back byte for byte.
+TEST(TMemIniFile, RoundTripsEveryEncodingItReads)
+{
+    const QString text = u'[' + kensaku + QStringLiteral("]\r\nKEYWORD=") + so + QStringLiteral("\\x\r\n\r\n");
+    struct Row {
+        const char* Name;
+        QByteArray Bytes;
+        TMemIniFile::TEncoding Encoding;
+    };
+    const Row rows[] = {
+        {"CP932 without a byte-order mark",
+         QByteArray("[\x8C\x9F\x8D\xF5]\r\nKEYWORD=\x83\x5C\\x\r\n\r\n"), TMemIniFile::TEncoding::Ansi},
+        {"UTF-8 with a byte-order mark",
+         QByteArray("\xEF\xBB\xBF[\xE6\xA4\x9C\xE7\xB4\xA2]\r\nKEYWORD=\xE3\x82\xBD\\x\r\n\r\n"),
+         TMemIniFile::TEncoding::Utf8},
+        {"UTF-16LE with a byte-order mark", QByteArray("\xFF\xFE") + Utf16(text, false),
+         TMemIniFile::TEncoding::Utf16LE},
+        {"UTF-16BE with a byte-order mark", QByteArray("\xFE\xFF") + Utf16(text, true),
+         TMemIniFile::TEncoding::Utf16BE},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = dir.filePath(QStringLiteral("project.qvn"));
+        WriteFile(path, row.Bytes);
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.Encoding(), row.Encoding);
+        EXPECT_EQ(ini.ReadString(kensaku, QStringLiteral("keyword"), QString()), so + QStringLiteral("\\x"));
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path), row.Bytes);
+    }
+}
+
+TEST(TMemIniFile, ReadsTheLayoutLeniently)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("profiles.ini"));
+    WriteFile(path, "orphan=before any section\n"
+                    "; a comment\n"
+                    "  [General]  \r"
+                    "StartWithLastProfile = 1 \n"
+                    "\n"
+                    "[Profile0]\r\n"
+                    "Name=default\r\n"
+                    "IsRelative=1\r\n"
+                    "Path=Profiles/ab.default\r\n"
+                    "no equals sign here\r\n"
+                    "Value=a=b\r\n"
+                    "[profile0]\r\n"
+                    "Extra=merged\r\n");
+    TMemIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("General"), QStringLiteral("Profile0")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("general"), QStringLiteral("STARTWITHLASTPROFILE"), QString()),
+              QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("PROFILE0"), QStringLiteral("path"), QString()),
+              QStringLiteral("Profiles/ab.default"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Profile0"), QStringLiteral("Value"), QString()), QStringLiteral("a=b"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Profile0"), QStringLiteral("Extra"), QString()), QStringLiteral("merged"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Profile0"), QStringLiteral("no equals sign here"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Profile0"), QStringLiteral("orphan")));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Profile0")),
+              (QStringList{QStringLiteral("Name"), QStringLiteral("IsRelative"), QStringLiteral("Path"),
+                           QStringLiteral("Value"), QStringLiteral("Extra")}));
+    EXPECT_EQ(ini.GetStrings(),
+              (QStringList{QStringLiteral("[General]"), QStringLiteral("StartWithLastProfile=1"), QString(),
+                           QStringLiteral("[Profile0]"), QStringLiteral("Name=default"),
+                           QStringLiteral("IsRelative=1"), QStringLiteral("Path=Profiles/ab.default"),
+                           QStringLiteral("no equals sign here"), QStringLiteral("Value=a=b"),
+                           QStringLiteral("Extra=merged"), QString()}));
+}
+
+TEST(TMemIniFile, IntegersAreReadAsTheRunTimeLibraryReadsThem)
+{
+    struct Row {
+        const char* Value;
+        int Expected;
+    };
+    const Row rows[] = {
+        {"10", 10},
+        {"010", 10},
+        {"$10", 16},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"-5", -5},
+        {"+7", 7},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", -99},
+        {"$100000000", -99},
+        {"1.5", -99},
+        {"abc", -99},
+        {"0x", -99},
+        {"$", -99},
+        {"", -99},
+        {"12abc", -99},
+        {"1 2", -99},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TMemIniFile ini(dir.filePath(QStringLiteral("new.ini")));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Value);
+        ini.WriteString(QStringLiteral("EXPORT"), QStringLiteral("FileType"), QString::fromLatin1(row.Value));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("EXPORT"), QStringLiteral("FileType"), -99), row.Expected);
+    }
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("EXPORT"), QStringLiteral("missing"), 7), 7);
+}
+
+TEST(TMemIniFile, BoolsAndDates)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TMemIniFile ini(dir.filePath(QStringLiteral("new.ini")));
+    struct BoolRow {
+        const char* Value;
+        bool Default;
+        bool Expected;
+    };
+    const BoolRow bools[] = {
+        {"1", false, true}, {"0", true, false}, {"2", false, true}, {"x", true, true}, {"x", false, false},
+    };
+    for (const auto& row : bools) {
+        SCOPED_TRACE(row.Value);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("B"), QString::fromLatin1(row.Value));
+        EXPECT_EQ(ini.ReadBool(QStringLiteral("S"), QStringLiteral("B"), row.Default), row.Expected);
+    }
+    ini.WriteBool(QStringLiteral("S"), QStringLiteral("B"), true);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("B"), QString()), QStringLiteral("1"));
+
+    const TDateTime day = TDateTime::EncodeDate(2014, 11, 23);
+    const TDateTime fallback = TDateTime::EncodeDate(2000, 1, 1);
+    ini.WriteDate(QStringLiteral("KEYWORD"), QStringLiteral("START_DATE"),
+                  TDateTime(day.Value() + TDateTime::EncodeTime(10, 30, 0, 0).Value()));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("KEYWORD"), QStringLiteral("START_DATE"), QString()),
+              QStringLiteral("2014/11/23"));
+    EXPECT_EQ(ini.ReadDate(QStringLiteral("KEYWORD"), QStringLiteral("START_DATE"), fallback), day);
+    struct DateRow {
+        const char* Value;
+        TDateTime Expected;
+    };
+    const DateRow dates[] = {
+        {"2014/1/5", TDateTime::EncodeDate(2014, 1, 5)},
+        {"2014/02/30", fallback},
+        {"2014/11/23 10:00", fallback},
+        {"yesterday", fallback},
+        {"", fallback},
+    };
+    for (const auto& row : dates) {
+        SCOPED_TRACE(row.Value);
+        ini.WriteString(QStringLiteral("KEYWORD"), QStringLiteral("END_DATE"), QString::fromLatin1(row.Value));
+        EXPECT_EQ(ini.ReadDate(QStringLiteral("KEYWORD"), QStringLiteral("END_DATE"), fallback), row.Expected);
+    }
+}
+
+TEST(TMemIniFile, WritesSectionsInOrderWithCrLfAndAnEmptyLineAfterEach)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("quorvane.ini"));
+    {
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.Encoding(), TMemIniFile::TEncoding::Ansi);
+        ini.WriteInteger(QStringLiteral("HISTORY"), QStringLiteral("Count"), 1);
+        ini.WriteString(QStringLiteral("STARTUP"), QStringLiteral("StartupResizeWindow"), QStringLiteral("0"));
+        ini.WriteString(QStringLiteral("HISTORY"), QStringLiteral("0"), QStringLiteral("C:\\a.qvn"));
+        ini.WriteString(QStringLiteral("history"), QStringLiteral("COUNT"), QStringLiteral("2"));
+        ini.WriteString(QStringLiteral("GONE"), QStringLiteral("x"), QStringLiteral("y"));
+        ini.EraseSection(QStringLiteral("gone"));
+        ini.WriteString(QStringLiteral("STARTUP"), QStringLiteral("drop"), QStringLiteral("me"));
+        ini.DeleteKey(QStringLiteral("startup"), QStringLiteral("DROP"));
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(path), QByteArray("[HISTORY]\r\nCount=2\r\n0=C:\\a.qvn\r\n\r\n"
+                                         "[STARTUP]\r\nStartupResizeWindow=0\r\n\r\n"));
+    TMemIniFile again(path);
+    again.Clear();
+    again.UpdateFile();
+    EXPECT_EQ(ReadFile(path), QByteArray());
+}
+
+TEST(TMemIniFile, TextCp932CannotHoldIsWrittenAsUtf8WithAMark)
+{
+    struct Row {
+        const char* Name;
+        QString Value;
+        QByteArray Expected;
+    };
+    const Row rows[] = {
+        {"Japanese fits CP932", kensaku, QByteArray("[T]\r\nPATH_0=\x8C\x9F\x8D\xF5\r\n\r\n")},
+        {"Latin letter with accent", QStringLiteral("/home/ren\u00E9e/mail"),
+         QByteArray("\xEF\xBB\xBF[T]\r\nPATH_0=/home/ren\xC3\xA9" "e/mail\r\n\r\n")},
+        {"wave dash CP932 maps one way only", QStringLiteral("a\u301Cb"),
+         QByteArray("\xEF\xBB\xBF[T]\r\nPATH_0=a\xE3\x80\x9C" "b\r\n\r\n")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = dir.filePath(QStringLiteral("p.qvn"));
+        QFile::remove(path);
+        TMemIniFile ini(path);
+        ini.WriteString(QStringLiteral("T"), QStringLiteral("PATH_0"), row.Value);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path), row.Expected);
+        EXPECT_EQ(TMemIniFile(path).ReadString(QStringLiteral("T"), QStringLiteral("PATH_0"), QString()), row.Value);
+    }
+}
+
+TEST(TMemIniFile, FailuresRaiseAndLeaveTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TMemIniFile missing(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+    missing.WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
+    EXPECT_THROW(missing.UpdateFile(), Exception);
+
+    // A folder where the file should be: unreadable as a file.
+    EXPECT_THROW(TMemIniFile{dir.path()}, Exception);
+}

@@ -1,0 +1,86 @@
+#include "text/Utility.Windows.h"
+
+#include "platform/Exception.h"
+#include "text/Utility.VclUtils.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using Utility::Windows::TFontUtility;
+using Utility::Windows::TStringUtils;
+
+TEST(UtilityWindowsConvert, FullWidthAsTheJapaneseLocaleMapsIt)
+{
+    struct Row {
+        const char* Name;
+        unsigned Flags;
+        QString Input;
+        QString Expected;
+    };
+    const Row rows[] = {
+        {"file-name characters", LCMAP_FULLWIDTH, QStringLiteral("\\\"*/:<>?|"),
+         QStringLiteral("\uFFE5\u201D＊／：＜＞？｜")},
+        {"letters, digits, space and apostrophe", LCMAP_FULLWIDTH, QStringLiteral("Ab1 '~"),
+         QStringLiteral("Ａｂ１\u3000\u2019～")},
+        {"half-width katakana joined", LCMAP_FULLWIDTH, QStringLiteral("ﾃﾞｰﾀﾍﾟｰｼﾞ"), QStringLiteral("データページ")},
+        {"Japanese unchanged", LCMAP_FULLWIDTH, QStringLiteral("検索"), QStringLiteral("検索")},
+        {"half width back", LCMAP_HALFWIDTH, QStringLiteral("\uFFE5\u201DＡ\u3000ガ"), QStringLiteral("\\\"A ｶﾞ")},
+        {"hiragana to katakana", LCMAP_KATAKANA, QStringLiteral("ひらがな"), QStringLiteral("ヒラガナ")},
+        {"katakana to hiragana", LCMAP_HIRAGANA, QStringLiteral("カタカナ"), QStringLiteral("かたかな")},
+        {"upper case per unit", LCMAP_UPPERCASE, QStringLiteral("abcß"), QStringLiteral("ABCß")},
+        {"lower case", LCMAP_LOWERCASE, QStringLiteral("ABC"), QStringLiteral("abc")},
+        {"no flag", 0, QStringLiteral("aｱ"), QStringLiteral("aｱ")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TStringUtils::Convert(row.Input, row.Flags), row.Expected);
+    }
+}
+
+TEST(UtilityWindowsFont, StyleCaptions)
+{
+    EXPECT_EQ(TFontUtility::GetStyleText(Utility::Windows::fsStrikeOut), QStringLiteral("打ち消し線"));
+    EXPECT_EQ(TFontUtility::GetStylesText(Utility::Windows::fsBold | Utility::Windows::fsUnderline),
+              QStringLiteral("太字,下線"));
+    EXPECT_EQ(TFontUtility::GetStylesText(0), QString());
+    try {
+        TFontUtility::GetStyleText(3);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("不明なフォントのスタイル特性です"));
+    }
+}
+
+TEST(UtilityWindowsProcess, ExecAndWaitReturnsTheExitCode)
+{
+    EXPECT_EQ(Utility::Windows::TCreateProcess::ExecAndWait(QStringLiteral("sh -c \"exit 3\"")), 3u);
+    EXPECT_EQ(Utility::Windows::TCreateProcess::ExecAndWait(QStringLiteral("/nonexistent/program")), 0xFFFFFFFFu);
+    EXPECT_EQ(Utility::Windows::TCreateProcess::ExecAndWait(QString()), 0xFFFFFFFFu);
+}
+
+TEST(CursorHourGlass, ShowsOnCreationRestoresOnLastReleaseAndKeepsUserInputQueued)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    std::vector<int> calls; // cursor shown, or 1 for a restore
+    SetCursorHooks({[&](int cursor) { calls.push_back(cursor); }, [&] { calls.push_back(1); }});
+
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    {
+        auto guard = CreateCursorHourGlass(crHourGlass);
+        EXPECT_EQ(calls, (std::vector<int>{crHourGlass}));
+        EXPECT_TRUE(timerRan) << "the guard lets pending non-input events run";
+        auto copy = guard;
+        guard.reset();
+        EXPECT_EQ(calls.size(), 1u) << "still held";
+        SetCursorHooks({}); // the guard keeps the restore it was shown with
+    }
+    EXPECT_EQ(calls, (std::vector<int>{crHourGlass, 1}));
+    { auto unhooked = CreateCursorHourGlass(crHourGlass); }
+    EXPECT_EQ(calls.size(), 2u);
+}
