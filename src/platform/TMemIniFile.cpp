@@ -156,7 +156,7 @@ TMemIniFile::TMemIniFile(const QString& fileName)
         FEncoding = TEncoding::Utf16BE;
         bomSize = BomUtf16BE.size();
     }
-    SetStrings(SplitLines(Decode(CodePageOf(FEncoding), QByteArrayView(bytes).mid(bomSize))));
+    SetStrings(SplitLines(Decode(CodePageOf(FEncoding), QByteArrayView(bytes).sliced(bomSize))));
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section) const
