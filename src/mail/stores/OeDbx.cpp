@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <limits>
 #include <new>
 #include <unordered_set>
 
@@ -210,10 +211,12 @@ private:
 };
 
 // Every value sits in a node entry, 51 to a 636-byte node, so a count above
-// this cannot be right and is not worth an allocation.
+// this cannot be right and is not worth an allocation; values are numbered
+// with int, which bounds it too.
 quint64 MostValuesIn(quint64 fileSize)
 {
-    return (fileSize / DbxTree::NodeSize) * DbxTree::MaxEntries;
+    return qMin<quint64>((fileSize / DbxTree::NodeSize) * DbxTree::MaxEntries,
+                         quint64(std::numeric_limits<int>::max()));
 }
 
 } // namespace

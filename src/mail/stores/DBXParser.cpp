@@ -1,0 +1,205 @@
+#include "mail/stores/DBXParser.h"
+
+#include "platform/Registry.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <limits>
+
+namespace {
+
+const QByteArray SendKey = QByteArrayLiteral("X-OE-SEND:");
+const QByteArray ReceivedKey = QByteArrayLiteral("X-OE-RECEIVED:");
+
+constexpr int FileTimeWidth = 8;
+
+QString OpenFailureText(const QString& path)
+{
+    QString text = QStringLiteral("ファイルのオープンに失敗しました。\n");
+    text += path;
+    text += QStringLiteral("\n他のプログラムが使用している可能性があります。\n");
+    text += QStringLiteral("Outlook ExpressまたはDBXファイルを使用するプログラムを起動している場合は終了してください。");
+    return text;
+}
+
+// CR LF, CR or LF end a line; a final break leaves no empty line after it.
+RawLines SplitRawLines(const QByteArray& text)
+{
+    RawLines lines;
+    const char* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(QByteArray(data + start, i - start));
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(QByteArray(data + start, size - start));
+    return lines;
+}
+
+void SetTime(TPseudoHeaders& pseudoHeaders, const QByteArray& key,
+             const TOeDbx::DbxMessageInfo& info, int field)
+{
+    // A damaged object can hold a shorter value; reading 8 bytes from it
+    // would take bytes of the next field, so it counts as absent.
+    const QByteArrayView value = info.GetValue(field);
+    if (value.size() < FileTimeWidth)
+        return;
+    quint64 fileTime = 0;
+    for (int i = 0; i < FileTimeWidth; ++i)
+        fileTime |= quint64(uchar(value[i])) << (8 * i);
+    pseudoHeaders.try_emplace(key, FormatFileTime(fileTime));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TDBXMail::TDBXMail(const RawLines& lines, const TPseudoHeaders& pseudoHeaders,
+                   TMailParseOptions options, int codePage, const QString& attachmentFolder)
+    : TMail(lines, options, codePage, attachmentFolder)
+{
+    for (const auto& [key, value] : pseudoHeaders) {
+        // A header of the same name in the message itself wins.
+        const QString name = QString::fromLatin1(key);
+        if (Headers.find(name) == Headers.end())
+            Headers[name] = QStringList{QString::fromLatin1(value)};
+    }
+}
+
+TDBXMail::~TDBXMail() = default;
+
+// ---------------------------------------------------------------------------
+
+TDBXParser::TDBXParser(const QString& path, TMailParseOptions options)
+    : FPath(path), FOptions(options)
+{
+}
+
+TDBXParser::~TDBXParser() = default;
+
+int TDBXParser::GetCount()
+{
+    if (FFile)
+        return FCount;
+
+    auto file = std::make_unique<QFile>(FPath);
+    if (!file->open(QIODevice::ReadOnly))
+        throw DbxException(OpenFailureText(FPath));
+    FFile = std::move(file);
+    FDbxFile = std::make_unique<TOeDbx::DbxFile>(*FFile);
+
+    // From here on a failure leaves the file open and the store empty.
+    auto header = std::make_unique<TOeDbx::DbxFileHeader>(*FDbxFile);
+    const quint32 root = header->RootNode();
+    const quint32 count = header->MessageCount();
+    FHeader = std::move(header);
+    if (root == 0 || count == 0)
+        return FCount;
+
+    FTree = std::make_unique<TOeDbx::DbxTree>(*FDbxFile, root, count);
+    FCount = int(FTree->Count());
+    return FCount;
+}
+
+RawLines TDBXParser::ReadMessage(int index, TPseudoHeaders& pseudoHeaders)
+{
+    if (!FTree || !FDbxFile)
+        throw DbxException("Wrong index !");
+    const quint32 offset = FTree->Get(index);
+
+    const TOeDbx::DbxMessageInfo info(*FDbxFile, offset);
+    if (!info.HasValue(TOeDbx::DbxMessageInfo::MessageAddressField))
+        return {};
+    const TOeDbx::DbxMessage message(
+        *FDbxFile, info.GetValueInt(TOeDbx::DbxMessageInfo::MessageAddressField));
+
+    SetTime(pseudoHeaders, SendKey, info, TOeDbx::DbxMessageInfo::SendTimeField);
+    SetTime(pseudoHeaders, ReceivedKey, info, TOeDbx::DbxMessageInfo::ReceivedTimeField);
+
+    // The text ends at its first NUL, as Outlook Express's own reader saw it.
+    const QByteArray& text = message.Text();
+    const qsizetype end = text.indexOf('\0');
+    return SplitRawLines(end < 0 ? text : text.left(end));
+}
+
+RawLines TDBXParser::GetLines(int index)
+{
+    TPseudoHeaders ignored;
+    return ReadMessage(index, ignored);
+}
+
+std::unique_ptr<TBasicMail> TDBXParser::CreateMail(int index, const QString& attachmentFolder)
+{
+    TPseudoHeaders pseudoHeaders;
+    const RawLines lines = ReadMessage(index, pseudoHeaders);
+    return std::make_unique<TDBXMail>(lines, pseudoHeaders, FOptions, DefaultMailCodePage,
+                                      attachmentFolder);
+}
+
+QString TDBXParser::GetPath() const
+{
+    return FPath;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Milliseconds from 1601-01-01 to 1970-01-01, and file-time units per ms.
+constexpr qint64 FileTimeEpochMs = 11644473600000LL;
+constexpr qint64 UnitsPerMs = 10000;
+
+QByteArray Padded(int value, int width)
+{
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+} // namespace
+
+QByteArray FormatFileTime(quint64 fileTime)
+{
+    // Windows refuses file times with the top bit set in both conversions;
+    // the local time must also stay within 1601 .. 30828 as a file time.
+    constexpr quint64 Largest = quint64(std::numeric_limits<qint64>::max());
+    if (fileTime > Largest)
+        return QByteArrayLiteral("Error converting to local time !");
+    const qint64 utcMs = qint64(fileTime) / UnitsPerMs - FileTimeEpochMs;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toLocalTime();
+    if (!local.isValid())
+        return QByteArrayLiteral("Error converting to local time !");
+    const qint64 offsetUnits = qint64(local.offsetFromUtc()) * 1000 * UnitsPerMs;
+    const qint64 utcUnits = qint64(fileTime);
+    if (offsetUnits > 0 ? utcUnits > std::numeric_limits<qint64>::max() - offsetUnits
+                        : utcUnits < -offsetUnits)
+        return QByteArrayLiteral("Error converting to system time !");
+
+    const QDate date = local.date();
+    const QTime time = local.time();
+    QByteArray text = Padded(date.year(), 4);
+    text += '/' + Padded(date.month(), 2) + '/' + Padded(date.day(), 2);
+    text += ' ' + Padded(time.hour(), 2) + ':' + Padded(time.minute(), 2) + ':'
+        + Padded(time.second(), 2);
+    return text;
+}
+
+QString GetStoreRoot()
+{
+    TRegistry registry(TRegistry::TRootKey::CurrentUser);
+    if (!registry.OpenKeyReadOnly(QStringLiteral("Identities")))
+        return QString();
+    const QString identity = registry.ReadString(QStringLiteral("Default User ID"));
+    for (const QString& key : {identity, QStringLiteral("Software"), QStringLiteral("Microsoft"),
+                               QStringLiteral("Outlook Express"), QStringLiteral("5.0")}) {
+        if (!registry.OpenKeyReadOnly(key))
+            return QString();
+    }
+    return registry.ReadString(QStringLiteral("Store Root"));
+}

@@ -1,0 +1,514 @@
+#include "mail/stores/DBXParser.h"
+
+#include "mail/stores/DbxFileSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace DbxGen;
+
+namespace {
+
+const QStringList AllTexts = {
+    "Error reading object from input stream !", "Error allocating memory !",
+    "To many values to read !", "Error reading node from input stream !",
+    "Wrong object marker !", "Wrong parent !", "Wrong value for entries !",
+    "To many values !", "Wrong number of values found!", "Wrong index !",
+    "Error reading from input stream !", "Index to big !", "No text found !",
+};
+
+const QString SendKey = QStringLiteral("X-OE-SEND:");
+const QString ReceivedKey = QStringLiteral("X-OE-RECEIVED:");
+
+class DbxStore {
+public:
+    explicit DbxStore(const QByteArray& bytes, const QString& name = "folder.dbx")
+        : FPath(FDir.filePath(name))
+    {
+        EXPECT_TRUE(Save(FPath, bytes));
+    }
+    const QString& Path() const { return FPath; }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+};
+
+// The text of a DbxException raised by `call`, "" when nothing was raised.
+QString ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const DbxException& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+RawLines Lines(std::initializer_list<const char*> lines)
+{
+    RawLines result;
+    for (const char* line : lines)
+        result.append(QByteArray(line));
+    return result;
+}
+
+Message Mail(const QByteArray& text)
+{
+    return MailMessage(text);
+}
+
+Node WithLeft(Node node, Node left)
+{
+    node.Left.push_back(std::move(left));
+    return node;
+}
+
+Node LeafOfSubjects(std::initializer_list<const char*> subjects)
+{
+    std::vector<Message> messages;
+    for (const char* subject : subjects)
+        messages.push_back(Mail(QByteArray("Subject: ") + subject + "\r\n\r\nbody\r\n"));
+    return Leaf(std::move(messages));
+}
+
+// ---------------------------------------------------------------------------
+// Messages as lines and mails.
+
+struct MessageRow {
+    const char* Name;
+    std::function<Message()> Make;
+    RawLines ExpectedLines;
+    const char* Send;     // expected value under "X-OE-SEND:", null: no key
+    const char* Received; // the same for "X-OE-RECEIVED:"
+    const char* PseudoSend; // "X-OE-SEND:" as ReadMessage sets it
+};
+
+const MessageRow MessageRows[] = {
+    {"header lines and a body, final CR LF gives no empty line",
+     [] { return Mail("Subject: hello\r\nFrom: a@example.jp\r\n\r\nbody line\r\n"); },
+     Lines({"Subject: hello", "From: a@example.jp", "", "body line"}),
+     "2014/03/07 09:05:00", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
+    {"CR, LF and CR LF all end a line; two CRs leave an empty line",
+     [] { return Mail("A: 1\rB: 2\n\r\nx\r\ry"); },
+     Lines({"A: 1", "B: 2", "", "x", "", "y"}),
+     "2014/03/07 09:05:00", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
+    {"text ends at its first NUL byte",
+     [] { return Mail(QByteArray("Subject: cut\r\n\r\nkept\0lost\r\nlost too\r\n", 38)); },
+     Lines({"Subject: cut", "", "kept"}),
+     "2014/03/07 09:05:00", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
+    {"text spread over blocks of 7 bytes",
+     [] { return MailMessage("Subject: blocks\r\n\r\nline one\r\nline two", 7); },
+     Lines({"Subject: blocks", "", "line one", "line two"}),
+     "2014/03/07 09:05:00", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
+    {"own X-OE-SEND header wins, X-OE-RECEIVED still added",
+     [] { return Mail("X-OE-Send: mine\r\nSubject: s\r\n\r\nb\r\n"); },
+     Lines({"X-OE-Send: mine", "Subject: s", "", "b"}),
+     "mine", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
+    {"without time fields: no pseudo header",
+     [] { return MailMessage("Subject: none\r\n\r\nb\r\n", 0x1F0, std::nullopt, std::nullopt); },
+     Lines({"Subject: none", "", "b"}),
+     nullptr, nullptr, nullptr},
+    {"time fields shorter than 8 bytes count as absent",
+     [] {
+         Message m = MailMessage("Subject: short\r\n\r\nb\r\n", 0x1F0, std::nullopt, std::nullopt);
+         m.Fields.push_back({2, true, Le(0x123456, 3)});
+         m.Fields.push_back({18, false, Le(SampleReceivedTime, 7)});
+         m.Fields.push_back({19, false, "receiver"});
+         return m;
+     },
+     Lines({"Subject: short", "", "b"}),
+     nullptr, nullptr, nullptr},
+    {"time field longer than 8 bytes: its first 8",
+     [] {
+         Message m = MailMessage("Subject: long\r\n\r\nb\r\n", 0x1F0, std::nullopt, std::nullopt);
+         m.Fields.push_back({18, false, Le(SampleSendTime, 8) + "pad"});
+         return m;
+     },
+     Lines({"Subject: long", "", "b"}),
+     nullptr, "2014/03/07 09:05:00", nullptr},
+    {"without the first-block field: an empty mail without pseudo headers",
+     [] {
+         Message m = Mail("Subject: never read\r\n");
+         std::erase_if(m.Fields, [](const Field& f) { return f.FirstBlock; });
+         return m;
+     },
+     RawLines(), nullptr, nullptr, nullptr},
+};
+
+TEST(DBXParser, MessagesGiveTheirLinesAndPseudoHeaders)
+{
+    for (const MessageRow& row : MessageRows) {
+        SCOPED_TRACE(row.Name);
+        Node root;
+        root.Entries.push_back({row.Make()});
+        const DbxStore store(Build(File{std::move(root)}).Bytes);
+        TDBXParser parser(store.Path(), TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), 1);
+        EXPECT_EQ(parser.GetLines(0), row.ExpectedLines);
+
+        TPseudoHeaders pseudo;
+        EXPECT_EQ(parser.ReadMessage(0, pseudo), row.ExpectedLines);
+        const auto expectPseudo = [&](const QString& key, const char* expected) {
+            const auto it = pseudo.find(key.toLatin1());
+            if (!expected)
+                EXPECT_EQ(it, pseudo.end()) << key.toStdString();
+            else if (it != pseudo.end())
+                EXPECT_EQ(it->second, QByteArray(expected));
+            else
+                ADD_FAILURE() << "no " << key.toStdString();
+        };
+        expectPseudo(SendKey, row.PseudoSend);
+        expectPseudo(ReceivedKey, row.Received);
+
+        const std::unique_ptr<TBasicMail> mail = parser.CreateMail(0, QString());
+        ASSERT_NE(dynamic_cast<TDBXMail*>(mail.get()), nullptr);
+        const THeaderMap headers = mail->GetHeaders();
+        const auto expectKey = [&](const QString& key, const char* expected) {
+            const auto it = headers.find(key);
+            if (!expected) {
+                EXPECT_EQ(it, headers.end()) << key.toStdString();
+                return;
+            }
+            ASSERT_NE(it, headers.end()) << key.toStdString();
+            EXPECT_EQ(it->second, QStringList{QString::fromLatin1(expected)});
+        };
+        expectKey(SendKey, row.Send);
+        expectKey(ReceivedKey, row.Received);
+
+        // The pseudo headers live in the map only.
+        const auto* dbxMail = static_cast<const TMail*>(mail.get());
+        EXPECT_FALSE(dbxMail->GetHeaderText().contains("X-OE-RECEIVED"));
+        for (const QString& line : dbxMail->GetHeaderLines())
+            EXPECT_FALSE(line.startsWith(ReceivedKey)) << line.toStdString();
+    }
+}
+
+TEST(DBXParser, PseudoHeaderAlreadyInTheMapKeepsItsValue)
+{
+    Node root;
+    root.Entries.push_back({Mail("Subject: s\r\n\r\nb\r\n")});
+    const DbxStore store(Build(File{std::move(root)}).Bytes);
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), 1);
+    TPseudoHeaders pseudo{{"X-OE-SEND:", "earlier"}};
+    parser.ReadMessage(0, pseudo);
+    EXPECT_EQ(pseudo.at("X-OE-SEND:"), QByteArray("earlier"));
+    EXPECT_EQ(pseudo.at("X-OE-RECEIVED:"), QByteArray("2014/03/07 10:05:00"));
+    EXPECT_EQ(pseudo.begin()->first, QByteArray("X-OE-RECEIVED:"));
+}
+
+// ---------------------------------------------------------------------------
+// Stores as a whole: counts and message order.
+
+struct StoreRow {
+    const char* Name;
+    std::function<File()> Make;
+    QStringList Subjects; // first line of each message, in index order
+};
+
+const StoreRow StoreRows[] = {
+    {"empty store: no tree", [] { return File{}; }, {}},
+    {"count 0 in the header: the tree is not read",
+     [] {
+         File f{LeafOfSubjects({"a"})};
+         f.MessageCount = 0;
+         f.Root->Marker = 1; // would raise if read
+         return f;
+     },
+     {}},
+    {"root 0 in the header: the tree is not read",
+     [] { File f{LeafOfSubjects({"a"})}; f.RootOffset = 0; return f; },
+     {}},
+    {"one message",
+     [] { return File{LeafOfSubjects({"only"})}; },
+     {"Subject: only"}},
+    {"51 entries in one node",
+     [] {
+         std::vector<Message> messages;
+         for (int i = 0; i < 51; ++i)
+             messages.push_back(Mail("Subject: m" + QByteArray::number(i) + "\r\n"));
+         return File{Leaf(std::move(messages))};
+     },
+     [] {
+         QStringList subjects;
+         for (int i = 0; i < 51; ++i)
+             subjects << "Subject: m" + QString::number(i);
+         return subjects;
+     }()},
+    {"three levels in order: left subtree, value, entry child",
+     [] {
+         Node middle = WithLeft(LeafOfSubjects({"2"}), LeafOfSubjects({"1"}));
+         Node root;
+         Entry first{Mail("Subject: 3\r\n")};
+         first.Child.push_back(WithLeft(LeafOfSubjects({"5"}), LeafOfSubjects({"4"})));
+         root.Entries.push_back(std::move(first));
+         root.Entries.push_back({Mail("Subject: 6\r\n")});
+         return File{WithLeft(std::move(root), std::move(middle))};
+     },
+     {"Subject: 1", "Subject: 2", "Subject: 3", "Subject: 4", "Subject: 5", "Subject: 6"}},
+};
+
+TEST(DBXParser, CountsAndOrdersTheMessages)
+{
+    for (const StoreRow& row : StoreRows) {
+        SCOPED_TRACE(row.Name);
+        const DbxStore store(Build(row.Make()).Bytes);
+        TDBXParser parser(store.Path(), TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), row.Subjects.size());
+        EXPECT_EQ(parser.GetCount(), row.Subjects.size());
+        for (int i = 0; i < parser.GetCount(); ++i) {
+            const RawLines lines = parser.GetLines(i);
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(QString::fromLatin1(lines.front()), row.Subjects[i]);
+        }
+        const int count = parser.GetCount();
+        for (int index : {count, -1, 0x7FFFFFFF}) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(ErrorOf([&] { parser.GetLines(index); }), "Wrong index !");
+            EXPECT_EQ(ErrorOf([&] { parser.CreateMail(index, QString()); }), "Wrong index !");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Failures: where they come out, and what the reader does afterwards.
+
+struct FailureRow {
+    const char* Name;
+    std::function<QByteArray()> Make;
+    const char* CountError;   // raised by the first GetCount, or null
+    int Message;              // with CountError null: the index that fails
+    const char* MessageError;
+};
+
+Message Broken(std::function<void(Message&)> change)
+{
+    Message m = Mail("Subject: broken\r\n");
+    change(m);
+    return m;
+}
+
+QByteArray ThreeWithMiddle(const Message& middle)
+{
+    Node root;
+    root.Entries.push_back({Mail("Subject: 0\r\n")});
+    root.Entries.push_back({middle});
+    root.Entries.push_back({Mail("Subject: 2\r\n")});
+    return Build(File{std::move(root)}).Bytes;
+}
+
+const FailureRow FailureRows[] = {
+    {"52 entries in the root",
+     [] {
+         std::vector<Message> messages(52, Mail("Subject: x\r\n"));
+         return Build(File{Leaf(std::move(messages))}).Bytes;
+     },
+     "Wrong value for entries !", 0, nullptr},
+    {"wrong parent in the tree",
+     [] {
+         File f{WithLeft(LeafOfSubjects({"r"}), LeafOfSubjects({"l"}))};
+         f.Root->Left[0].Parent = 0x100;
+         return Build(f).Bytes;
+     },
+     "Wrong parent !", 0, nullptr},
+    {"header count wrong",
+     [] { File f{LeafOfSubjects({"a", "b"})}; f.MessageCount = 3; return Build(f).Bytes; },
+     "Wrong number of values found!", 0, nullptr},
+    {"info object with a wrong marker",
+     [] { return ThreeWithMiddle(Broken([](Message& m) { m.Marker = 0; })); },
+     nullptr, 1, "Wrong object marker !"},
+    {"info object with field index 40",
+     [] { return ThreeWithMiddle(Broken([](Message& m) { m.Fields.push_back({40, true, "x"}); })); },
+     nullptr, 1, "Index to big !"},
+    {"text chain of empty blocks",
+     [] { return ThreeWithMiddle(Broken([](Message& m) { m.Blocks = {{""}}; })); },
+     nullptr, 1, "No text found !"},
+    {"text chain past the end of the file",
+     [] { return ThreeWithMiddle(Broken([](Message& m) { m.Blocks[0].Next = 0x0FFFFFFF; })); },
+     nullptr, 1, "Error reading from input stream !"},
+    {"text chain that loops",
+     [] {
+         Message m = MailMessage("Subject: loop\r\n", 4);
+         Node root;
+         root.Entries.push_back({Mail("Subject: 0\r\n")});
+         root.Entries.push_back({m});
+         Built b = Build(File{std::move(root)});
+         PatchU32(b.Bytes, b.Blocks[1].back() + BlockNextAt, b.Blocks[1].front());
+         return b.Bytes;
+     },
+     nullptr, 1, "Wrong object marker !"},
+};
+
+TEST(DBXParser, FailuresComeOutWhereTheyBelong)
+{
+    for (const FailureRow& row : FailureRows) {
+        SCOPED_TRACE(row.Name);
+        const DbxStore store(row.Make());
+        TDBXParser parser(store.Path(), TMailParseOptions());
+        if (row.CountError) {
+            EXPECT_EQ(ErrorOf([&] { parser.GetCount(); }), row.CountError);
+            // The file stays open and the store is empty from then on.
+            EXPECT_EQ(parser.GetCount(), 0);
+            EXPECT_EQ(ErrorOf([&] { parser.GetLines(0); }), "Wrong index !");
+            continue;
+        }
+        const int count = parser.GetCount();
+        ASSERT_GT(count, row.Message);
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            const QString expected = i == row.Message ? row.MessageError : "";
+            EXPECT_EQ(ErrorOf([&] { parser.GetLines(i); }), expected);
+            EXPECT_EQ(ErrorOf([&] { parser.CreateMail(i, QString()); }), expected);
+        }
+        EXPECT_TRUE(AllTexts.contains(row.MessageError));
+    }
+}
+
+TEST(DBXParser, OpenFailureIsRetriedByTheNextCount)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing.dbx");
+    TDBXParser parser(path, TMailParseOptions());
+    const QString expected = QStringLiteral("ファイルのオープンに失敗しました。\n") + path
+        + QStringLiteral("\n他のプログラムが使用している可能性があります。\n"
+                         "Outlook ExpressまたはDBXファイルを使用するプログラムを起動している場合は終了してください。");
+    EXPECT_EQ(ErrorOf([&] { parser.GetCount(); }), expected);
+    EXPECT_EQ(ErrorOf([&] { parser.GetCount(); }), expected);
+    EXPECT_EQ(parser.GetPath(), path);
+
+    ASSERT_TRUE(Save(path, Build(File{LeafOfSubjects({"late"})}).Bytes));
+    EXPECT_EQ(parser.GetCount(), 1);
+    EXPECT_EQ(parser.GetLines(0).front(), QByteArray("Subject: late"));
+
+    // A folder cannot be opened as a file.
+    TDBXParser folder(dir.path(), TMailParseOptions());
+    EXPECT_TRUE(ErrorOf([&] { folder.GetCount(); }).startsWith("ファイルのオープンに失敗しました。\n"));
+}
+
+TEST(DBXParser, StoreIsReadOnceAndKeptOpen)
+{
+    const DbxStore store(Build(File{LeafOfSubjects({"a", "b"})}).Bytes);
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    EXPECT_EQ(ErrorOf([&] { parser.GetLines(0); }), "Wrong index !"); // before GetCount
+    ASSERT_EQ(parser.GetCount(), 2);
+    // Once open, the count comes from the index, not from the file again.
+    ASSERT_TRUE(Save(store.Path(), QByteArray()));
+    EXPECT_EQ(parser.GetCount(), 2);
+}
+
+TEST(DBXParser, FileCutAtEveryOffset)
+{
+    Node root;
+    Entry first{MailMessage("Subject: one\r\n\r\nbody\r\n", 9)};
+    first.Child.push_back(LeafOfSubjects({"two"}));
+    root.Entries.push_back(std::move(first));
+    const QByteArray whole = Build(File{std::move(root)}).Bytes;
+
+    // Cut from the end: shrinking the file in place is far cheaper than
+    // writing it anew for every offset.
+    const DbxStore store(whole, "cut.dbx");
+    const QString& path = store.Path();
+    for (qsizetype cut = whole.size(); cut >= 0; --cut) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(QFile::resize(path, cut));
+        TDBXParser parser(path, TMailParseOptions());
+        QString error;
+        int count = -1;
+        try {
+            count = parser.GetCount();
+            for (int i = 0; i < count; ++i)
+                parser.CreateMail(i, QString());
+        } catch (const DbxException& e) {
+            error = e.Message();
+        }
+        if (cut == whole.size()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(count, 2);
+        } else if (cut <= qsizetype(HeaderRootAt)) {
+            // The cut zeroes the header's count or the root's low byte.
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(count, 0);
+        } else {
+            EXPECT_TRUE(AllTexts.contains(error)) << error.toStdString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File times shown as local time.
+
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        FHad = old != nullptr;
+        if (FHad)
+            FOld = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneGuard()
+    {
+        if (FHad)
+            setenv("TZ", FOld.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool FHad = false;
+    std::string FOld;
+};
+
+struct TimeRow {
+    const char* Name;
+    const char* Zone;
+    quint64 FileTime;
+    const char* Expected;
+};
+
+const TimeRow TimeRows[] = {
+    {"2014-03-07 00:05:00 UTC in Tokyo", "Asia/Tokyo", 130386243000000000ULL,
+     "2014/03/07 09:05:00"},
+    {"the same instant in UTC", "UTC", 130386243000000000ULL, "2014/03/07 00:05:00"},
+    {"milliseconds dropped, not rounded", "Asia/Tokyo", 130386243000000000ULL + 9999999,
+     "2014/03/07 09:05:00"},
+    {"new year crossed by the zone offset", "Asia/Tokyo", 130645439990000000ULL,
+     "2015/01/01 08:59:59"},
+    {"leap day", "UTC", 129750335990000000ULL, "2012/02/29 23:59:59"},
+    {"summer time of New York", "America/New_York", 130478868000000000ULL,
+     "2014/06/22 01:00:00"},
+    {"the first file time in UTC", "UTC", 0, "1601/01/01 00:00:00"},
+    {"top bit set", "Asia/Tokyo", 0x8000000000000000ULL, "Error converting to local time !"},
+    {"all bits set", "UTC", 0xFFFFFFFFFFFFFFFFULL, "Error converting to local time !"},
+    {"largest file time pushed past it by the zone", "Asia/Tokyo", 0x7FFFFFFFFFFFFFFFULL,
+     "Error converting to system time !"},
+    {"first file time pushed before 1601 by the zone", "America/New_York", 0,
+     "Error converting to system time !"},
+};
+
+TEST(DBXParser, FormatFileTime)
+{
+    for (const TimeRow& row : TimeRows) {
+        SCOPED_TRACE(row.Name);
+        const ZoneGuard zone(row.Zone);
+        EXPECT_EQ(FormatFileTime(row.FileTime), QByteArray(row.Expected));
+    }
+}
+
+TEST(DBXParser, StoreRootIsEmptyWithoutOutlookExpressSettings)
+{
+    EXPECT_EQ(GetStoreRoot(), QString());
+}
+
+} // namespace
