@@ -1,5 +1,6 @@
 #include "mail/stores/DBXParser.h"
 
+#include "platform/DateTime.h"
 #include "platform/Registry.h"
 
 #include <QDateTime>
@@ -157,37 +158,34 @@ namespace {
 constexpr qint64 FileTimeEpochMs = 11644473600000LL;
 constexpr qint64 UnitsPerMs = 10000;
 
-QByteArray Padded(int value, int width)
-{
-    return QByteArray::number(value).rightJustified(width, '0');
-}
-
 } // namespace
 
 QByteArray FormatFileTime(quint64 fileTime)
 {
     // Windows refuses file times with the top bit set in both conversions;
-    // the local time must also stay within 1601 .. 30828 as a file time.
-    constexpr quint64 Largest = quint64(std::numeric_limits<qint64>::max());
-    if (fileTime > Largest)
+    // the local time must also stay a file time, 1601 and later.
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+    if (fileTime > quint64(Largest))
         return QByteArrayLiteral("Error converting to local time !");
-    const qint64 utcMs = qint64(fileTime) / UnitsPerMs - FileTimeEpochMs;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toLocalTime();
+    const qint64 utcUnits = qint64(fileTime);
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(utcUnits / UnitsPerMs - FileTimeEpochMs, Qt::UTC).toLocalTime();
     if (!local.isValid())
         return QByteArrayLiteral("Error converting to local time !");
     const qint64 offsetUnits = qint64(local.offsetFromUtc()) * 1000 * UnitsPerMs;
-    const qint64 utcUnits = qint64(fileTime);
-    if (offsetUnits > 0 ? utcUnits > std::numeric_limits<qint64>::max() - offsetUnits
-                        : utcUnits < -offsetUnits)
+    if (offsetUnits > 0 ? utcUnits > Largest - offsetUnits : utcUnits < -offsetUnits)
         return QByteArrayLiteral("Error converting to system time !");
 
+    // The date layer holds years 1 to 9999; later file times (up to 30828)
+    // only come from damaged objects and count as not convertible.
     const QDate date = local.date();
     const QTime time = local.time();
-    QByteArray text = Padded(date.year(), 4);
-    text += '/' + Padded(date.month(), 2) + '/' + Padded(date.day(), 2);
-    text += ' ' + Padded(time.hour(), 2) + ':' + Padded(time.minute(), 2) + ':'
-        + Padded(time.second(), 2);
-    return text;
+    TDateTime value;
+    if (!TDateTime::TryEncode({date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                               time.second(), time.msec()},
+                              value))
+        return QByteArrayLiteral("Error converting to system time !");
+    return FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), value).toLatin1();
 }
 
 QString GetStoreRoot()

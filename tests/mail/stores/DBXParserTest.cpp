@@ -495,6 +495,9 @@ const TimeRow TimeRows[] = {
      "Error converting to system time !"},
     {"first file time pushed before 1601 by the zone", "America/New_York", 0,
      "Error converting to system time !"},
+    {"last second of 9999 in UTC", "UTC", 2650467743990000000ULL, "9999/12/31 23:59:59"},
+    {"year 10000, beyond the date layer", "UTC", 2650467744000000000ULL,
+     "Error converting to system time !"},
 };
 
 TEST(DBXParser, FormatFileTime)
