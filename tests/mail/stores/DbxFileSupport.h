@@ -71,16 +71,14 @@ Message MailMessage(const QByteArray& text, int blockSize = 0x1F0,
 // A little-endian value of `width` bytes.
 QByteArray Le(quint64 value, int width);
 
-struct Node;
-
-struct Entry {
-    std::optional<Message> Value{};      // none: value 0
-    std::vector<Node> Child{};           // zero or one node
-    std::optional<quint32> RawValue{};   // written instead of the value's offset
-    std::optional<quint32> ChildCount{}; // default: the values below Child
-};
-
 struct Node {
+    struct Entry {
+        std::optional<Message> Value{};      // none: value 0
+        std::vector<Node> Child{};           // zero or one node
+        std::optional<quint32> RawValue{};   // written instead of the value's offset
+        std::optional<quint32> ChildCount{}; // default: the values below Child
+    };
+
     std::vector<Node> Left{};            // zero or one node
     std::vector<Entry> Entries{};        // at most 51 are written
     std::optional<quint32> Marker{};     // default: the node's offset
@@ -88,6 +86,8 @@ struct Node {
     std::optional<quint32> LeftCount{};  // default: the values below Left
     std::optional<quint32> EntryCount{}; // default: Entries.size() (one byte)
 };
+
+using Entry = Node::Entry;
 
 struct File {
     std::optional<Node> Root{};          // none: an empty store

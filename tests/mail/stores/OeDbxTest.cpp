@@ -464,15 +464,25 @@ TEST(OeDbx, FileCutAtEveryOffset)
 TEST(OeDbx, DeepChainOfNodesIsWalkedWithoutRecursion)
 {
     // A damaged tree can chain thousands of nodes; the walk must not depend
-    // on the call stack.
-    constexpr int Depth = 20000;
-    Node node = LeafOf({"deepest"});
-    for (int i = 0; i < Depth; ++i) {
-        Node parent;
-        parent.Left.push_back(std::move(node));
-        node = std::move(parent);
+    // on the call stack. The chain is appended by hand: each node's left
+    // child is the next one, the last one's is the leaf holding the message.
+    constexpr quint32 Depth = 20000;
+    Built built = Build(File{LeafOf({"deepest"})});
+    QByteArray& bytes = built.Bytes;
+    const quint32 first = quint32(bytes.size());
+    for (quint32 k = 0; k < Depth; ++k) {
+        const quint32 offset = first + k * NodeSize;
+        QByteArray node(NodeSize, '\0');
+        PatchU32(node, 0, offset);
+        PatchU32(node, NodeLeftAt, k + 1 < Depth ? offset + NodeSize : built.RootOffset);
+        PatchU32(node, NodeParentAt, k == 0 ? 0 : offset - NodeSize);
+        PatchU32(node, NodeLeftCountAt, 1);
+        bytes += node;
     }
-    const Reading reading = ReadAll(Bytes(File{std::move(node)}));
+    PatchU32(bytes, built.RootOffset + NodeParentAt, first + (Depth - 1) * NodeSize);
+    PatchU32(bytes, HeaderRootAt, first);
+
+    const Reading reading = ReadAll(bytes);
     EXPECT_EQ(reading.Error, QString());
     EXPECT_EQ(reading.Texts, QStringList({"deepest"}));
 }
