@@ -2,6 +2,8 @@
 
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "text/MECSUtils.h"
+#include "text/StringUtility.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,27 +24,6 @@ QString OpenFailureText(const QString& path)
     text += QStringLiteral("\n他のプログラムが使用している可能性があります。\n");
     text += QStringLiteral("Outlook ExpressまたはDBXファイルを使用するプログラムを起動している場合は終了してください。");
     return text;
-}
-
-// CR LF, CR or LF end a line; a final break leaves no empty line after it.
-RawLines SplitRawLines(const QByteArray& text)
-{
-    RawLines lines;
-    const char* data = text.constData();
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(QByteArray(data + start, i - start));
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(QByteArray(data + start, size - start));
-    return lines;
 }
 
 void SetTime(TPseudoHeaders& pseudoHeaders, const QByteArray& key,
@@ -69,9 +50,9 @@ TDBXMail::TDBXMail(const RawLines& lines, const TPseudoHeaders& pseudoHeaders,
 {
     for (const auto& [key, value] : pseudoHeaders) {
         // A header of the same name in the message itself wins.
-        const QString name = QString::fromLatin1(key);
+        const QString name = MecsStretchElement(key);
         if (Headers.find(name) == Headers.end())
-            Headers[name] = QStringList{QString::fromLatin1(value)};
+            Headers[name] = QStringList{MecsStretchElement(value)};
     }
 }
 
@@ -128,7 +109,7 @@ RawLines TDBXParser::ReadMessage(int index, TPseudoHeaders& pseudoHeaders)
     // The text ends at its first NUL, as Outlook Express's own reader saw it.
     const QByteArray& text = message.Text();
     const qsizetype end = text.indexOf('\0');
-    return SplitRawLines(end < 0 ? text : text.left(end));
+    return TUtility::SplitLine(end < 0 ? text : text.left(end));
 }
 
 RawLines TDBXParser::GetLines(int index)

@@ -1,5 +1,7 @@
 #include "mail/stores/OeDbx.h"
 
+#include "text/MECSUtils.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -47,7 +49,7 @@ DbxException::DbxException(const QString& message)
 }
 
 DbxException::DbxException(const QByteArray& message)
-    : Exception(QString::fromLatin1(message))
+    : Exception(MecsStretchElement(message))
 {
 }
 
