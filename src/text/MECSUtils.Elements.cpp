@@ -1,6 +1,7 @@
 #include "text/MECSUtils.Elements.h"
 
 #include "text/MECSUtils.Elements_p.h"
+#include "text/MECSUtils.h"
 #include "text/Utility.Windows.h"
 
 #include <algorithm>
@@ -142,7 +143,6 @@ QString MecsHTMLDecode(const QString& s)
 
 namespace {
 
-constexpr unsigned DefaultAnsiCodePage = 932;
 constexpr unsigned CodePageUtf8 = 65001;
 
 unsigned ResolveCodePage(unsigned cp)

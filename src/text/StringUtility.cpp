@@ -3,7 +3,10 @@
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
 #include "platform/Regex.h"
+#include "text/EncodeDetect.h"
 #include "text/MECSUtils.Elements.h"
+#include "text/MECSUtils.h"
+#include "text/RegexUtility.h"
 #include "text/Utility.VclUtils.h"
 #include "text/Utility.Windows.h"
 #include "text/Utility.Windows_p.h"
@@ -504,6 +507,64 @@ QString TUtility::HtmlEscape(const QString& str)
 QString TUtility::HTMLUnescape(const QString& str)
 {
     return MecsHTMLDecode(str);
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------
+
+QByteArray TUtility::UniToRaw(const QString& text)
+{
+    return MecsShrinkElement(text);
+}
+
+QByteArray TUtility::UrlDecode(const QString& str, quint16 codePage)
+{
+    if (str.isEmpty())
+        return QByteArray();
+    return UrlDecode(UTF16ToAnsi(str, codePage));
+}
+
+QString TUtility::UrlEncode(const QString& str, quint16 codePage)
+{
+    if (str.isEmpty())
+        return QString();
+    return AnsiToUTF16(HTTPEncode(UTF16ToAnsi(str, codePage)), codePage);
+}
+
+void TUtility::SaveToFile(const QString& fileName, const QString& text, quint16 codePage)
+{
+    SaveToFile(fileName, TStringUtils::UnicodeToAnsi(text, codePage));
+}
+
+quint16 TUtility::CheckEncoding(const QByteArray& text, int size)
+{
+    return EncodingToCodePage(::CheckEncoding(QByteArrayView(text).first(std::clamp<qsizetype>(size, 0, text.size()))));
+}
+
+quint16 TUtility::CheckEncoding(QIODevice& stream, int size)
+{
+    return EncodingToCodePage(::CheckEncoding(stream, size, TIgnoreEncodes{TIgnoreEncode::ieUTF7}));
+}
+
+QString TUtility::Convert(const QString& text, unsigned mapFlags)
+{
+    return Utility::Windows::TStringUtils::Convert(text, mapFlags);
+}
+
+QByteArray TUtility::ToIEConv(const QByteArray& s, quint16 fromCodePage, quint16 toCodePage)
+{
+    return Utility::Windows::TStringUtils::ToIEConv(s, fromCodePage, toCodePage);
+}
+
+QString TUtility::GetRegexText(const QString& text, const QString& regex, QRegularExpression::PatternOptions options)
+{
+    return TRegexUtility::GetRegexText(text, regex, options);
+}
+
+QStringList TUtility::GetRegexTextList(const QString& text, const QString& regex)
+{
+    return TRegexUtility::GetRegexTextList(text, regex);
 }
 
 // ---------------------------------------------------------------------------
@@ -1275,4 +1336,26 @@ qint64 TFileUtils::GetFileSize(const QString& fileName)
 {
     const QFileInfo info(fileName);
     return info.isFile() ? info.size() : 0;
+}
+
+TDateTime TFileUtils::GetFileTimeStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return TDateTime();
+    const QDateTime born = info.birthTime();
+    return TDateTime::FromQDateTime(born.isValid() ? born : info.lastModified());
+}
+
+bool TFileUtils::SetFileTimeStamp(const QString& path, TDateTime dateTime)
+{
+    const QDateTime when = dateTime.ToQDateTime();
+    if (!when.isValid())
+        return false;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    times[0].tv_nsec = long((ms - qint64(times[0].tv_sec) * 1000) * 1000000);
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/DateTime.h"
+#include "text/TempFile.h"
+#include "text/Utility.Common.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QRegularExpression>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -183,6 +188,78 @@ public:
     static void StringListSwap(QStringList& strings, int index1, int index2);
     static bool Has(const std::vector<int>& ids, int value);
 
+    // --- Conversions (code pages as in Utility::Common) --------------------
+
+    // The low byte of every UTF-16 unit (raw bytes carried as text).
+    static QByteArray UniToRaw(const QString& text);
+    // "" gives ""; otherwise text converted to bytes in codePage, then the
+    // byte-level UrlDecode (raises as it does).
+    static QByteArray UrlDecode(const QString& str, quint16 codePage);
+    // "" gives ""; otherwise the bytes in codePage, HTTPEncode, and back to
+    // text through codePage.
+    static QString UrlEncode(const QString& str, quint16 codePage);
+    // text converted by UnicodeToAnsi(codePage), written as SaveToFile does.
+    static void SaveToFile(const QString& fileName, const QString& text, quint16 codePage);
+    // Detection over the first size bytes (no encoding left out), as a code
+    // page; CodePageUnknown when undecided.
+    static quint16 CheckEncoding(const QByteArray& text, int size);
+    // The same over the first min(size, stream size) bytes from position 0,
+    // UTF-7 left out.
+    static quint16 CheckEncoding(QIODevice& stream, int size);
+    // Utility::Windows::TStringUtils::Convert.
+    static QString Convert(const QString& text, unsigned mapFlags);
+    // Utility::Windows::TStringUtils::ToIEConv (raises as it does).
+    static QByteArray ToIEConv(const QByteArray& s, quint16 fromCodePage, quint16 toCodePage);
+
+    static std::shared_ptr<ITempFile> CreateTempFile(const QString& ext = QString()) { return ::CreateTempFile(ext); }
+    static std::shared_ptr<ITempFile> CreateTempFile(const QString& sourceFileName, const QString& destFileName)
+    {
+        return ::CreateTempFile(sourceFileName, destFileName);
+    }
+    static QString GetRegexText(const QString& text, const QString& regex,
+                                QRegularExpression::PatternOptions options = {});
+    static QStringList GetRegexTextList(const QString& text, const QString& regex);
+
+    // Unchanged forwards to Utility::Common::TStringUtils.
+    using TStringUtils = Utility::Common::TStringUtils;
+    using TCodePage = Utility::Common::TCodePage;
+    static QByteArray BytesToRawByteString(const QByteArray& bytes) { return TStringUtils::BytesToRawByteString(bytes); }
+    static QByteArray RawByteStringToBytes(const QByteArray& s, qsizetype size)
+    {
+        return TStringUtils::RawByteStringToBytes(s, size);
+    }
+    static QByteArray StreamToRawByteString(const QBuffer& stream) { return TStringUtils::StreamToRawByteString(stream); }
+    static QByteArray ReadByteFromStream(QIODevice& stream) { return TStringUtils::ReadByteFromStream(stream); }
+    static QStringList ListToArray(const QStringList& list) { return TStringUtils::ListToArray(list); }
+    static QList<QByteArray> ListToArray(const QList<QByteArray>& list) { return TStringUtils::ListToArray(list); }
+    static QByteArray GetPreamble(quint16 codePage) { return TCodePage::GetPreamble(codePage); }
+    static quint16 EncodingToCodePage(int index) { return TStringUtils::EncodingToCodePage(index); }
+    static QString TrimNullText(const QString& s) { return TStringUtils::TrimNullText(s); }
+    static QString MappingFixIn(const QString& s, quint16 codePage) { return TStringUtils::MappingFixIn(s, codePage); }
+    static QString MappingFixOut(const QString& s, quint16 codePage) { return TStringUtils::MappingFixOut(s, codePage); }
+    static QByteArray UnicodeToAnsi(const QString& text, quint16 codePage)
+    {
+        return TStringUtils::UnicodeToAnsi(text, codePage);
+    }
+    static QByteArray UnicodeToUTF16LE(const QString& src) { return TStringUtils::UnicodeToUTF16LE(src); }
+    static QByteArray UnicodeToUTF16BE(const QString& src) { return TStringUtils::UnicodeToUTF16BE(src); }
+    static QString ToUnicode(const QByteArray& s, quint16 codePage) { return TStringUtils::ToUnicode(s, codePage); }
+    static QString ToUnicode(const QByteArray& s) { return TStringUtils::ToUnicode(s); }
+    static QString ToUnicode(QIODevice& stream) { return TStringUtils::ToUnicode(stream); }
+    static QByteArray LoadFromFile(const QString& fileName) { return TStringUtils::LoadFromFile(fileName); }
+    static QString LoadFromFile(const QString& fileName, quint16 codePage)
+    {
+        return TStringUtils::LoadFromFile(fileName, codePage);
+    }
+    static bool HasUtf8Bom(const QByteArray& bytes) { return TStringUtils::HasUtf8Bom(bytes); }
+    static bool HasUtf16LEBom(const QByteArray& bytes) { return TStringUtils::HasUtf16LEBom(bytes); }
+    static bool HasUtf16BEBom(const QByteArray& bytes) { return TStringUtils::HasUtf16BEBom(bytes); }
+    static quint16 CheckCharset(const QByteArray& s, int bufferSize) { return TStringUtils::CheckCharset(s, bufferSize); }
+    static quint16 CheckCharset(QIODevice& stream, int bufferSize)
+    {
+        return TStringUtils::CheckCharset(stream, bufferSize);
+    }
+
     // Code page of a byte-order mark at the start: 65001, 1200, 1201, or 0.
     static int CheckFileBom(const QByteArray& text);
     // The dominant kind of line break.
@@ -315,4 +392,10 @@ public:
     static int GetFileEncodingFromBom(const QString& fileName);
     // Size in bytes, 0 when nothing is there.
     static qint64 GetFileSize(const QString& fileName);
+    // The file's creation time where the file system keeps one, else its
+    // last change; 0 when the file does not exist.
+    static TDateTime GetFileTimeStamp(const QString& path);
+    // Sets the last access and last change times (Linux keeps no settable
+    // creation time); false when that fails.
+    static bool SetFileTimeStamp(const QString& path, TDateTime dateTime);
 };

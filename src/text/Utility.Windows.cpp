@@ -1,6 +1,8 @@
 #include "text/Utility.Windows.h"
 
+#include "platform/CodePageConverter.h"
 #include "platform/Exception.h"
+#include "platform/MultiLanguage.h"
 #include "text/Utility.Windows_p.h"
 
 #include <QCoreApplication>
@@ -184,6 +186,27 @@ QString TStringUtils::Convert(const QString& text, unsigned mapFlags)
     else if (mapFlags & LCMAP_HALFWIDTH)
         out = ToHalfWidth(out);
     return out;
+}
+
+QByteArray TStringUtils::ToIEConv(const QByteArray& s, quint16 fromCodePage, quint16 toCodePage)
+{
+    if (fromCodePage == toCodePage)
+        return s;
+    // The service knows EUC-JP as 51932 only.
+    auto asked = [](quint16 cp) { return cp == 20932 ? quint16(51932) : cp; };
+    if (!Platform::TMultiLanguage::IsAvailable())
+        throw Exception(QStringLiteral("IEコンポーネントの初期化に失敗しました。(1)"));
+    if (!Platform::TCodePageConverter::IsConvertible(asked(fromCodePage))
+        || !Platform::TCodePageConverter::IsConvertible(asked(toCodePage)))
+        throw Exception(QStringLiteral("IEコンポーネントの初期化に失敗しました。(2)"));
+    QByteArrayView source(s);
+    if (fromCodePage == 65001 && source.startsWith("\xEF\xBB\xBF"))
+        source = source.sliced(3);
+    const std::optional<QByteArray> converted =
+        Platform::TMultiLanguage::ConvertINetString(asked(fromCodePage), asked(toCodePage), source);
+    if (!converted || converted->isEmpty())
+        throw Exception(QStringLiteral("IEコンポーネントによる変換に失敗しました。"));
+    return *converted;
 }
 
 QString TShell::GetSpecialFolderLocation(int csidl)

@@ -41,6 +41,14 @@ public:
     // '\'' <-> U+2019, space <-> U+3000; voiced half-width pairs joined).
     // Other flags are ignored. Never fails.
     static QString Convert(const QString& text, unsigned mapFlags);
+    // Bytes converted between code pages by the multi-language service: the
+    // same code page gives s; a UTF-8 byte-order mark is dropped from 65001
+    // input; 20932 is asked as 51932. Raises Exception
+    // "IEコンポーネントの初期化に失敗しました。(1)" when the service is not
+    // available, "...(2)" when it cannot convert one of the code pages, and
+    // "IEコンポーネントによる変換に失敗しました。" when the conversion gives
+    // no bytes (empty s too).
+    static QByteArray ToIEConv(const QByteArray& s, quint16 fromCodePage, quint16 toCodePage);
 };
 
 class TShell {

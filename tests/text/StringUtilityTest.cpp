@@ -724,3 +724,66 @@ TEST(TFileUtils, LocalApplicationDataIsTheXdgConfigFolder)
     qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(TFileUtils::GetSpecialFolderLocation(0x7FFF), QString());
 }
+
+// ---------------------------------------------------------------------------
+// Conversions through a code page
+// ---------------------------------------------------------------------------
+
+TEST(TUtilityConversions, RawBytesAndUrlEscapesInACodePage)
+{
+    EXPECT_EQ(TUtility::UniToRaw(QString::fromUtf16(u"\u0000\u0082\u00A0\u00FF\u3042", 5)),
+              QByteArray("\x00\x82\xA0\xFF\x42", 5));
+    // あ U+3042: CP932 82 A0, UTF-8 E3 81 82 (code charts).
+    EXPECT_EQ(TUtility::UrlDecode(QStringLiteral("%82%A0+x"), 932), QByteArray("\x82\xA0 x"));
+    EXPECT_EQ(TUtility::UrlDecode(QString(), 932), QByteArray());
+    EXPECT_THROW(TUtility::UrlDecode(QStringLiteral("%8"), 65001), Exception);
+    EXPECT_EQ(TUtility::UrlEncode(QStringLiteral("\u3042 b"), 65001), QStringLiteral("%E3%81%82%20b"));
+    EXPECT_EQ(TUtility::UrlEncode(QStringLiteral("\u3042"), 932), QStringLiteral("%82%A0"));
+    EXPECT_EQ(TUtility::UrlEncode(QString(), 932), QString());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    TUtility::SaveToFile(path, QStringLiteral("\u3042\r\n"), 932);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x82\xA0\r\n"));
+}
+
+TEST(TUtilityConversions, CheckEncodingNamesTheCodePage)
+{
+    struct Row {
+        const char* Name;
+        QByteArray Bytes;
+        quint16 Expected;
+    };
+    const Row rows[] = {
+        {"ISO-2022-JP escape", QByteArray("\x1B$B$\"\x1B(B"), 50220},
+        {"UTF-8 hiragana", QByteArray("\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"), 65001},
+        {"pure ASCII is undecided", QByteArray("abc"), 0xFFFF},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TUtility::CheckEncoding(row.Bytes, 1000), row.Expected);
+        QBuffer stream;
+        stream.setData(row.Bytes);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        EXPECT_EQ(TUtility::CheckEncoding(stream, 1000), row.Expected);
+    }
+    // Only the first bytes count: the escape lies beyond them.
+    EXPECT_EQ(TUtility::CheckEncoding(QByteArray("abc\x1B$B$\"\x1B(B"), 3), 0xFFFF);
+}
+
+TEST(TFileUtils, FileTimesRoundTripToTheSecond)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("mail.eml"));
+    WriteFile(path, "x");
+    const TDateTime when = TDateTime::Encode({2009, 7, 14, 9, 5, 0, 0});
+    ASSERT_TRUE(TFileUtils::SetFileTimeStamp(path, when));
+    EXPECT_EQ(QFileInfo(path).lastModified(), when.ToQDateTime());
+    EXPECT_FALSE(TFileUtils::SetFileTimeStamp(dir.filePath(QStringLiteral("none")), when));
+    EXPECT_EQ(TFileUtils::GetFileTimeStamp(dir.filePath(QStringLiteral("none"))), TDateTime());
+    EXPECT_GT(TFileUtils::GetFileTimeStamp(path).Value(), 0.0);
+}

@@ -1,6 +1,7 @@
 #include "text/Utility.Windows.h"
 
 #include "platform/Exception.h"
+#include "platform/MultiLanguage.h"
 #include "text/Utility.VclUtils.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using Utility::Windows::TFontUtility;
@@ -83,4 +85,36 @@ TEST(CursorHourGlass, ShowsOnCreationRestoresOnLastReleaseAndKeepsUserInputQueue
     EXPECT_EQ(calls, (std::vector<int>{crHourGlass, 1}));
     { auto unhooked = CreateCursorHourGlass(crHourGlass); }
     EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST(UtilityWindowsToIEConv, ConvertsThroughTheMultiLanguageService)
+{
+    // あ U+3042: CP932 82 A0, EUC-JP A4 A2, UTF-8 E3 81 82 (code charts).
+    EXPECT_EQ(TStringUtils::ToIEConv(QByteArray("\x82\xA0"), 932, 20932), QByteArray("\xA4\xA2"));
+    EXPECT_EQ(TStringUtils::ToIEConv(QByteArray("\xEF\xBB\xBF\xE3\x81\x82"), 65001, 932), QByteArray("\x82\xA0"));
+    EXPECT_EQ(TStringUtils::ToIEConv(QByteArray("xyz"), 932, 932), QByteArray("xyz"));
+    struct Row {
+        const char* Name;
+        QByteArray Bytes;
+        quint16 From;
+        bool ServiceOff;
+        const char* Message;
+    };
+    const Row rows[] = {
+        {"empty input", QByteArray(), 932, false, "IEコンポーネントによる変換に失敗しました。"},
+        {"UTF-32 cannot be converted", QByteArray("a"), 12000, false, "IEコンポーネントの初期化に失敗しました。(2)"},
+        {"service switched off", QByteArray("a"), 932, true, "IEコンポーネントの初期化に失敗しました。(1)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::optional<Platform::TMultiLanguageOff> off;
+        if (row.ServiceOff)
+            off.emplace();
+        try {
+            TStringUtils::ToIEConv(row.Bytes, row.From, 65001);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(row.Message));
+        }
+    }
 }
