@@ -72,8 +72,10 @@ int TDBXParser::GetCount()
     if (FFile)
         return FCount;
 
+    // Unbuffered: the reader jumps between objects and reads each whole, so
+    // a read-ahead buffer would mostly be thrown away.
     auto file = std::make_unique<QFile>(FPath);
-    if (!file->open(QIODevice::ReadOnly))
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw DbxException(OpenFailureText(FPath));
     FFile = std::move(file);
     FDbxFile = std::make_unique<TOeDbx::DbxFile>(*FFile);
