@@ -622,6 +622,51 @@ TEST(OeDbx, HeaderWordsAndShortHeader)
     }
 }
 
+// A device that opens and reports its size but fails every read, as a file
+// on a failing disk does.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 size) : FSize(size) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return FSize; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 FSize;
+};
+
+TEST(OeDbx, ReadFailuresOfTheDevice)
+{
+    struct Row {
+        const char* Name;
+        std::function<void(const DbxFile&)> Read;
+        const char* Expected;
+    };
+    const Row rows[] = {
+        {"header", [](const DbxFile& f) { DbxFileHeader header(f); },
+         "Error reading object from input stream !"},
+        {"tree node", [](const DbxFile& f) { DbxTree tree(f, HeaderSize, 1); },
+         "Error reading node from input stream !"},
+        {"info object", [](const DbxFile& f) { DbxMessageInfo info(f, HeaderSize); },
+         "Error reading from input stream !"},
+        {"text block", [](const DbxFile& f) { DbxMessage message(f, HeaderSize); },
+         "Error reading from input stream !"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FailingDevice device(1 << 20);
+        const DbxFile file(device);
+        try {
+            row.Read(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const DbxException& e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(row.Expected));
+        }
+    }
+}
+
 TEST(OeDbx, ExceptionWidensBytes)
 {
     const DbxException e(QByteArray("\x00\x82\xA0\xFF", 4));
