@@ -1017,3 +1017,9 @@ QString MecsStrConv(const QString& s, unsigned mapFlags, unsigned)
 {
     return Utility::Windows::TStringUtils::Convert(s, mapFlags);
 }
+
+QByteArray MecsStrConv(const QByteArray& s, unsigned mapFlags, unsigned cp)
+{
+    cp = ResolveCodePage(cp);
+    return UTF16ToAnsi(MecsStrConv(AnsiToUTF16(s, cp), mapFlags), cp);
+}

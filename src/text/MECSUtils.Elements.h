@@ -194,3 +194,5 @@ bool MecsIsNormalized(const QString& s, TNORM_FORM form);
 // The locale mapping of Utility::Windows::TStringUtils::Convert (LCMAP_...
 // flags); locale is ignored: the mapping is the Japanese one.
 QString MecsStrConv(const QString& s, unsigned mapFlags, unsigned locale = 0);
+// The same on bytes of code page cp (0: 932): decoded, mapped, encoded again.
+QByteArray MecsStrConv(const QByteArray& s, unsigned mapFlags, unsigned cp);

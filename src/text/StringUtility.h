@@ -378,7 +378,7 @@ public:
     // Deletes files and folders (folders with their contents; symbolic links
     // are removed, never followed). Names that do not exist are skipped; true
     // when every existing name was removed. Never raises. There is no recycle
-    // bin here: goTrashBox deletes as well.
+    // bin here: goTrashBox deletes as well. The root folder "/" is refused.
     static bool RemoveFile(const QString& fileName, bool goTrashBox);
     static bool RemoveFile(const QStringList& fileNames, bool goTrashBox);
 

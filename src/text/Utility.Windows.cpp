@@ -96,7 +96,7 @@ QString ToHalfWidth(const QString& text)
         const char16_t c = qc.unicode();
         if (const char16_t ascii = HalfWidthOf(c))
             out += QChar(ascii);
-        else if ((c >= 0x3001 && c <= 0x30FC) && c != 0x3000)
+        else if (c >= 0x3001 && c <= 0x30FC)
             AppendHalfWidthKana(out, c);
         else
             out += qc;

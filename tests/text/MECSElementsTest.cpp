@@ -228,4 +228,6 @@ TEST(MecsNormalize, FormsAndMapping)
     EXPECT_TRUE(MecsIsNormalized(QStringLiteral("\u304C"), NormalizationC));
     EXPECT_FALSE(MecsIsNormalized(QStringLiteral("\u304C"), NormalizationD));
     EXPECT_EQ(MecsStrConv(QStringLiteral("ｶﾞ"), LCMAP_FULLWIDTH), QStringLiteral("ガ"));
+    // ｶ B6 and ﾞ DE (single bytes) -> ガ 83 4B in CP932 (code chart).
+    EXPECT_EQ(MecsStrConv(QByteArray("\xB6\xDE"), LCMAP_FULLWIDTH, 932), QByteArray("\x83\x4B"));
 }
