@@ -2,13 +2,13 @@
 
 #include "platform/CodePageConverter.h"
 #include "platform/Exception.h"
+#include "platform/FileErrors.h"
 #include "platform/MultiLanguage.h"
 #include "text/MECSUtils.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <memory>
 
 namespace Utility::Common {
 
@@ -134,12 +134,6 @@ QByteArray ReadHead(QIODevice& stream, qint64 count)
     return buffer;
 }
 
-std::unique_ptr<TCodePage>& Instance()
-{
-    static std::unique_ptr<TCodePage> instance;
-    return instance;
-}
-
 } // namespace
 
 // --- TCodePage ---
@@ -156,10 +150,8 @@ TCodePage::~TCodePage() = default;
 
 TCodePage& TCodePage::GetInstance()
 {
-    auto& instance = Instance();
-    if (!instance)
-        instance.reset(new TCodePage());
-    return *instance;
+    static TCodePage instance;
+    return instance;
 }
 
 TCodePage::Code TCodePage::GetCodePage(const QString& codeName) const
@@ -418,11 +410,10 @@ QByteArray TStringUtils::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ")
-                        + file.errorString());
+        RaiseFileOpenError(fileName, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Stream read error"));
+        RaiseFileReadError(fileName, file.errorString());
     return bytes;
 }
 
