@@ -382,10 +382,11 @@ QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
     UConverter* cnv = FState->Converter;
     ucnv_resetToUnicode(cnv);
     FState->HadInvalid = false;
-    // One unit per byte holds every code page we open, U+FFFD per bad byte
-    // included; the loop only runs again for a converter that ever needs more.
+    // One unit per smallest character holds every code page we open, U+FFFD
+    // per bad byte included; the loop only runs again for a converter that
+    // ever needs more.
     QString out;
-    out.resize(bytes.size() + 1);
+    out.resize(bytes.size() / ucnv_getMinCharSize(cnv) + 2);
     const char* source = bytes.data();
     const char* sourceLimit = source + bytes.size();
     qsizetype written = 0;

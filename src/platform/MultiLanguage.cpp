@@ -52,7 +52,7 @@ constexpr TCharsetName CharsetNames[] = {
     {"windows-874", 874}, {"tis-620", 874}, {"iso-8859-11", 874},
     {"gb2312", 936}, {"gbk", 936}, {"cp936", 936}, {"x-gbk", 936}, {"csgb2312", 936},
     {"gb_2312-80", 936}, {"chinese", 936},
-    {"euc-cn", 51936}, {"x-euc-cn", 51936},
+    {"euc-cn", 51936}, {"x-euc-cn", 51936}, {"x-cp20936", 20936},
     {"gb18030", 54936}, {"hz-gb-2312", 52936},
     {"big5", 950}, {"cn-big5", 950}, {"csbig5", 950}, {"x-x-big5", 950},
     {"ks_c_5601-1987", 949}, {"ks_c_5601", 949}, {"ks_c_5601-1989", 949}, {"ksc_5601", 949},
@@ -106,7 +106,7 @@ std::optional<quint16> TMultiLanguage::GetCharsetInfo(QStringView charset)
     char key[MaxCharsetName + 1];
     for (qsizetype i = 0; i < charset.size(); ++i) {
         const char16_t c = charset[i].unicode();
-        if (c == 0 || c > 0x7E)
+        if (c <= 0x20 || c > 0x7E)
             return std::nullopt;
         key[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c);
     }
@@ -160,6 +160,22 @@ std::optional<QByteArray> TMultiLanguage::ConvertINetUnicodeToMultiByte(quint16 
     if (!cnv)
         return std::nullopt;
     return cnv->Encode(source);
+}
+
+QStringList TMultiLanguage::KnownCharsetNames()
+{
+    QStringList names;
+    for (const TCharsetName& n : CharsetNames)
+        names.append(QString::fromLatin1(n.Name.data(), qsizetype(n.Name.size())));
+    return names;
+}
+
+QList<quint16> TMultiLanguage::KnownCodePages()
+{
+    QList<quint16> codePages;
+    for (const auto& entry : WebCharsets)
+        codePages.append(entry.first);
+    return codePages;
 }
 
 void TMultiLanguage::SetAvailable(bool available)

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -17,8 +19,9 @@ namespace Platform {
 class TMultiLanguage {
 public:
     // The internet encoding of a charset name ("euc-jp" -> 51932,
-    // "iso-2022-jp" -> 50220, "csISO2022JP" -> 50221); case-insensitive,
-    // the name must match whole (no trimming). nullopt for an unknown name.
+    // "iso-2022-jp" -> 50220, "csISO2022JP" -> 50221); case-insensitive.
+    // nullopt for an unknown name and for one holding blanks, control or
+    // non-ASCII characters (no trimming).
     static std::optional<quint16> GetCharsetInfo(QStringView charset);
 
     // The web charset name of a code page (51932 -> "euc-jp"; ask 51932 for
@@ -31,6 +34,11 @@ public:
                                                        QByteArrayView source);
     static std::optional<QString> ConvertINetMultiByteToUnicode(quint16 codePage, QByteArrayView source);
     static std::optional<QByteArray> ConvertINetUnicodeToMultiByte(quint16 codePage, QStringView source);
+
+    // Every charset name of the service's own table (lower case), and every
+    // code page it names; for the checks that keep it in step with the converter.
+    static QStringList KnownCharsetNames();
+    static QList<quint16> KnownCodePages();
 
     // On by default. Off: every operation above gives no answer.
     static void SetAvailable(bool available);

@@ -27,6 +27,13 @@ inline constexpr quint16 DefaultMailCodePage = 50220;  // a new mail's code page
 
 using TRawByteStringDynArray = QList<QByteArray>;
 
+// Byte strings meant for one code page (932, 20932, 50220, 65000). A
+// QByteArray carries no code-page tag: the names only tell the reader.
+using SJISString = QByteArray;
+using EUCString = QByteArray;
+using JISString = QByteArray;
+using UTF7String = QByteArray;
+
 // The one object that maps charset names to code pages and back.
 class TCodePage {
 public:

@@ -85,7 +85,9 @@ const TRow Rows[] = {
     {"20932 HORIZONTAL BAR", 20932, u"\u2015", "\xA1\xBD"sv, TWay::Encode},
     {"20932 FULLWIDTH MACRON", 20932, u"\uFFE3", "\xA1\xB1"sv, TWay::Encode},
     {"20932 NEC row 13 circled one", 20932, u"\u2460", "\xAD\xA1"sv, TWay::Both},
-    {"20932 NEC-selected IBM extension", 20932, u"\u7E8A", "\xF9\xA1"sv, TWay::Both},
+    {"20932 NEC-selected IBM extension, CP51932 chart", 20932, u"\u7E8A", "\xF9\xA1"sv, TWay::Both},
+    {"20932 IBM extension as JIS X 0212, eucJP-ms chart", 20932, u"\u7E8A", "\x8F\xD4\xE3"sv, TWay::Decode},
+    {"20932 JIS X 0212 tilde, eucJP-ms chart", 20932, u"\uFF5E", "\x8F\xA2\xB7"sv, TWay::Decode},
     {"20932 half-width katakana", 20932, u"\uFF71", "\x8E\xB1"sv, TWay::Both},
     {"20932 JIS X 0212", 20932, u"\u4E02", "\x8F\xB0\xA1"sv, TWay::Both},
     {"20932 5C and 7E are ASCII", 20932, u"\\~", "\x5C\x7E"sv, TWay::Both},
@@ -243,6 +245,30 @@ TEST(CodePageConverter, StateDoesNotLeakBetweenCalls)
     bool invalid = true;
     EXPECT_EQ(sjis->Decode(QByteArray("abc"), &invalid), QStringLiteral("abc"));
     EXPECT_FALSE(invalid);
+}
+
+TEST(CodePageConverter, Iso2022JpLineByLineReadsAsAWhole)
+{
+    // RFC 1468 text ends every line in ASCII; a reader that decodes a body
+    // line by line must get what decoding it whole gives.
+    const QByteArray lines[] = {
+        QByteArray("Subject: \x1B$B\x24\x22\x24\x24\x1B(B ok"),
+        QByteArray("\x1B$@\x30\x21\x1B(J\\~\x1B(B"),
+        QByteArray("\x1B(I\x31\x32\x1B(B and \x0E\x33\x0F"),
+        QByteArray("\x1B&@\x1B$B\x2D\x21\x79\x21\x1B(B"),
+        QByteArray("\x1B$(D\x30\x21\x1B(B plain"),
+        QByteArray(""),
+        QByteArray("end"),
+    };
+    TCodePageConverter* cnv = TCodePageConverter::For(50220);
+    QByteArray whole;
+    QString pieces;
+    for (const QByteArray& line : lines) {
+        whole += line + "\r\n";
+        pieces += cnv->Decode(line) + QStringLiteral("\r\n");
+    }
+    EXPECT_EQ(Units(cnv->Decode(whole)), Units(pieces));
+    EXPECT_FALSE(pieces.contains(QChar(0xFFFD)));
 }
 
 TEST(CodePageConverter, EmptyInput)
