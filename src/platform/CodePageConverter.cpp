@@ -131,7 +131,6 @@ constexpr char16_t FullWidthKana[] =
     u"ナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
 static_assert(sizeof(FullWidthKana) / sizeof(char16_t) == 0xFF9F - 0xFF61 + 2);
 
-constexpr char Esc = '\x1B';
 constexpr char ShiftOut = '\x0E';
 constexpr char ShiftIn = '\x0F';
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
 
 using namespace std::string_view_literals;
@@ -304,6 +305,41 @@ TEST(CodePageConverter, RoundTripsEveryCp932DoubleByteCharacter)
         }
     }
     EXPECT_GT(checked, 7000);
+}
+
+TEST(CodePageConverter, DamagedInputNeverBreaksTheConverter)
+{
+    // Random bytes and random UTF-16 units (lone surrogates included), fixed
+    // seed: every code page answers, nothing overruns, and the UTF code pages
+    // give back what they were given when the text is well formed.
+    std::mt19937 random(20240501);
+    const quint16 codePages[] = {932, 20932, 50220, 50221, 50222, 65000, 65001, 1200, 1201, 20127,
+                                 1252, 936, 950, 949, 52936, 50225, 54936};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes(qsizetype(random() % 64), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(random() % 4 == 0 ? 0x1B + random() % 5 : random() % 256);
+        QString text(qsizetype(random() % 32), Qt::Uninitialized);
+        bool wellFormed = true;
+        for (QChar& c : text) {
+            c = QChar(char16_t(random() % 2 ? 0x3000 + random() % 0x100 : random() % 0x10000));
+            wellFormed = wellFormed && !c.isSurrogate();
+        }
+        for (quint16 cp : codePages) {
+            SCOPED_TRACE(cp);
+            TCodePageConverter* cnv = TCodePageConverter::For(cp);
+            ASSERT_NE(cnv, nullptr);
+            const QString decoded = cnv->Decode(bytes);
+            EXPECT_LE(decoded.size(), bytes.size() + 1);
+            const QByteArray encoded = cnv->Encode(text);
+            if (text.isEmpty()) {
+                EXPECT_TRUE(encoded.isEmpty());
+            }
+            if (wellFormed && (cp == 65001 || cp == 1200 || cp == 1201 || cp == 65000 || cp == 54936)) {
+                EXPECT_EQ(cnv->Decode(encoded), text);
+            }
+        }
+    }
 }
 
 TEST(CodePageConverter, IcuAliasesLeadToOurCodePages)
