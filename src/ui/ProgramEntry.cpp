@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "ui/TDialogs.h"
+#include "ui/UiHooks.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormMain.h"
 
@@ -63,6 +64,7 @@ int RunProgram(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
     InstallJapaneseTranslation(application);
+    InstallUiHooks();
     try {
         TFormMain form;
         QObject::connect(&form, &TFormMain::ClosedForGood, &application, &QCoreApplication::quit);
