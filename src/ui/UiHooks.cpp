@@ -1,12 +1,24 @@
 #include "ui/UiHooks.h"
 
 #include "mail/MailHeader.h"
+#include "text/Utility.VclUtils.h"
 #include "ui/TDialogs.h"
 
 #include <QApplication>
+#include <QCursor>
 
 void InstallUiHooks()
 {
+    // The busy cursor over the whole application, stacked, so that a preview
+    // opened during a search restores the search's own hourglass.
+    SetCursorHooks({
+        [](int cursor) {
+            QApplication::setOverrideCursor(
+                QCursor(cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor));
+        },
+        [] { QApplication::restoreOverrideCursor(); },
+    });
+
     // A header that cannot be decoded is reported in a modal warning box;
     // the loop that asked for the mail waits until it is closed.
     SetHeaderWarningHandler([](const QString& message) {

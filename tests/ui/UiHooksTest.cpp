@@ -1,6 +1,9 @@
 #include "ui/UiHooks.h"
 
 #include "mail/MailHeader.h"
+#include "text/Utility.VclUtils.h"
+
+#include <QApplication>
 
 #include "UiTestSupport.h"
 
@@ -17,4 +20,22 @@ TEST(InstallUiHooks, HeaderDecodingFailuresBecomeWarningBoxes)
     EXPECT_EQ(scope.DialogsSeen().Messages[0].Kind, TMessageKind::Warning);
     EXPECT_EQ(scope.DialogsSeen().Messages[0].Buttons, TMessageButtons::Ok);
     EXPECT_EQ(scope.DialogsSeen().Messages[0].Text, QStringLiteral("<b>変換</b>に失敗しました。"));
+}
+
+TEST(InstallUiHooks, TheHourglassShowsWhileAGuardLivesAndStacks)
+{
+    TUiTestScope scope;
+    InstallUiHooks();
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        auto outer = CreateCursorHourGlass(crHourGlass);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            auto inner = CreateCursorHourGlass(crDefault);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        }
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
