@@ -1,6 +1,7 @@
 #include "ui/UnitFormMain.h"
 
 #include "platform/Exception.h"
+#include "ui/TAppConfig.h"
 #include "ui/TDialogs.h"
 #include "ui/TErrorLog.h"
 #include "ui/TFileIconList.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -133,7 +135,16 @@ TFormMain::TFormMain(QWidget* parent)
         move(available.center() - rect().center());
     }
 
+    FAppConfig = std::make_unique<TAppConfig>();
     FFileIconList = std::make_unique<TFileIconList>(&FImageListFileIcon);
+    try {
+        FAppConfig->LoadSettings();
+    } catch (const Exception& e) {
+        // An unreadable settings file must not keep the program from starting:
+        // say so and go on with the cleared settings.
+        FAppConfig->Clear();
+        Dialogs().Information(this, e.Message());
+    }
 
     FFormErrorLog = new TFormErrorLog(this);
     FFormErrorLog->hide();
@@ -346,8 +357,15 @@ QWidget* TFormMain::CreateLeftPanel()
     detail->addLayout(clear, row++, 0, 1, 3);
     leftLayout->addWidget(PanelConditionDetail);
 
-    panelLeft->setMinimumWidth(200);
-    return panelLeft;
+    // The conditions take more height than a small window has: the left side
+    // scrolls rather than forcing its height on the whole window.
+    auto* scroller = new QScrollArea(this);
+    scroller->setWidget(panelLeft);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMinimumWidth(panelLeft->minimumSizeHint().width());
+    return scroller;
 }
 
 QWidget* TFormMain::CreateClientPanel()
@@ -444,6 +462,38 @@ void TFormMain::FormStartup()
         return;
     FStarted = true;
     StaticTextConditionDetailClick();
+    if (FAppConfig->GetStartupResizeWindow())
+        RestoreWindowBounds();
+}
+
+void TFormMain::RestoreWindowBounds()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen != nullptr ? screen->geometry().size() : QSize();
+    const int top = FAppConfig->GetStartupWindowTop();
+    if (top >= 0 && top < screenSize.height())
+        move(x(), top);
+    const int left = FAppConfig->GetStartupWindowLeft();
+    if (left >= 0 && left < screenSize.width())
+        move(left, y());
+    if (FAppConfig->GetStartupWindowHeight() > 0)
+        resize(width(), FAppConfig->GetStartupWindowHeight());
+    if (FAppConfig->GetStartupWindowWidth() > 0)
+        resize(FAppConfig->GetStartupWindowWidth(), height());
+}
+
+void TFormMain::SaveWindowBounds()
+{
+    // Another window (the settings window) may have written the file since
+    // it was read: change only the bounds of what is there now.
+    FAppConfig->LoadSettings();
+    if (!isMinimized() && !isMaximized() && !isFullScreen()) {
+        FAppConfig->SetStartupWindowTop(y());
+        FAppConfig->SetStartupWindowLeft(x());
+        FAppConfig->SetStartupWindowHeight(height());
+        FAppConfig->SetStartupWindowWidth(width());
+    }
+    FAppConfig->SaveSettings();
 }
 
 void TFormMain::ActionHelpVersionExecute()
@@ -503,6 +553,13 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     FCancel = true;
     FTaskTray->SetVisible(false);
+    // Written here, while a failure can still be shown, and not when the
+    // window is destroyed.
+    try {
+        SaveWindowBounds();
+    } catch (const Exception& e) {
+        Dialogs().Information(this, e.Message());
+    }
     event->accept();
     emit ClosedForGood();
 }
@@ -518,7 +575,7 @@ void TFormMain::ApplicationMinimize()
 {
     // Only hide when a notification area exists: otherwise nothing could
     // bring the window back.
-    if (!FInTasktray || !FTaskTray->IsAvailable())
+    if (!FAppConfig->GetInTasktray() || !FTaskTray->IsAvailable())
         return;
     // Hidden from the queue, not inside the state change the window system
     // is still delivering.
@@ -531,8 +588,11 @@ void TFormMain::HideInTaskTray()
         return;
     FHiddenInTray.clear();
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible() && window->isWindow()
-            && !(window->windowFlags() & Qt::Popup)) {
+        // Not isVisible(): windows owned by a minimised window are hidden
+        // along with it without being hidden themselves.
+        const Qt::WindowType type = window->windowType();
+        if (window != this && !window->isHidden() && type != Qt::Popup && type != Qt::ToolTip
+            && type != Qt::Desktop) {
             FHiddenInTray.append(window);
             window->hide();
         }

@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QWidget;
+class TAppConfig;
 class TFileIconList;
 class TFormErrorLog;
 class TLinkLabel;
@@ -46,6 +47,9 @@ public:
     bool IsCancelRequested() const { return FCancel; }
 
     TFormErrorLog* GetErrorLogForm() const { return FFormErrorLog; }
+    // The settings, loaded at construction; the target window records its
+    // path history here.
+    TAppConfig* GetAppConfig() const { return FAppConfig.get(); }
     TTargetGrid* GetTargetGrid() const { return FTargetGrid; }
 
     // Shows the error-log window with the log's messages when the log holds
@@ -124,6 +128,8 @@ private:
     void FormStartup();
     void ApplicationMinimize();
     void HideInTaskTray();
+    void RestoreWindowBounds();
+    void SaveWindowBounds();
 
     QWidget* PanelResultGrid = nullptr;
     TTargetGrid* FTargetGrid = nullptr;
@@ -134,7 +140,7 @@ private:
     // Windows that were visible when the program hid in the task tray; only
     // these come back with the main window.
     QList<QPointer<QWidget>> FHiddenInTray;
-    bool FInTasktray = false;
+    std::unique_ptr<TAppConfig> FAppConfig;
     bool FCancel = false;
     bool FStarted = false;
 };

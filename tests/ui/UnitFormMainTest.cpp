@@ -1,5 +1,6 @@
 #include "ui/UnitFormMain.h"
 
+#include "ui/TAppConfig.h"
 #include "ui/TErrorLog.h"
 #include "ui/TLinkLabel.h"
 #include "ui/UnitFormErrorLog.h"
@@ -11,6 +12,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -181,4 +185,163 @@ TEST(TFormMain, ClosingSetsTheCancelFlagAndEndsTheProgram)
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(closed, 1);
     }
+}
+
+namespace {
+
+// Writes the settings file the window reads at construction.
+void WriteSettings(const TAppConfig& config)
+{
+    config.SaveSettings();
+}
+
+} // namespace
+
+TEST(TFormMain, StartUpRestoresOnlyTheStoredBoundsThatFitTheScreen)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    struct Row {
+        const char* Name;
+        bool Resize;
+        int Top, Left, Width, Height;
+        // -1: the layout's value stays.
+        int ExpectedTop, ExpectedLeft, ExpectedWidth, ExpectedHeight;
+    } const rows[] = {
+        {"all four apply", true, 20, 30, 500, 400, 20, 30, 500, 400},
+        {"top -5 keeps the layout's top", true, -5, 30, 500, 400, -1, 30, 500, 400},
+        {"left beyond the screen keeps the layout's left", true, 20, screen.width(), 500, 400, 20, -1, 500, 400},
+        {"top at the screen height keeps the layout's top", true, screen.height(), 30, 500, 400, -1, 30, 500, 400},
+        {"height 0 keeps the layout's height", true, 20, 30, 500, 0, 20, 30, 500, -1},
+        {"never stored: top-left corner, layout's size", true, 0, 0, 0, 0, 0, 0, -1, -1},
+        {"switched off: nothing applies", false, 20, 30, 500, 400, -1, -1, -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TUiTestScope scope;
+        TAppConfig stored;
+        stored.SetStartupResizeWindow(row.Resize);
+        stored.SetStartupWindowTop(row.Top);
+        stored.SetStartupWindowLeft(row.Left);
+        stored.SetStartupWindowWidth(row.Width);
+        stored.SetStartupWindowHeight(row.Height);
+        WriteSettings(stored);
+
+        TFormMain form;
+        const QPoint layoutPos = form.pos();
+        const QSize layoutSize = form.size();
+        form.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form.IsStarted());
+        EXPECT_EQ(form.y(), row.ExpectedTop < 0 ? layoutPos.y() : row.ExpectedTop);
+        EXPECT_EQ(form.x(), row.ExpectedLeft < 0 ? layoutPos.x() : row.ExpectedLeft);
+        EXPECT_EQ(form.width(), row.ExpectedWidth < 0 ? layoutSize.width() : row.ExpectedWidth);
+        EXPECT_EQ(form.height(), row.ExpectedHeight < 0 ? layoutSize.height() : row.ExpectedHeight);
+    }
+}
+
+TEST(TFormMain, ClosingStoresTheBoundsOverWhatTheFileHoldsNow)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.setGeometry(40, 50, 640, 480);
+    const QPoint pos = form.pos();
+
+    // Written by someone else (the settings window) after the form read the file.
+    TAppConfig other;
+    other.SetInTasktray(true);
+    other.AddHistory(QStringLiteral("/p.qvn"));
+    other.SaveSettings();
+
+    form.close();
+    TAppConfig saved;
+    saved.LoadSettings();
+    EXPECT_EQ(saved.GetStartupWindowTop(), pos.y());
+    EXPECT_EQ(saved.GetStartupWindowLeft(), pos.x());
+    EXPECT_EQ(saved.GetStartupWindowWidth(), 640);
+    EXPECT_EQ(saved.GetStartupWindowHeight(), 480);
+    EXPECT_TRUE(saved.GetInTasktray());
+    EXPECT_EQ(saved.GetHistory(), QStringList{QStringLiteral("/p.qvn")});
+    EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+}
+
+TEST(TFormMain, AFailingSettingsWriteIsReportedAndTheWindowStillCloses)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    // A folder where the settings file should be: it can be neither read nor replaced.
+    QDir().mkpath(TAppConfig::GetSettingsFileName());
+    int closed = 0;
+    QObject::connect(&form, &TFormMain::ClosedForGood, [&closed] { ++closed; });
+    form.close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(scope.DialogsSeen().Messages.size(), 1u);
+    EXPECT_EQ(scope.DialogsSeen().Messages[0].Kind, TMessageKind::Information);
+    EXPECT_FALSE(scope.DialogsSeen().Messages[0].Text.isEmpty());
+}
+
+TEST(TFormMain, MinimisingHidesInTheTrayOnlyWhenAskedAndATrayExists)
+{
+    struct Row {
+        const char* Name;
+        bool InTasktray;
+        bool TrayAvailable;
+        bool ExpectHidden;
+    } const rows[] = {
+        {"tray option off", false, true, false},
+        {"tray option on and a tray", true, true, true},
+        {"tray option on but no tray: the window must stay reachable", true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TUiTestScope scope;
+        TAppConfig stored;
+        stored.SetInTasktray(row.InTasktray);
+        stored.SaveSettings();
+        TFormMain form;
+        auto tray = std::make_unique<TFakeTaskTray>(row.TrayAvailable);
+        TFakeTaskTray* fake = tray.get();
+        form.SetTaskTray(std::move(tray));
+        form.show();
+        QCoreApplication::processEvents();
+        form.GetErrorLogForm()->show();
+        form.showMinimized();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.isHidden(), row.ExpectHidden);
+        EXPECT_EQ(fake->IsVisible(), row.ExpectHidden);
+        EXPECT_EQ(form.GetErrorLogForm()->isHidden(), row.ExpectHidden);
+        if (row.ExpectHidden) {
+            EXPECT_EQ(fake->GetToolTip(), form.windowTitle());
+        }
+    }
+}
+
+TEST(TFormMain, RestoringFromTheTrayShowsOnlyTheWindowsThatWereVisible)
+{
+    TUiTestScope scope;
+    TAppConfig stored;
+    stored.SetInTasktray(true);
+    stored.SaveSettings();
+    TFormMain form;
+    auto tray = std::make_unique<TFakeTaskTray>(true);
+    TFakeTaskTray* fake = tray.get();
+    form.SetTaskTray(std::move(tray));
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form.GetErrorLogForm()->isVisible());
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.isHidden());
+
+    form.ActionTaskTrayWindowShow->trigger();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_FALSE(fake->IsVisible());
+    // The error log was hidden before: it stays hidden.
+    EXPECT_FALSE(form.GetErrorLogForm()->isVisible());
 }
