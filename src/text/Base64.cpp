@@ -1,6 +1,7 @@
 #include "text/Base64.h"
 
 #include "platform/Exception.h"
+#include "text/Utility.Common.h"
 
 #include <QIODevice>
 
@@ -133,6 +134,11 @@ QByteArray TBase64::Decode(const QByteArray& AString)
     n += FlushRun(held, heldCount, result.data() + n);
     result.truncate(n);
     return result;
+}
+
+QByteArray TBase64::Decode(const QString& AString)
+{
+    return Decode(Utility::Common::TStringUtils::UnicodeToAnsi(AString, Utility::Common::CodePageSystemAnsi));
 }
 
 void TBase64::Decode(QIODevice& Stream, const QByteArray& AString)

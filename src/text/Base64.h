@@ -16,6 +16,9 @@ public:
     // Decoded bytes of AString. A final packet of 1 to 3 characters gives the
     // whole bytes its characters hold. Never fails.
     static QByteArray Decode(const QByteArray& AString);
+    // The text narrowed to bytes in the system ANSI code page, then decoded.
+    // Pitfall: a bare string literal matches both overloads; say which.
+    static QByteArray Decode(const QString& AString);
     // Decodes AString as one whole piece and writes the bytes to Stream at its
     // current position. Raises Exception when Stream refuses the bytes.
     // Pitfall: a body handed over line by line needs TBase64Decoder instead.

@@ -86,6 +86,15 @@ TEST(Base64, DecodesByteStrings)
     }
 }
 
+// Shift_JIS of katakana A is 0x83 0x41: its trail byte is the letter A, which
+// the decoder keeps, so the text is narrowed through code page 932.
+TEST(Base64, TextIsNarrowedInTheAnsiCodePage)
+{
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("QUJD")), QByteArray("ABC"));
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("QUJ\u30A2")), QByteArray("AB@"));
+    EXPECT_EQ(TBase64::Decode(QString()), QByteArray());
+}
+
 struct EncodeRow {
     const char* name;
     QByteArray input;

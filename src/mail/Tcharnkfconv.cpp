@@ -1,0 +1,142 @@
+#include "mail/Tcharnkfconv.h"
+
+#include "mail/Tquotedprintable.h"
+#include "text/Base64.h"
+#include "text/Utility.Common.h"
+
+using Utility::Common::CodePageSystemAnsi;
+using Utility::Common::CodePageUnknown;
+using Utility::Common::DetectBufferSize;
+using Utility::Common::TCodePage;
+using Utility::Common::TStringUtils;
+
+namespace {
+
+QString FromAnsi(const QByteArray& bytes)
+{
+    return TStringUtils::ToUnicode(bytes, CodePageSystemAnsi);
+}
+
+// Upper-cases ASCII letters only, so that a stray byte of a broken charset
+// name is never changed.
+QByteArray UpperAscii(QByteArray s)
+{
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
+} // namespace
+
+QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
+{
+    QString out;
+    if (value.isEmpty())
+        return out;
+    qsizetype pos = 0;  // start of the rest still to decode
+    for (;;) {
+        const qsizetype start = value.indexOf("=?", pos);
+        if (start < 0)
+            break;
+        if (start > pos)
+            out += FromAnsi(value.mid(pos, start - pos));
+        const QByteArray word = FindEncodedWord(value, start);
+        if (word.isEmpty()) {
+            out += QLatin1String("=?");
+            pos = start + 2;
+            continue;
+        }
+        out += DecodeEncodedWord(ParseEncodedWord(word));
+        pos = start + word.size();
+        // RFC 2047 section 6.2: white space between adjacent encoded words
+        // is not displayed. Only a single space is dropped, so text that a
+        // mailer spaced on purpose keeps its spaces.
+        if (value.size() - pos > 2 && value[pos] == ' ' && value[pos + 1] == '=' && value[pos + 2] == '?'
+            && !FindEncodedWord(value, pos + 1).isEmpty())
+            ++pos;
+    }
+    if (pos < value.size())
+        out += ConvertToUnicode(value.mid(pos), codePage == -1 ? CodePageUnknown : codePage);
+    return out;
+}
+
+QString TCharNkfConv::ConvertToUnicode(const QByteArray& bytes, int codePage)
+{
+    auto code = static_cast<TCodePage::Code>(codePage == -1 ? CodePageUnknown : codePage);
+    if (code == CodePageUnknown)
+        code = TStringUtils::CheckCharset(bytes, DetectBufferSize);
+    return TStringUtils::ToUnicode(bytes, code);
+}
+
+QString TCharNkfConv::DetectAndConvertToUnicode(const QByteArray& bytes)
+{
+    return ConvertToUnicode(bytes, CodePageUnknown);
+}
+
+QByteArray TCharNkfConv::DecodeBase64Text(const QByteArray& text)
+{
+    return TBase64::Decode(text);
+}
+
+QByteArray TCharNkfConv::DecodeQuotedPrintableText(const QByteArray& text)
+{
+    return DecodeQuotedPrintable(text);
+}
+
+QByteArray TCharNkfConv::DecodeQuotedPrintableLines(const QList<QByteArray>& lines)
+{
+    return DecodeQuotedPrintable(lines.join('\n'));
+}
+
+QByteArray TCharNkfConv::FindEncodedWord(const QByteArray& text, qsizetype from)
+{
+    // The "=?" at from is taken as read; the word ends at the "=" right
+    // after the third "?" that follows it. Empty charset, encoding or text
+    // are allowed.
+    qsizetype q = from + 1;
+    for (int found = 0; found < 3; ++found) {
+        q = text.indexOf('?', q + 1);
+        if (q < 0)
+            return QByteArray();
+    }
+    if (q + 1 >= text.size() || text[q + 1] != '=')
+        return QByteArray();
+    return text.mid(from, q + 2 - from);
+}
+
+TCharNkfConv::TEncodedWord TCharNkfConv::ParseEncodedWord(const QByteArray& word)
+{
+    TEncodedWord result;
+    result.Raw = word;
+    const qsizetype charsetStart = word.indexOf("=?") + 2;
+    const qsizetype charsetEnd = word.indexOf('?', charsetStart);
+    const qsizetype encodingEnd = word.indexOf('?', charsetEnd + 1);
+    // The word ends in "?=" and its text holds no "?" (FindEncodedWord).
+    const qsizetype textEnd = word.size() - 2;
+    result.Charset = UpperAscii(word.mid(charsetStart, charsetEnd - charsetStart));
+    result.Encoding = UpperAscii(word.mid(charsetEnd + 1, encodingEnd - charsetEnd - 1));
+    result.Text = word.mid(encodingEnd + 1, textEnd - encodingEnd - 1);
+    return result;
+}
+
+QString TCharNkfConv::DecodeEncodedWord(const TEncodedWord& word)
+{
+    const TCodePage::Code codePage = TCodePage::GetInstance().GetCodePage(QString::fromLatin1(word.Charset));
+    if (codePage == CodePageUnknown)
+        return FromAnsi(word.Raw);
+    QByteArray bytes;
+    if (word.Encoding == "Q") {
+        // RFC 2047 section 4.2: "_" stands for a space and "=5F" for an
+        // underscore, so the underscores go before the escapes are decoded.
+        QByteArray text = word.Text;
+        text.replace('_', ' ');
+        bytes = DecodeQuotedPrintable(text);
+    } else if (word.Encoding == "B") {
+        bytes = TBase64::Decode(word.Text);
+    } else {
+        return FromAnsi(word.Text);
+    }
+    return ConvertToUnicode(bytes, codePage);
+}

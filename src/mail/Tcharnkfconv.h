@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The mail model's conversions from raw mail bytes to text: header values
+// with RFC 2047 encoded words, bodies with a code page (detected when none
+// is given), and the "B" and "Q" decoders. Stateless; user-interface thread.
+// Code pages are Windows numbers; -1 and 0xFFFF both ask for detection over
+// at most the first 102,400 bytes.
+class TCharNkfConv {
+public:
+    TCharNkfConv() = delete;
+
+    // A raw header value (or a piece of one) with its encoded words decoded.
+    // Bytes in front of a word are read in the system ANSI code page, bytes
+    // after the last word with codePage. One space between two encoded words
+    // vanishes (RFC 2047 section 6.2); more spaces, a tab or a line break
+    // stay. A "=?" that starts no complete word stays as written, a word with
+    // an unknown charset stays whole as written, a word with an unknown
+    // encoding gives its text. Each word is converted on its own, so a
+    // character split across two words comes out as replacement characters.
+    // Never raises.
+    static QString DecodeHeader(const QByteArray& value, int codePage);
+    // Bytes to text; 0xFFFF (or -1) detects the code page first, and a
+    // detection that stays undecided widens each byte to one character.
+    static QString ConvertToUnicode(const QByteArray& bytes, int codePage);
+    static QString DetectAndConvertToUnicode(const QByteArray& bytes);
+    // Base64 with every byte outside the alphabet skipped.
+    static QByteArray DecodeBase64Text(const QByteArray& text);
+    static QByteArray DecodeQuotedPrintableText(const QByteArray& text);
+    // The lines joined with one LF, then decoded, so that "=" at a line end
+    // joins two lines of a body.
+    static QByteArray DecodeQuotedPrintableLines(const QList<QByteArray>& lines);
+
+private:
+    // The pieces of "=?charset?encoding?text?=": charset and encoding
+    // upper-cased (ASCII letters only), raw as written.
+    struct TEncodedWord {
+        QByteArray Charset;
+        QByteArray Encoding;
+        QByteArray Text;
+        QByteArray Raw;
+    };
+
+    static QByteArray FindEncodedWord(const QByteArray& text, qsizetype from);
+    static TEncodedWord ParseEncodedWord(const QByteArray& word);
+    static QString DecodeEncodedWord(const TEncodedWord& word);
+};

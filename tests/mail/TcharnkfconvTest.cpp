@@ -1,0 +1,107 @@
+#include "mail/Tcharnkfconv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Bytes(const char* s, qsizetype n)
+{
+    return QByteArray(s, n);
+}
+
+// Fixtures from published code charts:
+// - JIS X 0208: "日" row 38 cell 92 = 0x467C, "本" row 43 cell 60 = 0x4B5C,
+//   "あ" row 4 cell 2 = 0x2422; in ISO-2022-JP between ESC $ B and ESC ( B.
+//   "GyRCRnxLXBsoQg==" is base64 of 1B 24 42 46 7C 4B 5C 1B 28 42 and
+//   "GyRCJCIbKEI=" of 1B 24 42 24 22 1B 28 42.
+// - Shift_JIS "あ" = 0x82A0; EUC-JP "あ" = 0xA4A2.
+// - UTF-8 "あ" U+3042 = E3 81 82 ("44GC"), "い" U+3044 = E3 81 84 ("44GE").
+const QString kNihon = QStringLiteral("\u65E5\u672C");
+const QString kA = QStringLiteral("\u3042");
+const QString kI = QStringLiteral("\u3044");
+const QString kReplacement = QStringLiteral("\uFFFD");
+
+struct Row {
+    const char* name;
+    QByteArray value;
+    int codePage;
+    QString expected;
+};
+
+const Row kRows[] = {
+    {"empty value", "", 0xFFFF, QString()},
+    {"ISO-2022-JP B word", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", 0xFFFF, kNihon},
+    {"one space between two words vanishes", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?= =?ISO-2022-JP?B?GyRCJCIbKEI=?=",
+     0xFFFF, kNihon + kA},
+    {"two spaces between two words stay", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=  =?ISO-2022-JP?B?GyRCJCIbKEI=?=",
+     0xFFFF, kNihon + QStringLiteral("  ") + kA},
+    {"a tab between two words stays", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\t=?ISO-2022-JP?B?GyRCJCIbKEI=?=", 0xFFFF,
+     kNihon + QStringLiteral("\t") + kA},
+    {"folding break between two words stays", "=?UTF-8?B?44GC?=\r\n =?UTF-8?B?44GE?=", 0xFFFF,
+     kA + QStringLiteral("\r\n ") + kI},
+    {"words with nothing between", "=?UTF-8?B?44GC?==?UTF-8?B?44GE?=", 0xFFFF, kA + kI},
+    {"reply prefix and its space stay", "Re: =?UTF-8?B?44GC?=", 0xFFFF, QStringLiteral("Re: ") + kA},
+    {"space before plain text stays", "=?UTF-8?B?44GC?= abc", 0xFFFF, kA + QStringLiteral(" abc")},
+    {"lower-case charset and encoding letter", "=?utf-8?q?=E3=81=82?=", 0xFFFF, kA},
+    {"underscore is a space, =5F an underscore", "=?utf-8?q?a_b=5Fc?=", 0xFFFF, QStringLiteral("a b_c")},
+    {"ISO-2022-JP Q word", "=?ISO-2022-JP?Q?=1B$BF|K\\=1B(B?=", 0xFFFF, kNihon},
+    {"unknown charset left as written", "=?X-NO-SUCH-CHARSET?B?QUJD?=", 0xFFFF,
+     QStringLiteral("=?X-NO-SUCH-CHARSET?B?QUJD?=")},
+    {"unknown encoding gives its text", "=?UTF-8?X?abc?=", 0xFFFF, QStringLiteral("abc")},
+    {"empty text of a word", "a=?UTF-8?B?\?=b", 0xFFFF, QStringLiteral("ab")},
+    {"UTF-8 character split across two words", "=?UTF-8?B?44E=?= =?UTF-8?B?gg==?=", 0xFFFF,
+     kReplacement + kReplacement},
+    {"incomplete word stays", "abc =?not a word", 0xFFFF, QStringLiteral("abc =?not a word")},
+    {"space before an incomplete word stays", "=?UTF-8?B?44GC?= =?x", 0xFFFF, kA + QStringLiteral(" =?x")},
+    {"second word of an unknown charset still takes the space", "=?UTF-8?B?44GC?= =?BOGUS?B?QQ==?=", 0xFFFF,
+     kA + QStringLiteral("=?BOGUS?B?QQ==?=")},
+    {"bytes before =? in the ANSI code page, after it in the given one", Bytes("\x82\xA0=?\xA4\xA2", 6), 20932,
+     kA + QStringLiteral("=?") + kA},
+    {"bytes before a word in the ANSI code page", Bytes("\x82\xA0=?UTF-8?B?44GE?=", 18), 20932, kA + kI},
+    {"no word: the whole value with the code page", Bytes("\xA4\xA2", 2), 20932, kA},
+    {"no word: -1 detects", "\x1B$BF|K\\\x1B(B", -1, kNihon},
+    {"no word: 0xFFFF detects", "\x1B$BF|K\\\x1B(B", 0xFFFF, kNihon},
+};
+
+TEST(Tcharnkfconv, DecodesHeaderValues)
+{
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TCharNkfConv::DecodeHeader(row.value, row.codePage), row.expected);
+    }
+}
+
+struct ConvertRow {
+    const char* name;
+    QByteArray bytes;
+    int codePage;
+    QString expected;
+};
+
+const ConvertRow kConvertRows[] = {
+    {"Shift_JIS", Bytes("\x82\xA0", 2), 932, kA},
+    {"EUC-JP", Bytes("\xA4\xA2", 2), 20932, kA},
+    {"ISO-2022-JP", "\x1B$B$\"\x1B(B", 50220, kA},
+    {"UTF-8", "\xE3\x81\x82", 65001, kA},
+    {"detected ISO-2022-JP", "\x1B$BF|K\\\x1B(B", 0xFFFF, kNihon},
+    {"empty", "", 0xFFFF, QString()},
+};
+
+TEST(Tcharnkfconv, ConvertsBytesWithACodePage)
+{
+    for (const auto& row : kConvertRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TCharNkfConv::ConvertToUnicode(row.bytes, row.codePage), row.expected);
+    }
+    EXPECT_EQ(TCharNkfConv::DetectAndConvertToUnicode("\x1B$BF|K\\\x1B(B"), kNihon);
+}
+
+TEST(Tcharnkfconv, TransferDecoders)
+{
+    EXPECT_EQ(TCharNkfConv::DecodeBase64Text("QU\r\nJD"), QByteArray("ABC"));
+    EXPECT_EQ(TCharNkfConv::DecodeQuotedPrintableText("a_b=3D"), QByteArray("a_b="));
+    EXPECT_EQ(TCharNkfConv::DecodeQuotedPrintableLines({"soft=", "break", "hard"}), QByteArray("softbreak\nhard"));
+    EXPECT_EQ(TCharNkfConv::DecodeQuotedPrintableLines({}), QByteArray());
+}
+
+} // namespace
