@@ -1,5 +1,6 @@
 #include "mail/Mail.h"
 
+#include "mail/MailBody.h"
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 
@@ -181,10 +182,16 @@ void TMail::Parse(const RawLines& lines)
 {
     qsizetype bodyStart = 0;
     Headers = ReadHeaderBlock(lines, bodyStart);
-    const QStringList& contentTypes = Headers[HeaderContentType];
-    const QString contentType = LowerPerUnit(contentTypes.join(u' '));
+    const QString contentType = LowerPerUnit(Headers[HeaderContentType].join(u' '));
     CodePage = ContentTypeToCodePage(contentType);
-    for (qsizetype i = bodyStart; i < lines.size(); ++i)
-        Body.append(QString::fromLatin1(lines[i]));
+    const QString boundary = GetBoundary();
+    if (!boundary.isEmpty()) {
+        ParseMultipart(bodyStart, lines, boundary, CodePage, contentType, Options, Parts, Body,
+                       AttachmentNames, AttachmentFolder);
+    } else if (!contentType.isEmpty() && !contentType.contains(QLatin1StringView("text/"))) {
+        SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
+    } else {
+        ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);
+    }
     HeaderLines = DecodeHeaderLines(lines, CodePage);
 }

@@ -14,9 +14,14 @@ THeaderWarningHandler& WarningHandler()
     return handler;
 }
 
-// The header name is read as CP932 (the names are ASCII in practice).
+// Header names are read as CP932; nearly all are ASCII, which needs no
+// converter.
 QString KeyText(const QByteArray& name)
 {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return UpperPerUnit(MailText::ToUnicode(name, 932));
+    }
     return UpperPerUnit(QString::fromLatin1(name));
 }
 
@@ -116,7 +121,10 @@ int ContentTypeToCodePage(const QString& contentType)
     const QString charset = match.hasMatch() ? match.captured(1) : QString();
     if (charset.isEmpty())
         return MailText::CodePageUnknown;
-    return MailText::CodePageUnknown;
+    const int codePage = MailText::CodePageOfCharset(charset);
+    if (codePage == MailText::CodePageUnknown)
+        return MailText::CodePageFromString(contentType);
+    return codePage == 51932 ? 20932 : codePage;
 }
 
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage)

@@ -1,7 +1,12 @@
 #include "mail/MailMultipart.h"
 
+#include "mail/AttachedFileParser.h"
+#include "mail/MailBody.h"
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
+#include "mail/MailText_p.h"
+
+#include <QFileInfo>
 
 TMailMultipart::TMailMultipart(int startLine, const QString& boundary)
     : Boundary(boundary), StartLine(startLine)
@@ -25,4 +30,264 @@ QStringList TMailMultipart::GetInlineText() const
     for (const TMailMultipart& part : Parts)
         text += part.GetInlineText();
     return text;
+}
+
+namespace {
+
+// The open and close delimiter lines of one boundary, as bytes. A boundary
+// holding a character above U+00FF can equal no raw line.
+struct TDelimiter {
+    explicit TDelimiter(const QString& boundary)
+    {
+        for (const QChar c : boundary) {
+            if (c.unicode() > 0xFF) {
+                Usable = false;
+                return;
+            }
+        }
+        Open = "--" + boundary.toLatin1();
+        Close = Open + "--";
+    }
+
+    bool IsOpen(const QByteArray& line) const { return Usable && line == Open; }
+    bool IsClose(const QByteArray& line) const { return Usable && line == Close; }
+    bool IsEither(const QByteArray& line) const { return IsOpen(line) || IsClose(line); }
+
+    QByteArray Open;
+    QByteArray Close;
+    bool Usable = true;
+};
+
+// The delimiters in force: the innermost first, then every enclosing one.
+// A part also ends at an enclosing delimiter, so one missing close delimiter
+// cannot swallow the rest of the mail.
+using TDelimiterChain = std::vector<const TDelimiter*>;
+
+bool IsPartEnd(const RawLines& lines, const TDelimiterChain& chain, qsizetype index)
+{
+    if (index >= lines.size())
+        return true;
+    for (const TDelimiter* delimiter : chain) {
+        if (delimiter->IsEither(lines[index]))
+            return true;
+    }
+    return false;
+}
+
+bool AnyValueContains(const THeaderMap& headers, const QString& key, QLatin1StringView what)
+{
+    const QStringList* values = FindHeader(headers, key);
+    if (!values)
+        return false;
+    for (const QString& value : *values) {
+        if (LowerPerUnit(value).contains(what))
+            return true;
+    }
+    return false;
+}
+
+void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index,
+                   const TDelimiterChain& chain)
+{
+    const qsizetype first = index;
+    while (!IsPartEnd(lines, chain, index))
+        ++index;
+    if (index == first)
+        return;
+    const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
+    switch (TransferEncodingOf(part.Headers)) {
+    case TransferEncoding::Base64: {
+        QByteArray encoded;
+        for (qsizetype i = first; i < index; ++i)
+            encoded += lines[i];
+        part.Body += SplitDecodedLines(
+            MailText::ConvertToUnicode(MailText::DecodeBase64(encoded), codePage));
+        return;
+    }
+    case TransferEncoding::QuotedPrintable: {
+        QByteArray encoded;
+        for (qsizetype i = first; i < index; ++i) {
+            if (i > first)
+                encoded += '\n';
+            encoded += lines[i];
+        }
+        part.Body += SplitDecodedLines(
+            MailText::ConvertToUnicode(MailText::DecodeQuotedPrintable(encoded), codePage));
+        return;
+    }
+    case TransferEncoding::UUEncode:
+    case TransferEncoding::None:
+        break;
+    }
+    for (qsizetype i = first; i < index; ++i)
+        part.Body.append(MailText::ConvertToUnicode(lines[i], codePage));
+}
+
+// Parses the part whose open delimiter (of chain.front()) stands at index and
+// leaves index on the line where the part ended.
+TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
+                         const TDelimiterChain& chain, qsizetype& index,
+                         const QString& attachmentFolder, int depth)
+{
+    TMailMultipart part(static_cast<int>(index), boundary);
+    ++index;
+
+    const qsizetype headerStart = index;
+    while (index < lines.size() && !lines[index].isEmpty()) {
+        if (IsPartEnd(lines, chain, index)) {
+            part.Headers[HeaderContentType];
+            return part;
+        }
+        ++index;
+    }
+    if (index >= lines.size()) {
+        part.Headers[HeaderContentType];
+        return part;
+    }
+    part.Headers = ParseHeaderBlock(lines, headerStart, index);
+    part.ContentType = part.Headers[HeaderContentType].join(QString());
+    const QString contentType = LowerPerUnit(part.ContentType);
+
+    if (AnyValueContains(part.Headers, HeaderDisposition, QLatin1StringView("attachment"))) {
+        part.AttachmentName = GetAttachedFileName(*FindHeader(part.Headers, HeaderDisposition));
+        ++index;
+        std::unique_ptr<TSaveAttachedFile> writer;
+        if (!attachmentFolder.isEmpty()) {
+            writer = CreateAttachmentWriter(TransferEncodingOf(part.Headers),
+                                            part.AttachmentName, attachmentFolder);
+            part.AttachmentName = QFileInfo(writer->GetFileName()).fileName();
+        }
+        for (; !IsPartEnd(lines, chain, index); ++index) {
+            if (writer)
+                writer->WriteData(lines[index]);
+        }
+        if (writer)
+            writer->Flush();
+        return part;
+    }
+
+    if (contentType.isEmpty() || contentType.contains(QLatin1StringView("text/plain"))
+        || contentType.contains(QLatin1StringView("text/html"))) {
+        ++index;
+        ParsePartText(part, lines, index, chain);
+        return part;
+    }
+
+    const bool nested = contentType.contains(QLatin1StringView("multipart/alternative"))
+        || contentType.contains(QLatin1StringView("multipart/related"))
+        || contentType.contains(QLatin1StringView("multipart/report"));
+    if (nested && depth < MaxMultipartDepth) {
+        part.NestedBoundary = ExtractBoundary(part.ContentType);
+        const TDelimiter inner(part.NestedBoundary);
+        TDelimiterChain innerChain;
+        innerChain.reserve(chain.size() + 1);
+        innerChain.push_back(&inner);
+        innerChain.insert(innerChain.end(), chain.begin(), chain.end());
+        while (index < lines.size()) {
+            const QByteArray& line = lines[index];
+            if (inner.IsClose(line))
+                break;
+            if (inner.IsOpen(line)) {
+                part.Parts.push_back(ParsePart(lines, part.NestedBoundary, innerChain, index,
+                                               attachmentFolder, depth + 1));
+                continue;
+            }
+            if (IsPartEnd(lines, chain, index))
+                break;
+            ++index;
+        }
+        return part;
+    }
+
+    while (!IsPartEnd(lines, chain, index))
+        ++index;
+    return part;
+}
+
+}
+
+void ParseMultipart(qsizetype firstBodyLine, const RawLines& lines, const QString& boundary,
+                    int codePage, const QString& contentType,
+                    const TMailParseOptions& options, std::vector<TMailMultipart>& parts,
+                    QStringList& body, QStringList& attachmentNames,
+                    const QString& attachmentFolder)
+{
+    const TDelimiter delimiter(boundary);
+    const TDelimiterChain chain{&delimiter};
+    qsizetype preambleEnd = firstBodyLine;
+    bool partSeen = false;
+    qsizetype index = firstBodyLine;
+    while (index < lines.size()) {
+        const QByteArray& line = lines[index];
+        if (delimiter.IsOpen(line)) {
+            partSeen = true;
+            parts.push_back(ParsePart(lines, boundary, chain, index, attachmentFolder, 1));
+            continue;
+        }
+        if (delimiter.IsClose(line))
+            break;
+        ++index;
+        if (!partSeen)
+            preambleEnd = index;
+    }
+
+    if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, body)) {
+        for (qsizetype i = firstBodyLine; i < preambleEnd; ++i)
+            body.append(MailText::ConvertToUnicode(lines[i], codePage));
+    }
+    CollectAttachmentNames(parts, attachmentNames);
+}
+
+bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
+                    const TMailParseOptions& options, QStringList& body)
+{
+    if (LowerPerUnit(mediaType) == QLatin1StringView("multipart/report")) {
+        if (parts.empty())
+            return false;
+        body += parts.front().Body;
+        return true;
+    }
+    qsizetype plain = -1;
+    qsizetype html = -1;
+    for (qsizetype i = 0; i < qsizetype(parts.size()); ++i) {
+        const TMailMultipart& part = parts[i];
+        if (FindHeader(part.Headers, HeaderDisposition))
+            continue;
+        const QString contentType = LowerPerUnit(part.ContentType);
+        if (plain < 0 && contentType.contains(QLatin1StringView("text/plain"))) {
+            plain = i;
+            continue;
+        }
+        if (html < 0 && contentType.contains(QLatin1StringView("text/html")))
+            html = i;
+        if (!part.Parts.empty() && SelectBodyPart(part.Parts, mediaType, options, body))
+            return true;
+    }
+    const qsizetype order[2] = {
+        options.BodyPreference == BodyPreferHtml ? html : plain,
+        options.BodyPreference == BodyPreferHtml ? plain : html,
+    };
+    for (const qsizetype chosen : order) {
+        if (chosen >= 0) {
+            body += parts[chosen].Body;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CollectAttachmentNames(const std::vector<TMailMultipart>& parts, QStringList& names)
+{
+    for (const TMailMultipart& part : parts) {
+        if (!part.AttachmentName.isEmpty())
+            names.append(part.AttachmentName);
+        else
+            CollectAttachmentNames(part.Parts, names);
+    }
+}
+
+QString MediaTypeOf(const QString& contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(u';');
+    return semicolon < 0 ? QString() : LowerPerUnit(contentType.left(semicolon));
 }

@@ -23,3 +23,31 @@ public:
     // nested part in order.
     QStringList GetInlineText() const;
 };
+
+// Deepest nesting of multipart/alternative, related or report parts that is
+// parsed; a deeper one is skipped whole, so hostile mails cannot exhaust the
+// stack.
+inline constexpr int MaxMultipartDepth = 64;
+
+// Splits the body of a multipart mail (from firstBodyLine) at the delimiters
+// of boundary into parts, writing attachments into attachmentFolder when it is
+// not empty; then chooses the body part (or takes the preamble) and collects
+// the attachment names. contentType is the mail's lower-cased content type.
+// Raises when a decoder or an attachment writer does.
+void ParseMultipart(qsizetype firstBodyLine, const RawLines& lines, const QString& boundary,
+                    int codePage, const QString& contentType,
+                    const TMailParseOptions& options, std::vector<TMailMultipart>& parts,
+                    QStringList& body, QStringList& attachmentNames,
+                    const QString& attachmentFolder);
+
+// Appends the body of the preferred text part (see BodyPreference) to body;
+// for multipart/report the first part's. Returns whether one was chosen.
+bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
+                    const TMailParseOptions& options, QStringList& body);
+
+// Appends every part's attachment name in document order; a part without a
+// name contributes those of its nested parts.
+void CollectAttachmentNames(const std::vector<TMailMultipart>& parts, QStringList& names);
+
+// The lower-cased content type up to its first ";"; "" when it has none.
+QString MediaTypeOf(const QString& contentType);

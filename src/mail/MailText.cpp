@@ -1,5 +1,7 @@
 #include "mail/MailText_p.h"
 
+#include <QStringDecoder>
+
 namespace MailText {
 
 QString DecodeHeader(const QByteArray& value, int)
@@ -10,6 +12,86 @@ QString DecodeHeader(const QByteArray& value, int)
 QString ConvertToUnicode(const QByteArray& bytes, int)
 {
     return QString::fromLatin1(bytes);
+}
+
+QString ToUnicode(const QByteArray& bytes, int codePage)
+{
+    if (codePage == 65001)
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+int CheckCharset(const QByteArray&)
+{
+    return CodePageUnknown;
+}
+
+int CodePageOfCharset(const QString& charset)
+{
+    if (charset.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+        return 65001;
+    return CodePageUnknown;
+}
+
+int CodePageFromString(const QString&)
+{
+    return CodePageUnknown;
+}
+
+QByteArray ToSystemAnsi(const QString& text)
+{
+    return text.toLatin1();
+}
+
+QByteArray UniToRaw(const QString& text)
+{
+    return text.toLatin1();
+}
+
+QByteArray DecodeBase64(const QByteArray& text)
+{
+    return QByteArray::fromBase64(text);
+}
+
+QByteArray DecodeQuotedPrintable(const QByteArray& text)
+{
+    return text;
+}
+
+QByteArray UrlDecode437(const QString& text)
+{
+    return QByteArray::fromPercentEncoding(text.toLatin1());
+}
+
+QStringList SplitLine(const QString& text)
+{
+    QStringList lines = text.split(QStringLiteral("\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString GetUsingFileName(const QString& name)
+{
+    return name;
+}
+
+void TBase64Stream::Decode(const QByteArray& text, QByteArray& out)
+{
+    FLeft += text;
+    const qsizetype whole = FLeft.size() / 4 * 4;
+    out += QByteArray::fromBase64(FLeft.left(whole));
+    FLeft.remove(0, whole);
+}
+
+void TBase64Stream::Finish(QByteArray& out)
+{
+    out += QByteArray::fromBase64(FLeft);
+    FLeft.clear();
+}
+
+void UUDecodeLine(const QByteArray&, QByteArray&)
+{
 }
 
 }

@@ -1,0 +1,112 @@
+#include "mail/MailBody.h"
+
+#include "mail/AttachedFileParser.h"
+#include "mail/MailCase_p.h"
+#include "mail/MailHeader.h"
+#include "mail/MailText_p.h"
+
+#include <QFileInfo>
+
+TransferEncoding TransferEncodingOf(const THeaderMap& headers)
+{
+    const QStringList* values = FindHeader(headers, HeaderTransferEncoding);
+    if (!values)
+        return TransferEncoding::None;
+    QStringList upper;
+    for (const QString& value : *values)
+        upper.append(UpperPerUnit(TrimControl(value)));
+    static const struct {
+        QLatin1StringView name;
+        TransferEncoding encoding;
+    } kinds[] = {
+        {QLatin1StringView("BASE64"), TransferEncoding::Base64},
+        {QLatin1StringView("QUOTED-PRINTABLE"), TransferEncoding::QuotedPrintable},
+        {QLatin1StringView("X-UUENCODE"), TransferEncoding::UUEncode},
+    };
+    for (const auto& kind : kinds) {
+        for (const QString& value : upper) {
+            if (value.contains(kind.name))
+                return kind.encoding;
+        }
+    }
+    return TransferEncoding::None;
+}
+
+std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encoding,
+                                                          const QString& fileName,
+                                                          const QString& folder)
+{
+    switch (encoding) {
+    case TransferEncoding::Base64:
+        return std::make_unique<TSaveAttachedFileBase64>(fileName, folder);
+    case TransferEncoding::UUEncode:
+        return std::make_unique<TSaveAttachedFileUu>(fileName, folder);
+    case TransferEncoding::QuotedPrintable:
+        return std::make_unique<TSaveAttachedFileQuotedPrintable>(fileName, folder);
+    case TransferEncoding::None:
+        break;
+    }
+    return std::make_unique<TSaveAttachedFileNon>(fileName, folder);
+}
+
+QStringList SplitDecodedLines(const QString& text)
+{
+    return MailText::SplitLine(text);
+}
+
+void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
+                         const THeaderMap& headers, int codePage, QStringList& body)
+{
+    switch (TransferEncodingOf(headers)) {
+    case TransferEncoding::Base64: {
+        QByteArray encoded;
+        for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
+            encoded += lines[i];
+        body += SplitDecodedLines(
+            MailText::ConvertToUnicode(MailText::DecodeBase64(encoded), codePage));
+        return;
+    }
+    case TransferEncoding::QuotedPrintable: {
+        QByteArray encoded;
+        for (qsizetype i = firstBodyLine; i < lines.size(); ++i) {
+            encoded += lines[i];
+            encoded += "\r\n";
+        }
+        body += SplitDecodedLines(
+            MailText::ConvertToUnicode(MailText::DecodeQuotedPrintable(encoded), codePage));
+        return;
+    }
+    case TransferEncoding::UUEncode:
+    case TransferEncoding::None:
+        break;
+    }
+    if (codePage == MailText::CodePageUnknown) {
+        // Detection looks at no more than its window, so gather no more.
+        QByteArray sample;
+        for (qsizetype i = firstBodyLine;
+             i < lines.size() && sample.size() < MailText::DetectBufferSize; ++i)
+            sample += lines[i];
+        codePage = MailText::CheckCharset(sample);
+    }
+    for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
+        body.append(MailText::ConvertToUnicode(lines[i], codePage));
+}
+
+void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
+                          const THeaderMap& headers, QStringList& attachmentNames,
+                          const QString& attachmentFolder)
+{
+    const QStringList* disposition = FindHeader(headers, HeaderDisposition);
+    if (!disposition)
+        return;
+    const QString name = GetAttachedFileName(*disposition);
+    if (attachmentFolder.isEmpty()) {
+        attachmentNames.append(name);
+        return;
+    }
+    const auto writer = CreateAttachmentWriter(TransferEncodingOf(headers), name, attachmentFolder);
+    for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
+        writer->WriteData(lines[i]);
+    writer->Flush();
+    attachmentNames.append(QFileInfo(writer->GetFileName()).fileName());
+}

@@ -1,0 +1,290 @@
+#include "mail/SaveAttachedFile.h"
+
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Output is gathered into blocks this large before it goes to the file.
+constexpr qsizetype WriteBlockSize = 64 * 1024;
+
+const QString FolderFailed = QStringLiteral("フォルダの作成に失敗しました。\n");
+const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
+const QString WriteFailed = QStringLiteral("ファイルの書き込みに失敗しました。\n");
+
+qsizetype Utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size()
+                 && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+// The longest prefix of text that fits into maxBytes of UTF-8 without
+// splitting a surrogate pair.
+QString CutToBytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t u = text[i].unicode();
+        qsizetype units = 1;
+        qsizetype need = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            units = 2;
+            need = 4;
+        }
+        if (bytes + need > maxBytes)
+            break;
+        bytes += need;
+        i += units;
+    }
+    return text.left(i);
+}
+
+// Splits at the last "." as Windows does: ext holds the dot.
+void SplitExtension(const QString& name, QString& stem, QString& ext)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    stem = dot < 0 ? name : name.left(dot);
+    ext = dot < 0 ? QString() : name.mid(dot);
+}
+
+}
+
+QString SafeAttachmentName(const QString& name)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == u'/' || name[i] == u'\\')
+            start = i + 1;
+    }
+    QString safe = MailText::GetUsingFileName(name.mid(start));
+    if (safe == QLatin1String(".") || safe == QLatin1String(".."))
+        return QString();
+    if (Utf8Length(safe) <= MaxAttachmentNameBytes)
+        return safe;
+    QString stem;
+    QString ext;
+    SplitExtension(safe, stem, ext);
+    // An "extension" longer than half the room is not one worth keeping.
+    if (Utf8Length(ext) > MaxAttachmentNameBytes / 2)
+        return CutToBytes(safe, MaxAttachmentNameBytes);
+    return CutToBytes(stem, MaxAttachmentNameBytes - Utf8Length(ext)) + ext;
+}
+
+TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw Exception(FolderFailed + folder);
+    QString base = folder;
+    if (!base.endsWith(u'/'))
+        base += u'/';
+
+    const QString name = SafeAttachmentName(fileName);
+    QString stem;
+    QString ext;
+    SplitExtension(name, stem, ext);
+    // An empty name cannot be created; it goes straight to the numbered names.
+    int number = name.isEmpty() ? 2 : 1;
+    for (; number <= MaxAttachmentNameNumber; ++number) {
+        const QString candidate = number == 1
+            ? base + name
+            : base + stem + u'(' + QString::number(number) + u')' + ext;
+        const QByteArray path = QFile::encodeName(candidate);
+        int fd;
+        do {
+            fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            FFd = fd;
+            FFileName = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            throw Exception(CreateFailed + candidate);
+    }
+    throw Exception(CreateFailed + base + name);
+}
+
+TSaveAttachedFile::~TSaveAttachedFile()
+{
+    if (FFd < 0)
+        return;
+    // A destructor cannot raise: Flush has already pushed the data out on
+    // every normal path, so a failure here only loses what an error left.
+    if (!FBuffer.isEmpty() && ::write(FFd, FBuffer.constData(), FBuffer.size()) < 0) {
+    }
+    ::close(FFd);
+}
+
+QString TSaveAttachedFile::GetFileName() const
+{
+    return FFileName;
+}
+
+void TSaveAttachedFile::Write(const QByteArray& bytes)
+{
+    FBuffer += bytes;
+    if (FBuffer.size() >= WriteBlockSize) {
+        WriteOut(FBuffer.constData(), FBuffer.size());
+        FBuffer.clear();
+    }
+}
+
+void TSaveAttachedFile::FlushBuffer()
+{
+    WriteOut(FBuffer.constData(), FBuffer.size());
+    FBuffer.clear();
+}
+
+void TSaveAttachedFile::WriteOut(const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(FFd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Exception(WriteFailed + FFileName);
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString& fileName, const QString& folder)
+    : TSaveAttachedFile(fileName, folder)
+{
+}
+
+void TSaveAttachedFileBase64::WriteText(const QString& text)
+{
+    if (!text.isEmpty())
+        WriteData(MailText::UniToRaw(text));
+}
+
+void TSaveAttachedFileBase64::WriteData(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return;
+    QByteArray bytes;
+    FDecoder.Decode(data, bytes);
+    Write(bytes);
+}
+
+void TSaveAttachedFileBase64::Flush()
+{
+    QByteArray bytes;
+    FDecoder.Finish(bytes);
+    Write(bytes);
+    FlushBuffer();
+}
+
+TSaveAttachedFileUu::TSaveAttachedFileUu(const QString& fileName, const QString& folder)
+    : TSaveAttachedFile(fileName, folder)
+{
+}
+
+void TSaveAttachedFileUu::WriteText(const QString& text)
+{
+    if (!text.isEmpty())
+        WriteData(MailText::UniToRaw(text));
+}
+
+void TSaveAttachedFileUu::WriteData(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return;
+    switch (FState) {
+    case State::BeforeBegin:
+        if (data.startsWith("begin "))
+            FState = State::Data;
+        break;
+    case State::Data:
+        if (data == "end") {
+            FState = State::AfterEnd;
+        } else {
+            QByteArray bytes;
+            MailText::UUDecodeLine(data, bytes);
+            Write(bytes);
+        }
+        break;
+    case State::AfterEnd:
+        break;
+    }
+}
+
+void TSaveAttachedFileUu::Flush()
+{
+    FlushBuffer();
+}
+
+TSaveAttachedFileQuotedPrintable::TSaveAttachedFileQuotedPrintable(const QString& fileName,
+                                                                   const QString& folder)
+    : TSaveAttachedFile(fileName, folder)
+{
+}
+
+void TSaveAttachedFileQuotedPrintable::WriteText(const QString& text)
+{
+    WriteData(MailText::ToSystemAnsi(text));
+}
+
+void TSaveAttachedFileQuotedPrintable::WriteData(const QByteArray& data)
+{
+    // RFC 2045 6.7: a line ending in "=" continues on the next line; every
+    // other line end is a real line break of the content.
+    if (!FFirst && !FSoftBreak)
+        Write(QByteArrayLiteral("\r\n"));
+    FFirst = false;
+    FSoftBreak = data.endsWith('=');
+    Write(MailText::DecodeQuotedPrintable(data));
+}
+
+void TSaveAttachedFileQuotedPrintable::Flush()
+{
+    FlushBuffer();
+}
+
+TSaveAttachedFileNon::TSaveAttachedFileNon(const QString& fileName, const QString& folder)
+    : TSaveAttachedFile(fileName, folder)
+{
+}
+
+void TSaveAttachedFileNon::WriteText(const QString& text)
+{
+    WriteData(MailText::ToSystemAnsi(text));
+}
+
+void TSaveAttachedFileNon::WriteData(const QByteArray& data)
+{
+    if (!FFirst)
+        Write(QByteArrayLiteral("\r\n"));
+    FFirst = false;
+    Write(data);
+}
+
+void TSaveAttachedFileNon::Flush()
+{
+    FlushBuffer();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "mail/MailText_p.h"
+
+#include <QByteArray>
+#include <QString>
+
+
+// Writers of one attachment file each. The constructor creates the file at
+// once, exclusively (an existing file or link is never opened or followed):
+// the name is cut to its last path component, cleaned of characters Windows
+// forbids, shortened to fit a Linux file name with room for "(9999)", and
+// numbered "stem(2).ext", "stem(3).ext" ... when taken. Raises Exception
+// naming the folder or file when the folder cannot be made or no name can be
+// created, and when a write fails. The file is closed by the destructor.
+class TSaveAttachedFile {
+public:
+    TSaveAttachedFile(const TSaveAttachedFile&) = delete;
+    TSaveAttachedFile& operator=(const TSaveAttachedFile&) = delete;
+    virtual ~TSaveAttachedFile();
+
+    // The full path of the created file.
+    virtual QString GetFileName() const;
+    // Text of widened bytes or plain text, as the writer expects (see below).
+    virtual void WriteText(const QString& text) = 0;
+    // One line of the part, without its line break.
+    virtual void WriteData(const QByteArray& data) = 0;
+    // Called once after the last line; writes what is still held back.
+    virtual void Flush() = 0;
+
+protected:
+    TSaveAttachedFile(const QString& fileName, const QString& folder);
+    // Buffered; FlushBuffer pushes everything out. Both raise on a failed write.
+    void Write(const QByteArray& bytes);
+    void FlushBuffer();
+
+private:
+    void WriteOut(const char* data, qsizetype size);
+
+    QString FFileName;
+    int FFd = -1;
+    QByteArray FBuffer;
+};
+
+// Longest name created, in UTF-8 bytes: Linux allows 255 per path component
+// and "(9999)" must still fit behind the stem.
+inline constexpr qsizetype MaxAttachmentNameBytes = 255 - 6;
+// Last collision number tried before giving up.
+inline constexpr int MaxAttachmentNameNumber = 9999;
+
+// The name an attachment is created under before numbering: its last path
+// component, cleaned, "." and ".." made empty, cut to MaxAttachmentNameBytes
+// at a code-point boundary keeping a reasonable extension.
+QString SafeAttachmentName(const QString& name);
+
+// Content-Transfer-Encoding base64. Packets may span lines.
+class TSaveAttachedFileBase64 : public TSaveAttachedFile {
+public:
+    TSaveAttachedFileBase64(const QString& fileName, const QString& folder);
+    void WriteText(const QString& text) override;  // low byte of each unit
+    void WriteData(const QByteArray& data) override;
+    void Flush() override;
+
+private:
+    MailText::TBase64Stream FDecoder;
+};
+
+// x-uuencode: nothing before the "begin " line or after the "end" line.
+class TSaveAttachedFileUu : public TSaveAttachedFile {
+public:
+    TSaveAttachedFileUu(const QString& fileName, const QString& folder);
+    void WriteText(const QString& text) override;  // low byte of each unit
+    void WriteData(const QByteArray& data) override;
+    void Flush() override;
+
+private:
+    enum class State { BeforeBegin, Data, AfterEnd };
+    State FState = State::BeforeBegin;
+};
+
+// Quoted-printable: lines decoded, soft line breaks joined, hard ones CR LF.
+class TSaveAttachedFileQuotedPrintable : public TSaveAttachedFile {
+public:
+    TSaveAttachedFileQuotedPrintable(const QString& fileName, const QString& folder);
+    void WriteText(const QString& text) override;  // system ANSI code page
+    void WriteData(const QByteArray& data) override;
+    void Flush() override;
+
+private:
+    bool FFirst = true;
+    bool FSoftBreak = false;
+};
+
+// Anything else: the lines exactly, CR LF between them, empty lines kept. The
+// break after the last line belongs to the next delimiter and is not written.
+class TSaveAttachedFileNon : public TSaveAttachedFile {
+public:
+    TSaveAttachedFileNon(const QString& fileName, const QString& folder);
+    void WriteText(const QString& text) override;  // system ANSI code page
+    void WriteData(const QByteArray& data) override;
+    void Flush() override;
+
+private:
+    bool FFirst = true;
+};
