@@ -65,7 +65,9 @@ QByteArray UrlDecode437(const QString& text)
 
 QStringList SplitLine(const QString& text)
 {
-    QStringList lines = text.split(QStringLiteral("\n"));
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines = unified.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -76,21 +78,21 @@ QString GetUsingFileName(const QString& name)
     return name;
 }
 
-void TBase64Stream::Decode(const QByteArray& text, QByteArray& out)
+void TBase64Decoder::Decode(QIODevice& stream, const QByteArray& text)
 {
     FLeft += text;
     const qsizetype whole = FLeft.size() / 4 * 4;
-    out += QByteArray::fromBase64(FLeft.left(whole));
+    stream.write(QByteArray::fromBase64(FLeft.left(whole)));
     FLeft.remove(0, whole);
 }
 
-void TBase64Stream::Finish(QByteArray& out)
+void TBase64Decoder::Flush(QIODevice& stream)
 {
-    out += QByteArray::fromBase64(FLeft);
+    stream.write(QByteArray::fromBase64(FLeft));
     FLeft.clear();
 }
 
-void UUDecodeLine(const QByteArray&, QByteArray&)
+void UUDecodeLine(QIODevice&, const QByteArray&)
 {
 }
 

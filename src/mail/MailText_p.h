@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,18 +43,16 @@ QStringList SplitLine(const QString& text);
 QString GetUsingFileName(const QString& name);
 
 // Base64 across calls: a packet split between two calls still decodes.
-class TBase64Stream {
+class TBase64Decoder {
 public:
-    // Appends the bytes decoded so far to out.
-    void Decode(const QByteArray& text, QByteArray& out);
-    // Decodes what is left (a short last packet) into out.
-    void Finish(QByteArray& out);
+    void Decode(QIODevice& stream, const QByteArray& piece);
+    void Flush(QIODevice& stream);
 
 private:
     QByteArray FLeft;
 };
 
 // Appends the bytes one uuencoded line stands for.
-void UUDecodeLine(const QByteArray& line, QByteArray& out);
+void UUDecodeLine(QIODevice& output, const QByteArray& line);
 
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Output is gathered into blocks this large before it goes to the file.
-constexpr qsizetype WriteBlockSize = 64 * 1024;
-
 const QString FolderFailed = QStringLiteral("フォルダの作成に失敗しました。\n");
 const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
 const QString WriteFailed = QStringLiteral("ファイルの書き込みに失敗しました。\n");
@@ -117,8 +114,11 @@ TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& fol
                         0644);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            FFd = fd;
             FFileName = candidate;
+            if (!FFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                throw Exception(CreateFailed + candidate);
+            }
             return;
         }
         if (errno != EEXIST)
@@ -127,16 +127,7 @@ TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& fol
     throw Exception(CreateFailed + base + name);
 }
 
-TSaveAttachedFile::~TSaveAttachedFile()
-{
-    if (FFd < 0)
-        return;
-    // A destructor cannot raise: Flush has already pushed the data out on
-    // every normal path, so a failure here only loses what an error left.
-    if (!FBuffer.isEmpty() && ::write(FFd, FBuffer.constData(), FBuffer.size()) < 0) {
-    }
-    ::close(FFd);
-}
+TSaveAttachedFile::~TSaveAttachedFile() = default;
 
 QString TSaveAttachedFile::GetFileName() const
 {
@@ -145,31 +136,14 @@ QString TSaveAttachedFile::GetFileName() const
 
 void TSaveAttachedFile::Write(const QByteArray& bytes)
 {
-    FBuffer += bytes;
-    if (FBuffer.size() >= WriteBlockSize) {
-        WriteOut(FBuffer.constData(), FBuffer.size());
-        FBuffer.clear();
-    }
+    if (!bytes.isEmpty() && FFile.write(bytes) != bytes.size())
+        throw Exception(WriteFailed + FFileName);
 }
 
-void TSaveAttachedFile::FlushBuffer()
+void TSaveAttachedFile::FlushFile()
 {
-    WriteOut(FBuffer.constData(), FBuffer.size());
-    FBuffer.clear();
-}
-
-void TSaveAttachedFile::WriteOut(const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(FFd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Exception(WriteFailed + FFileName);
-        }
-        data += written;
-        size -= written;
-    }
+    if (!FFile.flush())
+        throw Exception(WriteFailed + FFileName);
 }
 
 TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString& fileName, const QString& folder)
@@ -187,17 +161,13 @@ void TSaveAttachedFileBase64::WriteData(const QByteArray& data)
 {
     if (data.isEmpty())
         return;
-    QByteArray bytes;
-    FDecoder.Decode(data, bytes);
-    Write(bytes);
+    FDecoder.Decode(File(), data);
 }
 
 void TSaveAttachedFileBase64::Flush()
 {
-    QByteArray bytes;
-    FDecoder.Finish(bytes);
-    Write(bytes);
-    FlushBuffer();
+    FDecoder.Flush(File());
+    FlushFile();
 }
 
 TSaveAttachedFileUu::TSaveAttachedFileUu(const QString& fileName, const QString& folder)
@@ -224,9 +194,7 @@ void TSaveAttachedFileUu::WriteData(const QByteArray& data)
         if (data == "end") {
             FState = State::AfterEnd;
         } else {
-            QByteArray bytes;
-            MailText::UUDecodeLine(data, bytes);
-            Write(bytes);
+            MailText::UUDecodeLine(File(), data);
         }
         break;
     case State::AfterEnd:
@@ -236,7 +204,7 @@ void TSaveAttachedFileUu::WriteData(const QByteArray& data)
 
 void TSaveAttachedFileUu::Flush()
 {
-    FlushBuffer();
+    FlushFile();
 }
 
 TSaveAttachedFileQuotedPrintable::TSaveAttachedFileQuotedPrintable(const QString& fileName,
@@ -263,7 +231,7 @@ void TSaveAttachedFileQuotedPrintable::WriteData(const QByteArray& data)
 
 void TSaveAttachedFileQuotedPrintable::Flush()
 {
-    FlushBuffer();
+    FlushFile();
 }
 
 TSaveAttachedFileNon::TSaveAttachedFileNon(const QString& fileName, const QString& folder)
@@ -286,5 +254,5 @@ void TSaveAttachedFileNon::WriteData(const QByteArray& data)
 
 void TSaveAttachedFileNon::Flush()
 {
-    FlushBuffer();
+    FlushFile();
 }

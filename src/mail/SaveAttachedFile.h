@@ -3,6 +3,7 @@
 #include "mail/MailText_p.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 
@@ -30,16 +31,15 @@ public:
 
 protected:
     TSaveAttachedFile(const QString& fileName, const QString& folder);
-    // Buffered; FlushBuffer pushes everything out. Both raise on a failed write.
+    // The open file; writes are buffered until FlushFile. Both raise
+    // Exception naming the file when the system refuses the bytes.
+    QIODevice& File() { return FFile; }
     void Write(const QByteArray& bytes);
-    void FlushBuffer();
+    void FlushFile();
 
 private:
-    void WriteOut(const char* data, qsizetype size);
-
     QString FFileName;
-    int FFd = -1;
-    QByteArray FBuffer;
+    QFile FFile;
 };
 
 // Longest name created, in UTF-8 bytes: Linux allows 255 per path component
@@ -62,7 +62,7 @@ public:
     void Flush() override;
 
 private:
-    MailText::TBase64Stream FDecoder;
+    MailText::TBase64Decoder FDecoder;
 };
 
 // x-uuencode: nothing before the "begin " line or after the "end" line.

@@ -1,0 +1,285 @@
+#include "mail/Mail.h"
+#include "mail/MailMultipart.h"
+#include "mail/MailTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TFiles = std::map<QString, QByteArray>;
+
+struct MultipartRow {
+    const char* name;
+    const char* raw;
+    int preference;
+    QStringList body;
+    QStringList names;         // attachment names without a folder
+    QStringList writtenNames;  // attachment names with a folder
+    TFiles files;              // what the folder holds afterwards
+};
+
+const MultipartRow kRows[] = {
+    {"alternative: plain preferred by default",
+     "Content-Type: multipart/alternative; boundary=\"b1\"\n"
+     "\n"
+     "--b1\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "plain text\n"
+     "--b1\n"
+     "Content-Type: text/html\n"
+     "\n"
+     "<p>html</p>\n"
+     "--b1--\n",
+     BodyPreferPlain, Texts({u"plain text"}), {}, {}, {}},
+    {"alternative: html preferred when asked",
+     "Content-Type: multipart/alternative; boundary=\"b1\"\n"
+     "\n"
+     "--b1\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "plain text\n"
+     "--b1\n"
+     "Content-Type: text/html\n"
+     "\n"
+     "<p>html</p>\n"
+     "<p>two</p>\n"
+     "--b1--\n",
+     BodyPreferHtml, Texts({u"<p>html</p>", u"<p>two</p>"}), {}, {}, {}},
+    {"mixed: body from the nested alternative, the pdf attached",
+     "Content-Type: multipart/mixed; boundary=outer\n"
+     "\n"
+     "preamble\n"
+     "--outer\n"
+     "Content-Type: multipart/alternative; boundary=inner\n"
+     "\n"
+     "--inner\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "inner plain\n"
+     "--inner\n"
+     "Content-Type: text/html\n"
+     "\n"
+     "<b>inner</b>\n"
+     "--inner--\n"
+     "\n"
+     "--outer\n"
+     "Content-Type: application/pdf\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment; filename=\"x.pdf\"\n"
+     "\n"
+     "JVBERi0xLjQgdGlueQ==\n"
+     "--outer--\n"
+     "epilogue is never read\n",
+     BodyPreferPlain, Texts({u"inner plain"}), Texts({u"x.pdf"}), Texts({u"x.pdf"}),
+     {{"x.pdf", "%PDF-1.4 tiny"}}},
+    {"mixed: an inline text part is no body, the preamble is",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "This is a multi-part message.\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "Content-Disposition: inline\n"
+     "\n"
+     "inline text\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "Content-Disposition: attachment; filename=notes.txt\n"
+     "\n"
+     "note one\n"
+     "\n"
+     "note two\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"This is a multi-part message.", u""}), Texts({u"notes.txt"}),
+     Texts({u"notes.txt"}), {{"notes.txt", "note one\r\n\r\nnote two"}}},
+    {"three levels: attachment inside related inside alternative is written",
+     "Content-Type: multipart/mixed; boundary=L1\n"
+     "\n"
+     "--L1\n"
+     "Content-Type: multipart/alternative; boundary=L2\n"
+     "\n"
+     "--L2\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "level two plain\n"
+     "--L2\n"
+     "Content-Type: multipart/related; boundary=L3\n"
+     "\n"
+     "--L3\n"
+     "Content-Type: text/html\n"
+     "\n"
+     "<img src=cid:p>\n"
+     "--L3\n"
+     "Content-Type: image/png\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment; filename=p.png\n"
+     "\n"
+     "UE5HLWJ5dGVzAAEC/w==\n"
+     "--L3--\n"
+     "--L2--\n"
+     "--L1--\n",
+     // The html found inside the nested list wins over the plain part met
+     // before it at the level above.
+     BodyPreferPlain, Texts({u"<img src=cid:p>"}), Texts({u"p.png"}), Texts({u"p.png"}),
+     {{"p.png", QByteArray("PNG-bytes\x00\x01\x02\xff", 13)}}},
+    {"nested mixed and signed are skipped whole",
+     "Content-Type: multipart/mixed; boundary=o\n"
+     "\n"
+     "--o\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "outer text\n"
+     "--o\n"
+     "Content-Type: multipart/mixed; boundary=m\n"
+     "\n"
+     "--m\n"
+     "Content-Type: text/plain\n"
+     "Content-Disposition: attachment; filename=hidden.txt\n"
+     "\n"
+     "hidden\n"
+     "--m--\n"
+     "--o\n"
+     "Content-Type: multipart/signed; boundary=s\n"
+     "\n"
+     "--s\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "signed text\n"
+     "--s--\n"
+     "--o--\n",
+     BodyPreferPlain, Texts({u"outer text"}), {}, {}, {}},
+    {"a delimiter with a trailing space is text of its part",
+     "Content-Type: multipart/alternative; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "first\n"
+     "--b \n"
+     "still first\n"
+     "--b\n"
+     "Content-Type: text/html\n"
+     "\n"
+     "<i>second</i>\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"first", u"--b ", u"still first"}), {}, {}, {}},
+    {"report: the first part whatever the others hold",
+     "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n"
+     "\n"
+     "--r\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "delivery failed\n"
+     "--r\n"
+     "Content-Type: message/delivery-status\n"
+     "\n"
+     "Status: 5.0.0\n"
+     "--r--\n",
+     BodyPreferPlain, Texts({u"delivery failed"}), {}, {}, {}},
+    {"report whose first part is not text has an empty body",
+     "Content-Type: multipart/report; boundary=r\n"
+     "\n"
+     "preamble\n"
+     "--r\n"
+     "Content-Type: message/delivery-status\n"
+     "\n"
+     "Status: 5.0.0\n"
+     "--r\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "later text\n"
+     "--r--\n",
+     BodyPreferPlain, {}, {}, {}, {}},
+    {"a boundary without delimiter lines: every body line is body",
+     "Content-Type: multipart/mixed; boundary=none\n"
+     "\n"
+     "line one\n"
+     "line two\n",
+     BodyPreferPlain, Texts({u"line one", u"line two", u""}), {}, {}, {}},
+    {"two attachments with one name: the second is numbered",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "see files\n"
+     "--b\n"
+     "Content-Type: application/pdf\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment; filename=x.pdf\n"
+     "\n"
+     "JVBERi0xLjQgdGlueQ==\n"
+     "--b\n"
+     "Content-Type: application/pdf\n"
+     "Content-Disposition: attachment; filename=x.pdf\n"
+     "\n"
+     "second copy\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"see files"}), Texts({u"x.pdf", u"x.pdf"}),
+     Texts({u"x.pdf", u"x(2).pdf"}), {{"x.pdf", "%PDF-1.4 tiny"}, {"x(2).pdf", "second copy"}}},
+    {"a header block cut by the next delimiter: the next part is still read",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/html\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "the real text\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"the real text"}), {}, {}, {}},
+    {"nested alternative without its close delimiter keeps the outer attachment",
+     "Content-Type: multipart/mixed; boundary=outer\n"
+     "\n"
+     "--outer\n"
+     "Content-Type: multipart/alternative; boundary=inner\n"
+     "\n"
+     "--inner\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "inner text\n"
+     "--outer\n"
+     "Content-Type: text/plain\n"
+     "Content-Disposition: attachment; filename=kept.txt\n"
+     "\n"
+     "kept\n"
+     "--outer--\n",
+     BodyPreferPlain, Texts({u"inner text"}), Texts({u"kept.txt"}), Texts({u"kept.txt"}),
+     {{"kept.txt", "kept"}}},
+    {"base64 text part with 76-character lines decodes as one stream",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain; charset=us-ascii\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     "bGluZSBvbmUgb2YgYSBiYXNlNjQgYm9keSB0aGF0IGlzIGxvbmcgZW5vdWdoIHRvIHdyYXAgYXQg\n"
+     "NzYNCmxpbmUgdHdvDQo=\n"
+     "--b--\n",
+     BodyPreferPlain,
+     Texts({u"line one of a base64 body that is long enough to wrap at 76", u"line two"}), {}, {},
+     {}},
+};
+
+TEST(MailMultipart, BodyNamesAndFilesOfEachMail)
+{
+    for (const MultipartRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const RawLines lines = MailLines(row.raw);
+        TMailParseOptions options;
+        options.BodyPreference = row.preference;
+
+        const TMail listed(lines, options, DefaultMailCodePage, QString());
+        EXPECT_EQ(listed.GetBody(), row.body);
+        EXPECT_EQ(listed.GetAttachmentNames(), row.names);
+
+        TTestFolder folder;
+        const QString target = folder.Sub(QStringLiteral("attachments"));
+        const TMail written(lines, options, DefaultMailCodePage, target);
+        EXPECT_EQ(written.GetBody(), row.body);
+        EXPECT_EQ(written.GetAttachmentNames(), row.writtenNames);
+        EXPECT_EQ(FolderContents(target), row.files);
+    }
+}
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "mail/BasicMail.h"
+#include "mail/MailHeader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <map>
+
+// A raw mail written as one byte string with "\n" between lines, as a reader
+// hands it over: no line terminators, no final empty line unless written.
+RawLines MailLines(QByteArrayView text);
+
+// Texts from UTF-16 literals (u"..."), so expected Japanese stays readable as
+// \u escapes of code points.
+QStringList Texts(std::initializer_list<const char16_t*> texts);
+
+// A fresh folder for attachments, removed at the end of the test.
+class TTestFolder {
+public:
+    TTestFolder();
+    QString Path() const { return FDir.path(); }
+    // A sub-folder path that does not exist yet.
+    QString Sub(const QString& name) const { return FDir.path() + u'/' + name; }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Every entry of a folder (files, links, folders) with the bytes of each
+// regular file ("<dir>" for a folder, "<link>" for a link), sorted by name.
+std::map<QString, QByteArray> FolderContents(const QString& folder);
+
+// Records what the header parser would show in its warning box while alive.
+class TWarningRecorder {
+public:
+    TWarningRecorder();
+    ~TWarningRecorder();
+    QStringList Messages;
+
+private:
+    THeaderWarningHandler FPrevious;
+};
+
+// Prints QString values readably in GoogleTest failure messages.
+void PrintTo(const QString& text, std::ostream* os);
+void PrintTo(const QStringList& texts, std::ostream* os);
+void PrintTo(const QByteArray& bytes, std::ostream* os);
