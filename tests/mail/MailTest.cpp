@@ -1,6 +1,7 @@
 #include "mail/Mail.h"
 
 #include "mail/MailHeader.h"
+#include "mail/MailTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@ RawLines Lines(std::initializer_list<const char*> lines)
     for (const char* line : lines)
         raw.append(QByteArray(line));
     return raw;
-}
-
-QStringList Texts(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
 }
 
 TMail Make(const RawLines& lines)
@@ -57,8 +50,8 @@ TEST(Mail, MessageWithoutEmptyLineIsAllHeaders)
     EXPECT_TRUE(mail.GetBody().isEmpty());
     const THeaderMap headers = mail.GetHeaders();
     ASSERT_TRUE(headers.count(QStringLiteral("SUBJECT:")));
-    EXPECT_EQ(headers.at(QStringLiteral("SUBJECT:")), Texts({"x"}));
-    EXPECT_EQ(headers.at(QStringLiteral("FROM:")), Texts({"a@b"}));
+    EXPECT_EQ(headers.at(QStringLiteral("SUBJECT:")), Texts({u"x"}));
+    EXPECT_EQ(headers.at(QStringLiteral("FROM:")), Texts({u"a@b"}));
     // The key is there even without a Content-Type header, with no values.
     ASSERT_TRUE(headers.count(QStringLiteral("CONTENT-TYPE:")));
     EXPECT_TRUE(headers.at(QStringLiteral("CONTENT-TYPE:")).isEmpty());
@@ -102,7 +95,7 @@ TEST(Mail, AddressListSplitsOutsideQuotesAndBrackets)
 {
     const TMail mail = Make(Lines({"To: \"Doe, John\" <j@x>, a@b (c, d),  ,e@f", ""}));
     EXPECT_EQ(mail.GetAddressList(QStringLiteral("TO:")),
-              Texts({"\"Doe, John\" <j@x>", "a@b (c, d)", "e@f"}));
+              Texts({u"\"Doe, John\" <j@x>", u"a@b (c, d)", u"e@f"}));
 }
 
 TEST(Mail, NoAttachmentsMeansNoAttachmentKey)
@@ -120,10 +113,10 @@ struct EmlRow {
 
 const EmlRow kEmlRows[] = {
     {"one final line break drops one empty line", Lines({"Subject: s", "", "b", ""}),
-     Texts({"b"})},
+     Texts({u"b"})},
     {"two final breaks leave one empty line", Lines({"Subject: s", "", "b", "", ""}),
-     Texts({"b", ""})},
-    {"no final break keeps every line", Lines({"Subject: s", "", "b"}), Texts({"b"})},
+     Texts({u"b", u""})},
+    {"no final break keeps every line", Lines({"Subject: s", "", "b"}), Texts({u"b"})},
 };
 
 TEST(Mail, EmlMailDropsOneEmptyLastLine)
@@ -136,6 +129,183 @@ TEST(Mail, EmlMailDropsOneEmptyLastLine)
         mail.SetFileName(QStringLiteral("/m/a.eml"));
         EXPECT_EQ(mail.GetFileName(), QStringLiteral("/m/a.eml"));
     }
+}
+
+
+// Japanese bytes from the JIS X 0208 code chart: 日 0x467C, 本 0x4B5C,
+// 語 0x386C, の 0x244E, テ 0x2546, ス 0x2539, ト 0x2548; Shift_JIS and
+// EUC-JP by the standard transforms; UTF-8 from their code points.
+#define JIS_IN "\x1b\x24\x42"
+#define JIS_OUT "\x1b\x28\x42"
+#define JIS_TEXT JIS_IN "\x46\x7c\x4b\x5c\x38\x6c" "\x24\x4e\x25\x46\x25\x39\x25\x48" JIS_OUT
+#define SJIS_TEXT "\x93\xfa\x96\x7b\x8c\xea" "\x82\xcc\x83\x65\x83\x58\x83\x67"
+#define EUC_TEXT "\xc6\xfc\xcb\xdc\xb8\xec" "\xa4\xce\xa5\xc6\xa5\xb9\xa5\xc8"
+#define UTF8_TEXT "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" \
+                  "\xe3\x81\xae\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88"
+#define NIHONGO u"\u65E5\u672C\u8A9E"
+#define TEXT u"\u65E5\u672C\u8A9E\u306E\u30C6\u30B9\u30C8"
+
+using TFiles = std::map<QString, QByteArray>;
+
+struct MailRow {
+    const char* name;
+    const char* raw;
+    QStringList subject;       // values of "SUBJECT:"
+    QStringList body;
+    QStringList names;         // attachment names without a folder
+    QStringList writtenNames;  // attachment names with a folder
+    TFiles files;              // what the folder holds afterwards
+};
+
+const MailRow kMails[] = {
+    {"ISO-2022-JP subject and body with charset",
+     "Subject: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=\n"
+     "Content-Type: text/plain; charset=ISO-2022-JP\n"
+     "\n"
+     JIS_TEXT "\n"
+     "second line",
+     Texts({NIHONGO}), Texts({TEXT, u"second line"}), {}, {}, {}},
+    {"Shift_JIS 8-bit subject and body with charset",
+     "Subject: " SJIS_TEXT "\n"
+     "Content-Type: text/plain; charset=\"Shift_JIS\"\n"
+     "\n"
+     SJIS_TEXT,
+     Texts({TEXT}), Texts({TEXT}), {}, {}, {}},
+    {"EUC-JP encoded-word subject and body with charset",
+     "Subject: =?EUC-JP?B?xvzL3Ljs?=\n"
+     "Content-Type: text/plain; charset=euc-jp\n"
+     "\n"
+     EUC_TEXT,
+     Texts({NIHONGO}), Texts({TEXT}), {}, {}, {}},
+    {"UTF-8 body without a charset is detected",
+     "Subject: plain\n"
+     "\n"
+     UTF8_TEXT UTF8_TEXT "\n"
+     "ascii line",
+     Texts({u"plain"}), Texts({TEXT TEXT, u"ascii line"}), {}, {}, {}},
+    {"Shift_JIS body without a charset is detected once for all lines",
+     "Subject: plain\n"
+     "\n"
+     "first line is ascii\n"
+     SJIS_TEXT SJIS_TEXT,
+     Texts({u"plain"}), Texts({u"first line is ascii", TEXT TEXT}), {}, {}, {}},
+    {"ISO-2022-JP body without a charset is detected",
+     "Subject: plain\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     JIS_TEXT,
+     Texts({u"plain"}), Texts({TEXT}), {}, {}, {}},
+    {"base64 ISO-2022-JP body, one line per decoded line",
+     "Content-Type: text/plain; charset=iso-2022-jp\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     "GyRCRnxLXDhsJE4lRiU5JUgbKEINCmxpbmUy\n"
+     "DQo=",
+     {}, Texts({TEXT, u"line2"}), {}, {}, {}},
+    {"quoted-printable UTF-8 body across soft breaks",
+     "Content-Type: text/plain; charset=utf-8\n"
+     "Content-Transfer-Encoding: quoted-printable\n"
+     "\n"
+     "=E6=97=A5=E6=9C=AC=E8=AA=9E =\n"
+     "=E6=97=A5=E6=9C=AC=E8=AA=9E long line\n"
+     "next",
+     {}, Texts({NIHONGO u" " NIHONGO u" long line", u"next"}), {}, {}, {}},
+    {"text/x-custom counts as text",
+     "Content-Type: text/x-custom\n"
+     "\n"
+     "custom text",
+     {}, Texts({u"custom text"}), {}, {}, {}},
+    {"single image without disposition: no name, no body",
+     "Content-Type: image/png\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     "UE5HLWJ5dGVzAAEC/w==",
+     {}, {}, {}, {}, {}},
+    {"single attachment named by an ISO-2022-JP encoded word",
+     "Content-Type: application/pdf\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment;\n"
+     " filename=\"=?ISO-2022-JP?B?GyRCRnxLXDhsGyhCLnBkZg==?=\"\n"
+     "\n"
+     "JVBERi0x\n"
+     "LjQgdGlueQ==",
+     {}, {}, Texts({NIHONGO u".pdf"}), Texts({NIHONGO u".pdf"}),
+     {{QString::fromUtf16(NIHONGO u".pdf"), "%PDF-1.4 tiny"}}},
+    {"single uuencoded attachment",
+     "Content-Type: application/octet-stream\n"
+     "Content-Transfer-Encoding: x-uuencode\n"
+     "Content-Disposition: attachment; filename=a.txt\n"
+     "\n"
+     "begin 644 a.txt\n"
+     "#86)C\n"
+     "`\n"
+     "end",
+     {}, {}, Texts({u"a.txt"}), Texts({u"a.txt"}), {{"a.txt", "abc"}}},
+    {"attachments in every naming form, two with one name, empty and hostile",
+     "Content-Type: multipart/mixed; boundary=\"=_b\"\n"
+     "\n"
+     "--=_b\n"
+     "Content-Type: text/plain; charset=us-ascii\n"
+     "\n"
+     "see attached\n"
+     "--=_b\n"
+     "Content-Type: application/octet-stream\n"
+     "Content-Disposition: attachment;\n"
+     " filename*0*=ISO-2022-JP''%1B%24B%46%7C%4B%5C;\n"
+     " filename*1*=%38%6C%1B%28B.txt\n"
+     "\n"
+     "rfc2231\n"
+     "--=_b\n"
+     "Content-Type: application/octet-stream\n"
+     "Content-Disposition: attachment; filename=\"=?UTF-8?B?5pel5pys6Kqe?=.txt\"\n"
+     "\n"
+     "encoded word\n"
+     "--=_b\n"
+     "Content-Type: application/octet-stream\n"
+     "Content-Disposition: attachment; filename=\"\"\n"
+     "\n"
+     "no name\n"
+     "--=_b\n"
+     "Content-Type: application/octet-stream\n"
+     "Content-Disposition: attachment; filename=\"../../.bashrc\"\n"
+     "\n"
+     "hostile\n"
+     "--=_b--",
+     {}, Texts({u"see attached"}),
+     // A part without a name is not listed; written, it gets a numbered one.
+     Texts({NIHONGO u".txt", NIHONGO u".txt", u"../../.bashrc"}),
+     Texts({NIHONGO u".txt", NIHONGO u"(2).txt", u"(2)", u".bashrc"}),
+     {{QString::fromUtf16(NIHONGO u".txt"), "rfc2231"},
+      {QString::fromUtf16(NIHONGO u"(2).txt"), "encoded word"},
+      {"(2)", "no name"},
+      {".bashrc", "hostile"}}},
+};
+
+TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)
+{
+    TWarningRecorder warnings;
+    for (const MailRow& row : kMails) {
+        SCOPED_TRACE(row.name);
+        const RawLines lines = MailLines(row.raw);
+
+        const TMail listed(lines, TMailParseOptions{}, DefaultMailCodePage, QString());
+        const THeaderMap headers = listed.GetHeaders();
+        const auto subject = headers.find(QStringLiteral("SUBJECT:"));
+        EXPECT_EQ(subject == headers.end() ? QStringList() : subject->second, row.subject);
+        EXPECT_EQ(listed.GetBody(), row.body);
+        EXPECT_EQ(listed.GetAttachmentNames(), row.names);
+
+        TTestFolder folder;
+        const TMail written(lines, TMailParseOptions{}, DefaultMailCodePage, folder.Path());
+        EXPECT_EQ(written.GetBody(), row.body);
+        EXPECT_EQ(written.GetAttachmentNames(), row.writtenNames);
+        EXPECT_EQ(FolderContents(folder.Path()), row.files);
+        // The attachment names also show in the header map on request.
+        const THeaderMap withNames = written.GetHeadersWithAttachments();
+        const auto names = withNames.find(AttachmentNamesKey);
+        EXPECT_EQ(names == withNames.end() ? QStringList() : names->second, row.writtenNames);
+    }
+    EXPECT_TRUE(warnings.Messages.isEmpty());
 }
 
 }

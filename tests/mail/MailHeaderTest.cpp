@@ -1,0 +1,153 @@
+#include "mail/MailHeader.h"
+#include "mail/MailTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Japanese bytes from the JIS X 0208 code chart: 日 row 38 cell 92 (0x467C),
+// 本 43/60 (0x4B5C), 語 24/76 (0x386C); Shift_JIS and EUC-JP forms derived
+// by the standard transforms, UTF-8 from U+65E5 U+672C U+8A9E.
+#define JIS_NIHONGO "\x1b\x24\x42" "\x46\x7c\x4b\x5c\x38\x6c" "\x1b\x28\x42"
+#define SJIS_NIHONGO "\x93\xfa\x96\x7b\x8c\xea"
+#define EUC_NIHONGO "\xc6\xfc\xcb\xdc\xb8\xec"
+#define NIHONGO u"\u65E5\u672C\u8A9E"
+
+using TEntries = std::vector<std::pair<QString, QStringList>>;
+
+TEntries Entries(const THeaderMap& map)
+{
+    return TEntries(map.begin(), map.end());
+}
+
+struct BlockRow {
+    const char* name;
+    const char* raw;
+    TEntries expected;
+};
+
+const BlockRow kBlocks[] = {
+    {"folded subject of two encoded words joins without a blank",
+     "Subject: =?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\n"
+     " =?ISO-2022-JP?B?GyRCOGwbKEI=?=",
+     {{"SUBJECT:", Texts({NIHONGO})}}},
+    {"an encoded word split by folding is joined before decoding",
+     "Subject: =?UTF-8?B?5pel5p\n"
+     "\tys6Kqe?=",
+     {{"SUBJECT:", Texts({NIHONGO})}}},
+    {"a folded To gives one trimmed value per line",
+     "To: a@b, \n"
+     "\tc@d ",
+     {{"TO:", Texts({u"a@b,", u"c@d"})}}},
+    {"repeated headers keep header order",
+     "Received: one\n"
+     "X-Other: x\n"
+     "Received: two",
+     {{"RECEIVED:", Texts({u"one", u"two"})}, {"X-OTHER:", Texts({u"x"})}}},
+    {"leading continuation and a line without colon go under the empty key",
+     "\tleading\n"
+     "no colon here\n"
+     "Subject: s",
+     {{"", Texts({u"leading", u"no colon here"})}, {"SUBJECT:", Texts({u"s"})}}},
+    {"a blank before the colon stays in the key", "Subject : s",
+     {{"SUBJECT :", Texts({u"s"})}}},
+    {"8-bit Shift_JIS header decoded with the Content-Type charset",
+     "Content-Type: text/plain; charset=Shift_JIS\n"
+     "Subject: " SJIS_NIHONGO,
+     {{"CONTENT-TYPE:", Texts({u"text/plain; charset=Shift_JIS"})},
+      {"SUBJECT:", Texts({NIHONGO})}}},
+    {"8-bit EUC-JP header decoded with a quoted charset",
+     "Content-Type: text/plain;\n"
+     " charset=\"euc-jp\"\n"
+     "From: " EUC_NIHONGO " <a@b>",
+     {{"CONTENT-TYPE:", Texts({u"text/plain;", u"charset=\"euc-jp\""})},
+      {"FROM:", Texts({NIHONGO u" <a@b>"})}}},
+    {"raw ISO-2022-JP without any charset is detected",
+     "Subject: " JIS_NIHONGO,
+     {{"SUBJECT:", Texts({NIHONGO})}}},
+    {"Q word with lower-case charset, underscores become spaces",
+     "Subject: =?utf-8?q?a_b=5Fc?=",
+     {{"SUBJECT:", Texts({u"a b c"})}}},
+    {"reply prefix kept in front of a B word",
+     "Subject: Re: =?UTF-8?B?5pel5pys6Kqe?=",
+     {{"SUBJECT:", Texts({u"Re: " NIHONGO})}}},
+    {"EUC-JP encoded word",
+     "Subject: =?EUC-JP?B?xvzL3Ljs?=",
+     {{"SUBJECT:", Texts({NIHONGO})}}},
+    {"unknown charset leaves the word as written",
+     "Subject: =?x-nothing?B?QUJD?=",
+     {{"SUBJECT:", Texts({u"=?x-nothing?B?QUJD?="})}}},
+};
+
+TEST(MailHeader, DecodedMapOfEachHeaderBlock)
+{
+    TWarningRecorder warnings;
+    for (const BlockRow& row : kBlocks) {
+        SCOPED_TRACE(row.name);
+        const RawLines lines = MailLines(row.raw);
+        EXPECT_EQ(Entries(ParseHeaderBlock(lines)), row.expected);
+    }
+    EXPECT_TRUE(warnings.Messages.isEmpty());
+}
+
+TEST(MailHeader, ZeroByteCutsOnlyItsLine)
+{
+    const RawLines lines{QByteArray("X-Test: ab\0cd", 13), QByteArray("Subject: s")};
+    EXPECT_EQ(Entries(ParseHeaderBlock(lines)),
+              (TEntries{{"SUBJECT:", Texts({u"s"})}, {"X-TEST:", Texts({u"ab"})}}));
+}
+
+TEST(MailHeader, HeaderBlockEndsAtTheFirstEmptyLine)
+{
+    const RawLines lines = MailLines("Subject: s\n\nBody: not a header\n");
+    qsizetype bodyStart = -1;
+    const THeaderMap map = ReadHeaderBlock(lines, bodyStart);
+    EXPECT_EQ(bodyStart, 2);
+    EXPECT_EQ(Entries(map), (TEntries{{"SUBJECT:", Texts({u"s"})}}));
+
+    const RawLines noBody = MailLines("Subject: s\nFrom: f");
+    ReadHeaderBlock(noBody, bodyStart);
+    EXPECT_EQ(bodyStart, 2);
+}
+
+struct CodePageRow {
+    const char* name;
+    const char* contentType;
+    int codePage;
+};
+
+const CodePageRow kCodePages[] = {
+    {"EUC-JP", "text/plain; charset=EUC-JP", 20932},
+    {"quoted euc-jp", "text/plain; charset=\"euc-jp\"", 20932},
+    {"Shift_JIS", "text/plain; charset=Shift_JIS", 932},
+    {"ISO-2022-JP", "text/plain; charset=iso-2022-jp", 50220},
+    {"UTF-8 in upper case", "TEXT/PLAIN; CHARSET=UTF-8", 65001},
+    {"no charset parameter", "text/plain", 0xFFFF},
+    {"empty quoted charset counts as none", "text/plain; charset=\"\"", 0xFFFF},
+    {"empty text", "", 0xFFFF},
+    {"unknown charset: first alias anywhere, JIS inside SJIS",
+     "text/plain; charset=x-zz; name=sjis.txt", 50220},
+    {"unknown charset and no alias anywhere", "text/plain; charset=x-zz", 0xFFFF},
+};
+
+TEST(MailHeader, CodePageOfTheContentTypeCharset)
+{
+    for (const CodePageRow& row : kCodePages) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ContentTypeToCodePage(QString::fromLatin1(row.contentType)), row.codePage);
+    }
+}
+
+TEST(MailHeader, HeaderLinesAreDecodedOneByOneUntrimmed)
+{
+    const RawLines lines = MailLines("Subject: =?UTF-8?B?5pel5pys6Kqe?= \n"
+                                     "\tnext\n"
+                                     "\n"
+                                     "Body: no");
+    EXPECT_EQ(DecodeHeaderLines(lines, 0xFFFF),
+              Texts({u"Subject: " NIHONGO u" ", u"\tnext"}));
+}
+
+}
