@@ -4,6 +4,8 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/MailText_p.h"
+#include "text/Base64.h"
+#include "mail/Tquotedprintable.h"
 
 #include <QFileInfo>
 
@@ -63,7 +65,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
             encoded += lines[i];
         body += SplitDecodedLines(
-            MailText::ConvertToUnicode(MailText::DecodeBase64(encoded), codePage));
+            MailText::ConvertToUnicode(TBase64::Decode(encoded), codePage));
         return;
     }
     case TransferEncoding::QuotedPrintable: {
@@ -73,7 +75,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             encoded += "\r\n";
         }
         body += SplitDecodedLines(
-            MailText::ConvertToUnicode(MailText::DecodeQuotedPrintable(encoded), codePage));
+            MailText::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
         return;
     }
     case TransferEncoding::UUEncode:

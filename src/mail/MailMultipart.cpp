@@ -5,6 +5,8 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/MailText_p.h"
+#include "text/Base64.h"
+#include "mail/Tquotedprintable.h"
 
 #include <QFileInfo>
 
@@ -101,7 +103,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         for (qsizetype i = first; i < index; ++i)
             encoded += lines[i];
         part.Body += SplitDecodedLines(
-            MailText::ConvertToUnicode(MailText::DecodeBase64(encoded), codePage));
+            MailText::ConvertToUnicode(TBase64::Decode(encoded), codePage));
         return;
     }
     case TransferEncoding::QuotedPrintable: {
@@ -112,7 +114,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
             encoded += lines[i];
         }
         part.Body += SplitDecodedLines(
-            MailText::ConvertToUnicode(MailText::DecodeQuotedPrintable(encoded), codePage));
+            MailText::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
         return;
     }
     case TransferEncoding::UUEncode:

@@ -48,16 +48,6 @@ QByteArray UniToRaw(const QString& text)
     return text.toLatin1();
 }
 
-QByteArray DecodeBase64(const QByteArray& text)
-{
-    return QByteArray::fromBase64(text);
-}
-
-QByteArray DecodeQuotedPrintable(const QByteArray& text)
-{
-    return text;
-}
-
 QByteArray UrlDecode437(const QString& text)
 {
     return QByteArray::fromPercentEncoding(text.toLatin1());
@@ -76,24 +66,6 @@ QStringList SplitLine(const QString& text)
 QString GetUsingFileName(const QString& name)
 {
     return name;
-}
-
-void TBase64Decoder::Decode(QIODevice& stream, const QByteArray& text)
-{
-    FLeft += text;
-    const qsizetype whole = FLeft.size() / 4 * 4;
-    stream.write(QByteArray::fromBase64(FLeft.left(whole)));
-    FLeft.remove(0, whole);
-}
-
-void TBase64Decoder::Flush(QIODevice& stream)
-{
-    stream.write(QByteArray::fromBase64(FLeft));
-    FLeft.clear();
-}
-
-void UUDecodeLine(QIODevice&, const QByteArray&)
-{
 }
 
 }

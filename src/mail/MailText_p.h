@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,9 +28,6 @@ QByteArray ToSystemAnsi(const QString& text);
 // The low byte of every UTF-16 unit.
 QByteArray UniToRaw(const QString& text);
 
-QByteArray DecodeBase64(const QByteArray& text);
-QByteArray DecodeQuotedPrintable(const QByteArray& text);
-
 // Percent-decoding of an RFC 2231 value read as code page 437; raises
 // Exception on a malformed escape.
 QByteArray UrlDecode437(const QString& text);
@@ -41,18 +37,5 @@ QStringList SplitLine(const QString& text);
 
 // Characters that Windows forbids in file names replaced one for one.
 QString GetUsingFileName(const QString& name);
-
-// Base64 across calls: a packet split between two calls still decodes.
-class TBase64Decoder {
-public:
-    void Decode(QIODevice& stream, const QByteArray& piece);
-    void Flush(QIODevice& stream);
-
-private:
-    QByteArray FLeft;
-};
-
-// Appends the bytes one uuencoded line stands for.
-void UUDecodeLine(QIODevice& output, const QByteArray& line);
 
 }

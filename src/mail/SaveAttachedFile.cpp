@@ -1,5 +1,8 @@
 #include "mail/SaveAttachedFile.h"
 
+#include "mail/MailText_p.h"
+#include "mail/Tquotedprintable.h"
+#include "mail/Tuuencode.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -194,7 +197,7 @@ void TSaveAttachedFileUu::WriteData(const QByteArray& data)
         if (data == "end") {
             FState = State::AfterEnd;
         } else {
-            MailText::UUDecodeLine(File(), data);
+            UUDecodeLine(File(), data);
         }
         break;
     case State::AfterEnd:
@@ -226,7 +229,7 @@ void TSaveAttachedFileQuotedPrintable::WriteData(const QByteArray& data)
         Write(QByteArrayLiteral("\r\n"));
     FFirst = false;
     FSoftBreak = data.endsWith('=');
-    Write(MailText::DecodeQuotedPrintable(data));
+    Write(DecodeQuotedPrintable(data));
 }
 
 void TSaveAttachedFileQuotedPrintable::Flush()

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "mail/MailText_p.h"
+#include "text/Base64.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-
 
 // Writers of one attachment file each. The constructor creates the file at
 // once, exclusively (an existing file or link is never opened or followed):
@@ -62,7 +61,7 @@ public:
     void Flush() override;
 
 private:
-    MailText::TBase64Decoder FDecoder;
+    TBase64Decoder FDecoder;
 };
 
 // x-uuencode: nothing before the "begin " line or after the "end" line.
