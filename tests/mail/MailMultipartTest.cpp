@@ -282,4 +282,72 @@ TEST(MailMultipart, BodyNamesAndFilesOfEachMail)
         EXPECT_EQ(FolderContents(target), row.files);
     }
 }
+
+// A mixed mail whose first part nests `levels` alternatives, the innermost
+// holding "deep", followed by an attachment of the outer level.
+RawLines NestedMail(int levels)
+{
+    QByteArray raw = "Content-Type: multipart/mixed; boundary=b0\n\n";
+    for (int level = 0; level < levels; ++level) {
+        raw += "--b" + QByteArray::number(level) + "\n";
+        raw += "Content-Type: multipart/alternative; boundary=b" + QByteArray::number(level + 1)
+            + "\n\n";
+    }
+    raw += "--b" + QByteArray::number(levels) + "\nContent-Type: text/plain\n\ndeep\n";
+    for (int level = levels; level > 0; --level)
+        raw += "--b" + QByteArray::number(level) + "--\n";
+    raw += "--b0\nContent-Type: text/plain\nContent-Disposition: attachment; filename=after.txt\n"
+           "\nafter\n--b0--\n";
+    return MailLines(raw);
+}
+
+struct DepthRow {
+    const char* name;
+    int levels;
+    QStringList body;
+};
+
+const DepthRow kDepths[] = {
+    {"just inside the limit the innermost text is the body", MaxMultipartDepth - 1,
+     Texts({u"deep"})},
+    {"beyond the limit the deep parts are skipped", MaxMultipartDepth + 6, {}},
+    {"far beyond the limit nothing overflows", 5000, {}},
+};
+
+TEST(MailMultipart, NestingDepthIsLimited)
+{
+    for (const DepthRow& row : kDepths) {
+        SCOPED_TRACE(row.name);
+        TTestFolder folder;
+        const TMail mail(NestedMail(row.levels), TMailParseOptions{}, DefaultMailCodePage,
+                         folder.Path());
+        EXPECT_EQ(mail.GetBody(), row.body);
+        // Whatever happened inside, the outer level reads on to its attachment.
+        EXPECT_EQ(mail.GetAttachmentNames(), Texts({u"after.txt"}));
+        EXPECT_EQ(FolderContents(folder.Path()), (TFiles{{"after.txt", "after"}}));
+    }
+}
+
+TEST(MailMultipart, AllTextAddsInlineTextParts)
+{
+    const TMail mail(MailLines("Content-Type: multipart/mixed; boundary=b\n"
+                               "\n"
+                               "preamble\n"
+                               "--b\n"
+                               "Content-Type: text/plain\n"
+                               "Content-Disposition: inline\n"
+                               "\n"
+                               "inline one\n"
+                               "--b\n"
+                               "Content-Type: text/plain\n"
+                               "Content-Disposition: attachment; filename=a.txt\n"
+                               "\n"
+                               "attached\n"
+                               "--b--"),
+                     TMailParseOptions{}, DefaultMailCodePage, QString());
+    EXPECT_EQ(mail.GetBody(), Texts({u"preamble"}));
+    EXPECT_EQ(mail.GetAllText(), Texts({u"preamble", u"inline one"}));
+    EXPECT_EQ(mail.GetBodyText(), QStringLiteral("preamble"));
+}
+
 }
