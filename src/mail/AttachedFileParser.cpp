@@ -4,6 +4,11 @@
 #include "mail/MailHeader.h"
 #include "mail/MailText_p.h"
 #include "platform/Exception.h"
+#include "text/MECSUtils.h"
+#include "text/StringUtility.h"
+#include "text/Utility.Common.h"
+
+using namespace Utility::Common;
 
 namespace {
 
@@ -37,12 +42,12 @@ QString DecodeExtendedValue(const QString& value)
     const QString charset = UpperPerUnit(value.left(first));
     QByteArray bytes;
     try {
-        bytes = MailText::UrlDecode437(value.mid(second + 1));
+        bytes = TUtility::UrlDecode(UTF16ToAnsi(value.mid(second + 1), 437));
     } catch (const Exception&) {
         // A broken escape must not cost the whole mail: keep the name as sent.
         return value;
     }
-    return MailText::ToUnicode(bytes, MailText::CodePageOfCharset(charset));
+    return TStringUtils::ToUnicode(bytes, TCodePage::GetInstance().GetCodePage(charset));
 }
 
 }

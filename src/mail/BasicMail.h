@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/Utility.Common.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,9 +38,9 @@ struct TMailParseOptions {
     std::int32_t BodyPreference = BodyPreferPlain;
 };
 
-// Code page every reader hands to a new mail; parsing replaces it with the
-// code page of the Content-Type charset before any text is converted.
-inline constexpr int DefaultMailCodePage = 50220;
+// Code page every reader hands to a new mail (50220); parsing replaces it with
+// the code page of the Content-Type charset before any text is converted.
+using Utility::Common::DefaultMailCodePage;
 
 // Key under which GetHeadersWithAttachments lists the attachment names.
 inline const QString AttachmentNamesKey = QStringLiteral("[添付ファイル名]:");

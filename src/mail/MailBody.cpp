@@ -4,10 +4,14 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/MailText_p.h"
-#include "text/Base64.h"
 #include "mail/Tquotedprintable.h"
+#include "text/Base64.h"
+#include "text/StringUtility.h"
+#include "text/Utility.Common.h"
 
 #include <QFileInfo>
+
+using namespace Utility::Common;
 
 TransferEncoding TransferEncodingOf(const THeaderMap& headers)
 {
@@ -53,7 +57,7 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
 
 QStringList SplitDecodedLines(const QString& text)
 {
-    return MailText::SplitLine(text);
+    return TUtility::SplitLine(text);
 }
 
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
@@ -82,13 +86,13 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
     case TransferEncoding::None:
         break;
     }
-    if (codePage == MailText::CodePageUnknown) {
+    if (codePage == CodePageUnknown) {
         // Detection looks at no more than its window, so gather no more.
         QByteArray sample;
         for (qsizetype i = firstBodyLine;
-             i < lines.size() && sample.size() < MailText::DetectBufferSize; ++i)
+             i < lines.size() && sample.size() < DetectBufferSize; ++i)
             sample += lines[i];
-        codePage = MailText::CheckCharset(sample);
+        codePage = TStringUtils::CheckCharset(sample, DetectBufferSize);
     }
     for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
         body.append(MailText::ConvertToUnicode(lines[i], codePage));

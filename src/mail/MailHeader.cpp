@@ -3,8 +3,11 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailText_p.h"
 #include "platform/Exception.h"
+#include "text/Utility.Common.h"
 
 #include <QRegularExpression>
+
+using namespace Utility::Common;
 
 namespace {
 
@@ -20,7 +23,7 @@ QString KeyText(const QByteArray& name)
 {
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return UpperPerUnit(MailText::ToUnicode(name, 932));
+            return UpperPerUnit(TStringUtils::ToUnicode(name, 932));
     }
     return UpperPerUnit(QString::fromLatin1(name));
 }
@@ -84,12 +87,12 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
 
     THeaderMap headers;
     try {
-        int codePage = MailText::CodePageUnknown;
+        int codePage = CodePageUnknown;
         const auto ct = raw.find(HeaderContentType);
         if (ct != raw.end()) {
             QStringList texts;
             for (const QByteArray& piece : ct->second)
-                texts.append(MailText::ConvertToUnicode(piece, MailText::CodePageUnknown));
+                texts.append(MailText::ConvertToUnicode(piece, CodePageUnknown));
             codePage = ContentTypeToCodePage(texts.join(u' '));
         }
         for (const auto& [key, pieces] : raw) {
@@ -114,16 +117,16 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
 int ContentTypeToCodePage(const QString& contentType)
 {
     if (contentType.isEmpty())
-        return MailText::CodePageUnknown;
+        return CodePageUnknown;
     static const QRegularExpression charsetPattern(
         QStringLiteral("charset=\"?([-_\\w]+)\"?"));
     const QRegularExpressionMatch match = charsetPattern.match(LowerPerUnit(contentType));
     const QString charset = match.hasMatch() ? match.captured(1) : QString();
     if (charset.isEmpty())
-        return MailText::CodePageUnknown;
-    const int codePage = MailText::CodePageOfCharset(charset);
-    if (codePage == MailText::CodePageUnknown)
-        return MailText::CodePageFromString(contentType);
+        return CodePageUnknown;
+    const int codePage = TCodePage::GetInstance().GetCodePage(charset);
+    if (codePage == CodePageUnknown)
+        return TCodePage::GetCodePageFromString(contentType);
     return codePage == 51932 ? 20932 : codePage;
 }
 

@@ -5,8 +5,8 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/MailText_p.h"
-#include "text/Base64.h"
 #include "mail/Tquotedprintable.h"
+#include "text/Base64.h"
 
 #include <QFileInfo>
 

@@ -4,6 +4,9 @@
 #include "mail/Tquotedprintable.h"
 #include "mail/Tuuencode.h"
 #include "platform/Exception.h"
+#include "text/MECSUtils.h"
+#include "text/StringUtility.h"
+#include "text/Utility.Common.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace Utility::Common;
 
 namespace {
 
@@ -78,9 +83,8 @@ QString SafeAttachmentName(const QString& name)
         if (name[i] == u'/' || name[i] == u'\\')
             start = i + 1;
     }
-    QString safe = MailText::GetUsingFileName(name.mid(start));
-    if (safe == QLatin1String(".") || safe == QLatin1String(".."))
-        return QString();
+    // Cleaning also turns "." and ".." into full-width dots.
+    const QString safe = TFileUtils::GetUsingFileName(name.mid(start));
     if (Utf8Length(safe) <= MaxAttachmentNameBytes)
         return safe;
     QString stem;
@@ -157,7 +161,7 @@ TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString& fileName, const 
 void TSaveAttachedFileBase64::WriteText(const QString& text)
 {
     if (!text.isEmpty())
-        WriteData(MailText::UniToRaw(text));
+        WriteData(MecsShrinkElement(text));
 }
 
 void TSaveAttachedFileBase64::WriteData(const QByteArray& data)
@@ -181,7 +185,7 @@ TSaveAttachedFileUu::TSaveAttachedFileUu(const QString& fileName, const QString&
 void TSaveAttachedFileUu::WriteText(const QString& text)
 {
     if (!text.isEmpty())
-        WriteData(MailText::UniToRaw(text));
+        WriteData(MecsShrinkElement(text));
 }
 
 void TSaveAttachedFileUu::WriteData(const QByteArray& data)
@@ -218,7 +222,7 @@ TSaveAttachedFileQuotedPrintable::TSaveAttachedFileQuotedPrintable(const QString
 
 void TSaveAttachedFileQuotedPrintable::WriteText(const QString& text)
 {
-    WriteData(MailText::ToSystemAnsi(text));
+    WriteData(TStringUtils::UnicodeToAnsi(text, CodePageSystemAnsi));
 }
 
 void TSaveAttachedFileQuotedPrintable::WriteData(const QByteArray& data)
@@ -244,7 +248,7 @@ TSaveAttachedFileNon::TSaveAttachedFileNon(const QString& fileName, const QStrin
 
 void TSaveAttachedFileNon::WriteText(const QString& text)
 {
-    WriteData(MailText::ToSystemAnsi(text));
+    WriteData(TStringUtils::UnicodeToAnsi(text, CodePageSystemAnsi));
 }
 
 void TSaveAttachedFileNon::WriteData(const QByteArray& data)

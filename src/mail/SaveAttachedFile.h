@@ -48,8 +48,9 @@ inline constexpr qsizetype MaxAttachmentNameBytes = 255 - 6;
 inline constexpr int MaxAttachmentNameNumber = 9999;
 
 // The name an attachment is created under before numbering: its last path
-// component, cleaned, "." and ".." made empty, cut to MaxAttachmentNameBytes
-// at a code-point boundary keeping a reasonable extension.
+// component (after "/" or "\"), cleaned by GetUsingFileName ("." and ".."
+// become full-width dots), cut to MaxAttachmentNameBytes at a code-point
+// boundary keeping an extension of up to half that length.
 QString SafeAttachmentName(const QString& name);
 
 // Content-Transfer-Encoding base64. Packets may span lines.
