@@ -2,7 +2,6 @@
 
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
-#include "mail/MailText_p.h"
 #include "platform/Exception.h"
 #include "text/MECSUtils.h"
 #include "text/StringUtility.h"

@@ -3,7 +3,7 @@
 #include "mail/AttachedFileParser.h"
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
-#include "mail/MailText_p.h"
+#include "mail/Tcharnkfconv.h"
 #include "mail/Tquotedprintable.h"
 #include "text/Base64.h"
 #include "text/StringUtility.h"
@@ -69,7 +69,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
             encoded += lines[i];
         body += SplitDecodedLines(
-            MailText::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+            TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
         return;
     }
     case TransferEncoding::QuotedPrintable: {
@@ -79,7 +79,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             encoded += "\r\n";
         }
         body += SplitDecodedLines(
-            MailText::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
+            TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
         return;
     }
     case TransferEncoding::UUEncode:
@@ -95,7 +95,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
         codePage = TStringUtils::CheckCharset(sample, DetectBufferSize);
     }
     for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        body.append(MailText::ConvertToUnicode(lines[i], codePage));
+        body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
 }
 
 void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,

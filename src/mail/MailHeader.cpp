@@ -1,7 +1,7 @@
 #include "mail/MailHeader.h"
 
 #include "mail/MailCase_p.h"
-#include "mail/MailText_p.h"
+#include "mail/Tcharnkfconv.h"
 #include "platform/Exception.h"
 #include "text/Utility.Common.h"
 
@@ -92,7 +92,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         if (ct != raw.end()) {
             QStringList texts;
             for (const QByteArray& piece : ct->second)
-                texts.append(MailText::ConvertToUnicode(piece, CodePageUnknown));
+                texts.append(TCharNkfConv::ConvertToUnicode(piece, CodePageUnknown));
             codePage = ContentTypeToCodePage(texts.join(u' '));
         }
         for (const auto& [key, pieces] : raw) {
@@ -101,11 +101,11 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
                 QByteArray joined = pieces.first();
                 for (qsizetype i = 1; i < pieces.size(); ++i)
                     joined += pieces[i].mid(1);
-                values.append(TrimControl(MailText::DecodeHeader(joined, codePage)));
+                values.append(TrimControl(TCharNkfConv::DecodeHeader(joined, codePage)));
                 continue;
             }
             for (const QByteArray& piece : pieces)
-                values.append(TrimControl(MailText::DecodeHeader(piece, codePage)));
+                values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
         }
     } catch (const Exception& e) {
         if (WarningHandler())
@@ -136,7 +136,7 @@ QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             break;
-        decoded.append(MailText::DecodeHeader(line, codePage));
+        decoded.append(TCharNkfConv::DecodeHeader(line, codePage));
     }
     return decoded;
 }

@@ -4,7 +4,7 @@
 #include "mail/MailBody.h"
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
-#include "mail/MailText_p.h"
+#include "mail/Tcharnkfconv.h"
 #include "mail/Tquotedprintable.h"
 #include "text/Base64.h"
 
@@ -103,7 +103,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         for (qsizetype i = first; i < index; ++i)
             encoded += lines[i];
         part.Body += SplitDecodedLines(
-            MailText::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+            TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
         return;
     }
     case TransferEncoding::QuotedPrintable: {
@@ -114,7 +114,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
             encoded += lines[i];
         }
         part.Body += SplitDecodedLines(
-            MailText::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
+            TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
         return;
     }
     case TransferEncoding::UUEncode:
@@ -122,7 +122,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         break;
     }
     for (qsizetype i = first; i < index; ++i)
-        part.Body.append(MailText::ConvertToUnicode(lines[i], codePage));
+        part.Body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
 }
 
 // Parses the part whose open delimiter (of chain.front()) stands at index and
@@ -235,7 +235,7 @@ void ParseMultipart(qsizetype firstBodyLine, const RawLines& lines, const QStrin
 
     if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, body)) {
         for (qsizetype i = firstBodyLine; i < preambleEnd; ++i)
-            body.append(MailText::ConvertToUnicode(lines[i], codePage));
+            body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
     }
     CollectAttachmentNames(parts, attachmentNames);
 }

@@ -1,6 +1,5 @@
 #include "mail/SaveAttachedFile.h"
 
-#include "mail/MailText_p.h"
 #include "mail/Tquotedprintable.h"
 #include "mail/Tuuencode.h"
 #include "platform/Exception.h"
