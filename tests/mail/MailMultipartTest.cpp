@@ -93,6 +93,36 @@ const MultipartRow kRows[] = {
      "--b--\n",
      BodyPreferPlain, Texts({u"This is a multi-part message.", u""}), Texts({u"notes.txt"}),
      Texts({u"notes.txt"}), {{"notes.txt", "note one\r\n\r\nnote two"}}},
+    {"an attached message keeps its empty lines",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "forwarded below\n"
+     "--b\n"
+     "Content-Type: message/rfc822\n"
+     "Content-Disposition: attachment; filename=fwd.eml\n"
+     "\n"
+     "Subject: inner\n"
+     "\n"
+     "inner body\n"
+     "\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"forwarded below"}), Texts({u"fwd.eml"}), Texts({u"fwd.eml"}),
+     {{"fwd.eml", "Subject: inner\r\n\r\ninner body\r\n"}}},
+    {"quoted-printable attachment is decoded",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/csv\n"
+     "Content-Transfer-Encoding: quoted-printable\n"
+     "Content-Disposition: attachment; filename=t.csv\n"
+     "\n"
+     "a=3Db,=\n"
+     "c\n"
+     "--b--\n",
+     BodyPreferPlain, {}, Texts({u"t.csv"}), Texts({u"t.csv"}), {{"t.csv", "a=b,c"}}},
     {"three levels: attachment inside related inside alternative is written",
      "Content-Type: multipart/mixed; boundary=L1\n"
      "\n"

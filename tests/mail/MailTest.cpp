@@ -2,6 +2,9 @@
 
 #include "mail/MailHeader.h"
 #include "mail/MailTestSupport.h"
+#include "platform/Exception.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,11 @@ const MailRow kMails[] = {
      "\n"
      SJIS_TEXT,
      Texts({TEXT}), Texts({TEXT}), {}, {}, {}},
+    {"raw UTF-8 subject and body without any charset",
+     "Subject: " UTF8_TEXT "\n"
+     "\n"
+     UTF8_TEXT,
+     Texts({TEXT}), Texts({TEXT}), {}, {}, {}},
     {"EUC-JP encoded-word subject and body with charset",
      "Subject: =?EUC-JP?B?xvzL3Ljs?=\n"
      "Content-Type: text/plain; charset=euc-jp\n"
@@ -306,6 +314,42 @@ TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)
         EXPECT_EQ(names == withNames.end() ? QStringList() : names->second, row.writtenNames);
     }
     EXPECT_TRUE(warnings.Messages.isEmpty());
+}
+
+
+TEST(Mail, SinglePartListsTheNameActuallyCreated)
+{
+    const RawLines lines = MailLines("Content-Type: application/pdf\n"
+                                     "Content-Transfer-Encoding: base64\n"
+                                     "Content-Disposition: attachment; filename=x.pdf\n"
+                                     "\n"
+                                     "JVBERi0xLjQgdGlueQ==");
+    TTestFolder folder;
+    QStringList names;
+    for (int i = 0; i < 2; ++i) {
+        const TMail mail(lines, TMailParseOptions{}, DefaultMailCodePage, folder.Path());
+        EXPECT_TRUE(mail.GetBody().isEmpty());
+        names += mail.GetAttachmentNames();
+    }
+    EXPECT_EQ(names, Texts({u"x.pdf", u"x(2).pdf"}));
+    EXPECT_EQ(FolderContents(folder.Path()),
+              (TFiles{{"x.pdf", "%PDF-1.4 tiny"}, {"x(2).pdf", "%PDF-1.4 tiny"}}));
+}
+
+TEST(Mail, AttachmentFolderThatCannotBeMadeFailsTheMail)
+{
+    TTestFolder folder;
+    const QString blocker = folder.Sub(QStringLiteral("file"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const RawLines lines = MailLines("Content-Type: application/pdf\n"
+                                     "Content-Disposition: attachment; filename=x.pdf\n"
+                                     "\n"
+                                     "data");
+    EXPECT_THROW(TMail(lines, TMailParseOptions{}, DefaultMailCodePage, blocker + QStringLiteral("/sub")),
+                 Exception);
 }
 
 }
