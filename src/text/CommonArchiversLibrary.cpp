@@ -3,6 +3,7 @@
 #include "platform/ArchiveReader.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Exception.h"
+#include "text/Utility.Common.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -46,10 +47,7 @@ QString DecodeMemberName(const QByteArray& name)
     const QString text = utf8(name);
     if (!utf8.hasError())
         return text;
-    // Plain CP932 decoding until the program's own code-page conversion
-    // lands; then this becomes that conversion with code page 932.
-    QStringDecoder cp932("windows-31j");
-    return cp932(name);
+    return Utility::Common::TStringUtils::ToUnicode(name, 932);
 }
 
 // Splits a decoded member name into plain folder and file names; false with

@@ -1,11 +1,8 @@
 #include "mail/stores/MboxIndex.h"
 
-#include "platform/Exception.h"
+#include "text/StringUtility.h"
 
-#include <QByteArray>
-#include <QFileDevice>
-#include <QIODevice>
-
+#include <algorithm>
 #include <cstring>
 
 TMboxMessageFilter::~TMboxMessageFilter() = default;
@@ -105,24 +102,17 @@ private:
 
 } // namespace
 
-std::vector<TMboxEntry> TMboxIndex::Build(QIODevice& source, TMboxMessageFilter* filter,
-                                          qint64 blockSize)
+std::vector<TMboxEntry> TMboxIndex::Build(TBigFileReader& reader, TMboxMessageFilter* filter,
+                                          qsizetype chunk)
 {
-    QByteArray buffer(qsizetype(blockSize), Qt::Uninitialized);
     TScanner scanner(filter);
-    qint64 base = 0;
     for (;;) {
-        const qint64 count = source.read(buffer.data(), blockSize);
-        if (count < 0) {
-            const auto* file = qobject_cast<const QFileDevice*>(&source);
-            throw Exception(QStringLiteral("メールボックスを読み込めません。")
-                            + (file ? file->fileName() : QString()) + QStringLiteral("（")
-                            + source.errorString() + QStringLiteral("）"));
-        }
-        if (count == 0)
+        const QByteArrayView block = reader.Block();
+        if (block.isEmpty())
             break;
-        scanner.Block(buffer.constData(), count, base);
-        base += count;
+        const qsizetype size = std::min(block.size(), chunk);
+        scanner.Block(block.data(), size, reader.Position());
+        reader.Skip(size);
     }
-    return scanner.Finish(base);
+    return scanner.Finish(reader.Position());
 }

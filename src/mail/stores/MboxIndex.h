@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QtGlobal>
+#include <limits>
 #include <vector>
 
-class QIODevice;
+class TBigFileReader;
 
 // One message of an mbox store: where its first byte is and how many bytes
 // it has, CR bytes included. 64-bit: stores pass 4 GiB.
@@ -44,15 +45,18 @@ public:
 // separator line and its LF ends with an empty message).
 class TMboxIndex {
 public:
-    // Blocks of this size are read from the store while indexing, and
-    // released when indexing ends.
-    static constexpr qint64 kBlockSize = 1024 * 1024;
+    // Buffer size (KiB) for the reader that indexes a store: big enough that
+    // the scan costs one read per MiB, small enough to keep; readers let it
+    // go once the index is built.
+    static constexpr int kScanBufferKiB = 1024;
 
-    // Reads `source` from its current position to its end (it should be at
-    // 0: offsets count from where reading starts) and returns the messages
-    // in store order. `filter` (borrowed, may be null) decides which are kept.
-    // Raises Exception when the source cannot be read. `blockSize` is only
-    // changed by tests, to put every line across a block boundary.
-    static std::vector<TMboxEntry> Build(QIODevice& source, TMboxMessageFilter* filter = nullptr,
-                                         qint64 blockSize = kBlockSize);
+    // Reads `reader` forward from its position to its end, block by block
+    // (offsets count from the start of its stream), and returns the messages
+    // in store order. `filter` (borrowed, may be null) decides which are
+    // kept. Raises Exception when the stream cannot be read. `chunk` only
+    // changes in tests: it cuts every block into pieces of that many bytes,
+    // so that lines cross piece boundaries everywhere.
+    static std::vector<TMboxEntry> Build(TBigFileReader& reader,
+                                         TMboxMessageFilter* filter = nullptr,
+                                         qsizetype chunk = std::numeric_limits<qsizetype>::max());
 };

@@ -1,6 +1,7 @@
 #include "mail/stores/MboxIndex.h"
 
 #include "platform/Exception.h"
+#include "text/StringUtility.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -123,13 +124,16 @@ private:
     std::vector<std::string> FLines;
 };
 
+constexpr qsizetype kWhole = std::numeric_limits<qsizetype>::max();
+
 Entries Index(const QByteArray& bytes, TMboxMessageFilter* filter = nullptr,
-              qint64 blockSize = TMboxIndex::kBlockSize)
+              qsizetype chunk = kWhole)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return TMboxIndex::Build(buffer, filter, blockSize);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    TBigFileReader reader(std::move(buffer), TMboxIndex::kScanBufferKiB);
+    return TMboxIndex::Build(reader, filter, chunk);
 }
 
 QByteArray Crlf(QByteArray lf)
@@ -178,9 +182,9 @@ TEST(TMboxIndex, FindsTheMessagesOfTheRule)
         EXPECT_EQ(Index(row.Store), row.Expected) << row.Row;
         Reference reference;
         EXPECT_EQ(reference.Scan(row.Store), row.Expected) << row.Row << " (reference)";
-        for (qint64 blockSize : {1, 2, 3, 5, 7}) {
-            EXPECT_EQ(Index(row.Store, nullptr, blockSize), row.Expected)
-                << row.Row << ", block size " << blockSize;
+        for (qsizetype chunk : {1, 2, 3, 5, 7}) {
+            EXPECT_EQ(Index(row.Store, nullptr, chunk), row.Expected)
+                << row.Row << ", pieces of " << chunk;
         }
     }
 }
@@ -207,14 +211,14 @@ TEST(TMboxIndex, MatchesTheByteByByteRuleOnGeneratedStores)
         Reference filtered {RecordingFilter::Decide, {}};
         const Entries expectedFiltered = filtered.Scan(bytes);
 
-        for (qint64 blockSize : {qint64(1), qint64(3), qint64(16), TMboxIndex::kBlockSize}) {
-            ASSERT_EQ(Index(bytes, nullptr, blockSize), expected)
-                << "store " << store << " block " << blockSize << ": " << bytes.toStdString();
+        for (qsizetype chunk : {qsizetype(1), qsizetype(3), qsizetype(16), kWhole}) {
+            ASSERT_EQ(Index(bytes, nullptr, chunk), expected)
+                << "store " << store << " pieces " << chunk << ": " << bytes.toStdString();
             RecordingFilter filter;
-            ASSERT_EQ(Index(bytes, &filter, blockSize), expectedFiltered)
-                << "store " << store << " block " << blockSize << ": " << bytes.toStdString();
+            ASSERT_EQ(Index(bytes, &filter, chunk), expectedFiltered)
+                << "store " << store << " pieces " << chunk << ": " << bytes.toStdString();
             ASSERT_EQ(filter.Log, filtered.Log)
-                << "store " << store << " block " << blockSize << ": " << bytes.toStdString();
+                << "store " << store << " pieces " << chunk << ": " << bytes.toStdString();
         }
     }
 }
@@ -228,11 +232,19 @@ TEST(TMboxIndex, AFilterDropsMessagesWithoutMovingOthers)
               (std::vector<std::string> {"From a|DROP|", "From b|keep|", "From c|DROP|"}));
 }
 
-TEST(TMboxIndex, UnreadableSourceRaises)
+// A device whose every read fails, as a disk error does.
+class FailingDevice : public QIODevice {
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST(TMboxIndex, UnreadableStoreRaises)
 {
-    QFile closed(QStringLiteral("/nonexistent/mbox"));
-    closed.open(QIODevice::ReadOnly);
-    EXPECT_THROW(TMboxIndex::Build(closed), Exception);
+    auto device = std::make_unique<FailingDevice>();
+    device->open(QIODevice::ReadOnly);
+    TBigFileReader reader(std::move(device), TMboxIndex::kScanBufferKiB);
+    EXPECT_THROW(TMboxIndex::Build(reader), Exception);
 }
 
 // A sparse file of 5 GiB: offsets and lengths past 4 GiB stay exact.
@@ -250,9 +262,10 @@ TEST(TMboxIndex, IndexesAMessagePastFourGiB)
     ASSERT_EQ(file.write(head), head.size());
     ASSERT_TRUE(file.seek(second));
     ASSERT_EQ(file.write(tail), tail.size());
-    ASSERT_TRUE(file.seek(0));
+    file.close();
 
-    const Entries index = TMboxIndex::Build(file);
+    TBigFileReader reader(file.fileName(), TMboxIndex::kScanBufferKiB);
+    const Entries index = TMboxIndex::Build(reader);
     const qint64 secondOffset = second + 10; // after "\nFrom b@c\n"
     EXPECT_EQ(index, (Entries {{9, second + 1 - 9}, {secondOffset, size - secondOffset}}));
 }
