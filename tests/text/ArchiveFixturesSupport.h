@@ -4,9 +4,10 @@
 // writers of our own for the kinds libarchive cannot write (LZH with stored
 // -lh0- members, CAB with uncompressed folders).
 
+#include "QtPrinters.h"
+
 #include <QByteArray>
 #include <QString>
-#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -59,9 +60,3 @@ quint16 Crc16(const QByteArray& data);
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace fixtures
-
-// Readable failure output for QString values (and lists of them).
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

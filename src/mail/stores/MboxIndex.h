@@ -43,6 +43,8 @@ public:
 // part of a message. A message of fewer than 2 bytes before a separator is
 // not indexed; the last one is, whatever its size (a store ending in a
 // separator line and its LF ends with an empty message).
+class TMboxScanner;
+
 class TMboxIndex {
 public:
     // Buffer size (KiB) for the reader that indexes a store: big enough that
@@ -59,4 +61,35 @@ public:
     static std::vector<TMboxEntry> Build(TBigFileReader& reader,
                                          TMboxMessageFilter* filter = nullptr,
                                          qsizetype chunk = std::numeric_limits<qsizetype>::max());
+};
+
+// The same index built from bytes handed over piece by piece (the mbox
+// reader indexes archive members while it joins them). Offsets count from
+// the first byte fed.
+class TMboxScanner {
+public:
+    // `filter` is borrowed and may be null.
+    explicit TMboxScanner(TMboxMessageFilter* filter);
+    ~TMboxScanner();
+    TMboxScanner(const TMboxScanner&) = delete;
+    TMboxScanner& operator=(const TMboxScanner&) = delete;
+
+    // The next bytes of the store, any size, in order.
+    void Feed(const char* data, qsizetype size);
+    // Closes the last message and hands over the index; feed nothing after.
+    std::vector<TMboxEntry> Finish();
+
+private:
+    void Separator(qint64 last);
+
+    TMboxMessageFilter* FFilter;
+    std::vector<TMboxEntry> FEntries;
+    qint64 FBase = 0;
+    // The store's first line counts as a separator line whatever it holds:
+    // the first message starts after its LF.
+    bool FInMessage = false;
+    qint64 FOffset = 0;
+    // How far the line in progress matches "From " (CR bytes skipped).
+    bool FMatching = true;
+    int FMatched = 0;
 };

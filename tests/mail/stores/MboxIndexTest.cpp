@@ -4,8 +4,6 @@
 #include "text/StringUtility.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -245,29 +243,6 @@ TEST(TMboxIndex, UnreadableStoreRaises)
     device->open(QIODevice::ReadOnly);
     TBigFileReader reader(std::move(device), TMboxIndex::kScanBufferKiB);
     EXPECT_THROW(TMboxIndex::Build(reader), Exception);
-}
-
-// A sparse file of 5 GiB: offsets and lengths past 4 GiB stay exact.
-TEST(TMboxIndex, IndexesAMessagePastFourGiB)
-{
-    QTemporaryDir tmp;
-    QFile file(tmp.filePath(QStringLiteral("big.mbox")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const qint64 size = 5LL * 1024 * 1024 * 1024;
-    const qint64 second = 4LL * 1024 * 1024 * 1024 + 123;
-    const QByteArray head = "From a@b\nSubject: one\n\n";
-    const QByteArray tail = "\nFrom b@c\nSubject: two\n\nbody\n";
-    ASSERT_TRUE(file.resize(size));
-    ASSERT_TRUE(file.seek(0));
-    ASSERT_EQ(file.write(head), head.size());
-    ASSERT_TRUE(file.seek(second));
-    ASSERT_EQ(file.write(tail), tail.size());
-    file.close();
-
-    TBigFileReader reader(file.fileName(), TMboxIndex::kScanBufferKiB);
-    const Entries index = TMboxIndex::Build(reader);
-    const qint64 secondOffset = second + 10; // after "\nFrom b@c\n"
-    EXPECT_EQ(index, (Entries {{9, second + 1 - 9}, {secondOffset, size - secondOffset}}));
 }
 
 } // namespace

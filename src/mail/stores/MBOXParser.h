@@ -1,0 +1,59 @@
+#pragma once
+
+// The mail source over one Unix mbox file, or over the mbox files inside an
+// archive (chosen by the file's extension), and the base of the Thunderbird
+// reader.
+
+#include "mail/BasicMail.h"
+#include "mail/stores/BasicMailParser.h"
+#include "mail/stores/MboxIndex.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TBigFileReader;
+
+class TMBOXParser : public TBasicMailParser {
+public:
+    // Opens nothing.
+    TMBOXParser(const QString& path, TMailParseOptions options);
+    ~TMBOXParser() override;
+
+    // Loads the store on the first call, then answers from its index. A
+    // missing file has 0 mails. Raises Exception on the first call when the
+    // file cannot be opened or read, or the archive cannot be unpacked (the
+    // message names the archive and the reason); the reader then stays
+    // loaded with 0 mails and never raises from here again.
+    int GetCount() override;
+    // A new TMail from GetLines(index), owned by the caller.
+    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
+    QString GetPath() const override;
+    // The message's bytes read again at its offset, one trailing line break
+    // removed, split at CR LF, CR or LF; an empty list outside
+    // 0..GetCount()-1. Raises Exception when the store no longer holds the
+    // bytes (it shrank) or the message is larger than kMaxMessageBytes.
+    RawLines GetLines(int index) override;
+
+    // A message is held whole, then as lines and as decoded text, while it is
+    // parsed; beyond this size it cannot be, and reading it is that mail's error.
+    static constexpr qint64 kMaxMessageBytes = 512LL * 1024 * 1024;
+
+protected:
+    // Decides which messages the index keeps; nullptr keeps every message.
+    // Called once, on the first GetCount.
+    virtual std::unique_ptr<TMboxMessageFilter> CreateMessageFilter();
+
+private:
+    void Load();
+    void LoadFile();
+    void LoadArchive();
+
+    QString FPath;
+    TMailParseOptions FOptions;
+    bool FLoaded = false;
+    std::vector<TMboxEntry> FIndex;
+    // Range reads only: no forward buffer is kept after the scan.
+    std::unique_ptr<TBigFileReader> FReader;
+};

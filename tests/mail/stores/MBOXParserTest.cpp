@@ -1,0 +1,232 @@
+#include "mail/stores/MBOXParser.h"
+
+#include "platform/Exception.h"
+#include "text/ArchiveFixturesSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace fixtures;
+
+namespace {
+
+using Mails = std::vector<RawLines>;
+
+// Every mail of a reader as its lines.
+Mails Read(TMBOXParser& parser)
+{
+    Mails mails;
+    const int count = parser.GetCount();
+    for (int i = 0; i < count; ++i)
+        mails.push_back(parser.GetLines(i));
+    return mails;
+}
+
+struct FileRow {
+    const char* Row;
+    QByteArray Store;
+    Mails Expected;
+};
+
+const FileRow kFileRows[] = {
+    {"LF line ends", "From a\nSubject: 1\n\nbody\nFrom b\nSubject: 2\n\nx\n",
+     {{"Subject: 1", "", "body"}, {"Subject: 2", "", "x"}}},
+    {"CR LF line ends", "From a\r\nSubject: 1\r\n\r\nbody\r\nFrom b\r\nSubject: 2\r\n\r\nx\r\n",
+     {{"Subject: 1", "", "body"}, {"Subject: 2", "", "x"}}},
+    {"a first line that is not a separator is lost with the first separator",
+     "Received: by x\nFrom a\nSubject: 1\n\nbody\n", {{"Subject: 1", "", "body"}}},
+    {"From at a body line start after a blank line splits the mail",
+     "From a\nSubject: 1\n\nFrom here on\n>From quoted\n",
+     {{"Subject: 1"}, {">From quoted"}}},
+    {"a store ending in a separator line gives a last empty mail",
+     "From a\nSubject: 1\n\nbody\nFrom b\n", {{"Subject: 1", "", "body"}, {}}},
+    {"a last line without LF is kept", "From a\nSubject: 1\n\nbody", {{"Subject: 1", "", "body"}}},
+    {"only one trailing break is taken off", "From a\nSubject: 1\n\nbody\n\n\nFrom b\nx\n",
+     {{"Subject: 1", "", "body", ""}, {"x"}}},
+    {"an empty store", "", {}},
+};
+
+TEST(TMBOXParser, ReadsTheMailsOfAFile)
+{
+    for (const FileRow& row : kFileRows) {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("in|box.mbox"));
+        ASSERT_TRUE(WriteBytes(path, row.Store));
+        TMBOXParser parser(path, {});
+        EXPECT_EQ(Read(parser), row.Expected) << row.Row;
+        EXPECT_EQ(parser.GetPath(), path) << row.Row;
+        EXPECT_EQ(parser.GetLines(-1), RawLines()) << row.Row;
+        EXPECT_EQ(parser.GetLines(parser.GetCount()), RawLines()) << row.Row;
+    }
+}
+
+TEST(TMBOXParser, AMissingFileHasNoMail)
+{
+    TMBOXParser parser(QStringLiteral("/nonexistent/folder/inbox"), {});
+    EXPECT_EQ(parser.GetCount(), 0);
+    EXPECT_EQ(parser.GetLines(0), RawLines());
+}
+
+TEST(TMBOXParser, CreateMailParsesTheStoredLines)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("inbox"));
+    ASSERT_TRUE(WriteBytes(path, "From a\nSubject: hello\nTo: b@example.jp\n\nbody line\n"));
+    TMBOXParser parser(path, {});
+    ASSERT_EQ(parser.GetCount(), 1);
+    const auto mail = parser.CreateMail(0, QString());
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->GetHeaders()[QStringLiteral("SUBJECT:")],
+              QStringList {QStringLiteral("hello")});
+    EXPECT_EQ(mail->GetBody(), QStringList {QStringLiteral("body line")});
+}
+
+TEST(TMBOXParser, AStoreThatShrankRaisesForTheLostMail)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("inbox"));
+    ASSERT_TRUE(WriteBytes(path, "From a\nSubject: 1\n\nx\nFrom b\nSubject: 2\n\ny\n"));
+    TMBOXParser parser(path, {});
+    ASSERT_EQ(parser.GetCount(), 2);
+    ASSERT_TRUE(QFile::resize(path, 25));
+    EXPECT_EQ(parser.GetLines(0), (RawLines {"Subject: 1", "", "x"}));
+    EXPECT_THROW(parser.GetLines(1), Exception);
+}
+
+// A sparse store of 5 GiB: a message past 4 GiB reads back exactly; the
+// 4 GiB message before it is too large to hold and is that mail's error.
+TEST(TMBOXParser, ReadsAMessagePastFourGiB)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("big.mbox"));
+    const qint64 size = 5LL * 1024 * 1024 * 1024;
+    const qint64 second = size - 4096;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        const QByteArray head = "From a@b\nSubject: one\n\n";
+        ASSERT_EQ(file.write(head), head.size());
+        ASSERT_TRUE(file.seek(second));
+        const QByteArray tail = "\nFrom b@c\nSubject: two\n\nbody\n";
+        ASSERT_EQ(file.write(tail), tail.size());
+        const QByteArray end = "last line";
+        ASSERT_TRUE(file.seek(size - end.size()));
+        ASSERT_EQ(file.write(end), end.size());
+    }
+    TMBOXParser parser(path, {});
+    ASSERT_EQ(parser.GetCount(), 2);
+    EXPECT_THROW(parser.GetLines(0), Exception);
+    const RawLines lines = parser.GetLines(1);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Subject: two");
+    EXPECT_EQ(lines[2], "body");
+    EXPECT_EQ(lines[3].size(), size - (second + 29));
+    EXPECT_TRUE(lines[3].endsWith("last line"));
+}
+
+// ------------------------------------------------------------------ archives
+
+const QByteArray kFirst = "From a\nSubject: 1\n\nbody 1\nFrom b\nSubject: 2\n\nbody 2"; // no final LF
+const QByteArray kSecond = "From c\nSubject: 3\n\nbody 3\n";
+const Mails kBothMembers = {
+    {"Subject: 1", "", "body 1"}, {"Subject: 2", "", "body 2"}, {"Subject: 3", "", "body 3"}};
+
+struct ArchiveRow {
+    const char* Row;
+    QString Name;
+    std::function<bool(const QString&)> Make;
+    Mails Expected;
+};
+
+std::vector<ArchiveRow> ArchiveRows()
+{
+    // CP932 names (受信, ソ from the code chart) put the members in the file
+    // searcher's order: root files first, then the folder.
+    const std::vector<Entry> members = {
+        {"\x8E\xF3\x90\x4D/\x83\x5C.mbox", kSecond},
+        {"a.mbox", kFirst},
+        {"notes.txt", "not a mailbox\nFrom x\n"},
+        {"empty", {}},
+    };
+    auto lib = [](LibarchiveKind kind, std::vector<Entry> entries) {
+        return [kind, entries](const QString& path) { return WriteLibarchive(path, kind, entries); };
+    };
+    auto bytes = [](QByteArray content) {
+        return [content](const QString& path) { return WriteBytes(path, content); };
+    };
+    return {
+        {"zip: a member without final LF never merges with the next", QStringLiteral("mail.zip"),
+         lib(LibarchiveKind::Zip, members), kBothMembers},
+        {"tgz", QStringLiteral("mail.tgz"), lib(LibarchiveKind::Tgz, members), kBothMembers},
+        {"tar.Z", QStringLiteral("mail.TAZ"), lib(LibarchiveKind::TarZ, members), kBothMembers},
+        {"plain gzip", QStringLiteral("inbox.gz"), lib(LibarchiveKind::GzipPlain, {{"x", kSecond}}),
+         {{"Subject: 3", "", "body 3"}}},
+        {"lzh", QStringLiteral("mail.lzh"),
+         bytes(LzhArchive({LzhLevel0Member("a.mbox", kFirst),
+                           LzhLevel0Member("\x8E\xF3\x90\x4D\\\x83\x5C.mbox", kSecond)})),
+         kBothMembers},
+        {"cab", QStringLiteral("mail.cab"),
+         bytes(CabArchive({{"a.mbox", kFirst}, {"b.mbox", kSecond}})), kBothMembers},
+        {"no member begins with From", QStringLiteral("none.zip"),
+         lib(LibarchiveKind::Zip, {{"notes.txt", "hello\n"}}), {}},
+    };
+}
+
+// Temporary files go to a folder of the test's own, to see that none stays.
+class TempFolderScope {
+public:
+    TempFolderScope() : FOld(qgetenv("TMPDIR")) { qputenv("TMPDIR", FDir.path().toLocal8Bit()); }
+    ~TempFolderScope() { qputenv("TMPDIR", FOld); }
+    QStringList Entries() const
+    {
+        return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOld;
+};
+
+TEST(TMBOXParser, ReadsTheMailboxesInsideAnArchive)
+{
+    for (const ArchiveRow& row : ArchiveRows()) {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(row.Name);
+        ASSERT_TRUE(row.Make(path)) << row.Row;
+        TempFolderScope temp;
+        {
+            TMBOXParser parser(path, {});
+            EXPECT_EQ(Read(parser), row.Expected) << row.Row;
+            // The unpack folder is gone; the joined store has no name.
+            EXPECT_EQ(temp.Entries(), QStringList()) << row.Row;
+        }
+        EXPECT_EQ(temp.Entries(), QStringList()) << row.Row;
+    }
+}
+
+TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("broken.tgz"));
+    ASSERT_TRUE(WriteLibarchive(path, LibarchiveKind::Tgz,
+                                {{"a.mbox", kSecond}, {"../escape.mbox", kSecond}}));
+    TempFolderScope temp;
+    TMBOXParser parser(path, {});
+    try {
+        parser.GetCount();
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("書庫「") + path)) << e.what();
+    }
+    EXPECT_EQ(parser.GetCount(), 0);
+    EXPECT_EQ(temp.Entries(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("escape.mbox"))));
+}
+
+} // namespace
