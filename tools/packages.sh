@@ -5,7 +5,7 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-translations-l10n
   libicu-dev libarchive-dev liblhasa-dev
-  fonts-noto-cjk shared-mime-info desktop-file-utils
+  tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
   clang libclang-rt-14-dev
   xvfb xauth
 )

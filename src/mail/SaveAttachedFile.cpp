@@ -232,7 +232,7 @@ void TSaveAttachedFileQuotedPrintable::WriteData(const QByteArray& data)
         Write(QByteArrayLiteral("\r\n"));
     FFirst = false;
     FSoftBreak = data.endsWith('=');
-    Write(DecodeQuotedPrintable(data));
+    Write(DecodeQuotedPrintable(data, TQpCarriageReturn::Keep));
 }
 
 void TSaveAttachedFileQuotedPrintable::Flush()

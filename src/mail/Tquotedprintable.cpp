@@ -24,7 +24,7 @@ constexpr std::array<unsigned char, 256> kHexTable = MakeHexTable();
 
 } // namespace
 
-QByteArray DecodeQuotedPrintable(const QByteArray& text)
+QByteArray DecodeQuotedPrintable(const QByteArray& text, TQpCarriageReturn cr)
 {
     if (text.isEmpty())
         return text;
@@ -54,7 +54,8 @@ QByteArray DecodeQuotedPrintable(const QByteArray& text)
             const unsigned char lo = kHexTable[b];
             // An encoded CR is dropped: bodies are split into lines at LF
             // later, and "=0D=0A" must give one line break, not two.
-            if (hi != kNotHex && lo != kNotHex && (hi * 16 + lo) != 0x0D)
+            const bool dropped = cr == TQpCarriageReturn::Drop && (hi * 16 + lo) == 0x0D;
+            if (hi != kNotHex && lo != kNotHex && !dropped)
                 *dst++ = static_cast<char>(hi * 16 + lo);
             pending = 0;
         }

@@ -8,4 +8,8 @@
 // encoded CR, which is dropped so that "=0D=0A" gives one LF; "=" with two
 // bytes that are not both digits vanishes with them; "_" is left alone.
 // Never fails; empty text gives empty bytes.
-QByteArray DecodeQuotedPrintable(const QByteArray& text);
+// Attachment files want their bytes exactly, encoded CRs included: they pass
+// TQpCarriageReturn::Keep.
+enum class TQpCarriageReturn { Drop, Keep };
+QByteArray DecodeQuotedPrintable(const QByteArray& text,
+                                 TQpCarriageReturn cr = TQpCarriageReturn::Drop);

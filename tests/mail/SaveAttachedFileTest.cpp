@@ -114,6 +114,8 @@ const WriterRow kWriters[] = {
      {"From: a@b", "", "body", "", ""}, "From: a@b\r\n\r\nbody\r\n\r\n"},
     {"quoted-printable decoded, soft breaks joined", TransferEncoding::QuotedPrintable,
      {"caf=C3=A9 =", "au lait", "", "x=3Dy"}, "caf\xC3\xA9 au lait\r\n\r\nx=y"},
+    {"quoted-printable keeps encoded CRs of the file's own bytes", TransferEncoding::QuotedPrintable,
+     {"a=0D=0Ab=0D="}, "a\r\nb\r"},
 };
 
 TEST(SaveAttachedFile, WritersDecodeWhatTheyAreGiven)
