@@ -158,8 +158,10 @@ bool TArchiveFile::CheckArchive(const QString& ArchiveFile)
 {
     RefuseNul(ArchiveFile);
     FOutput.clear();
-    if (!QFileInfo(ArchiveFile).isFile())
+    if (!QFileInfo(ArchiveFile).isFile()) {
+        FOutput = QStringLiteral("書庫ファイルが見つかりません。");
         return false;
+    }
     CheckDll();
     QString reason;
     auto reader = TArchiveReader::Open(ArchiveFile, FormatOf(FType), reason);

@@ -402,6 +402,10 @@ TEST(CommonArchiversLibrary, HostileOrDamagedArchivesAreRefusedWithNothingLeft)
         EXPECT_EQ(after, before) << row.Row;
 
         auto file = TArchiver::GetArchiveFile(archive);
+        if (row.Reason == std::string("開けません")) {
+            EXPECT_FALSE(file->CheckArchive(archive)) << row.Row;
+            EXPECT_EQ(file->GetOutput(), QStringLiteral("書庫ファイルが見つかりません。")) << row.Row;
+        }
         if (row.Reason == std::string("壊れて") || row.Reason == std::string("CRC")) {
             EXPECT_FALSE(file->CheckArchive(archive)) << row.Row;
             EXPECT_FALSE(file->GetOutput().isEmpty()) << row.Row;
