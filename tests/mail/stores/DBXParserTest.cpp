@@ -205,6 +205,72 @@ TEST(DBXParser, PseudoHeaderAlreadyInTheMapKeepsItsValue)
     EXPECT_EQ(pseudo.begin()->first, QByteArray("X-OE-RECEIVED:"));
 }
 
+// The reader hands its options and the caller's attachment folder to the mail.
+
+const QByteArray AlternativeAndAttachment =
+    "Content-Type: multipart/mixed; boundary=\"outer\"\r\n"
+    "\r\n"
+    "--outer\r\n"
+    "Content-Type: multipart/alternative; boundary=\"inner\"\r\n"
+    "\r\n"
+    "--inner\r\n"
+    "Content-Type: text/plain\r\n"
+    "\r\n"
+    "plain text\r\n"
+    "--inner\r\n"
+    "Content-Type: text/html\r\n"
+    "\r\n"
+    "<p>html</p>\r\n"
+    "--inner--\r\n"
+    "--outer\r\n"
+    "Content-Type: application/octet-stream; name=\"note.bin\"\r\n"
+    "Content-Disposition: attachment; filename=\"note.bin\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "AAECAw==\r\n"
+    "--outer--\r\n";
+
+struct PassRow {
+    const char* Name;
+    qint32 BodyPreference;
+    bool WithFolder;
+    QStringList Body;
+    QStringList FolderHolds;
+};
+
+const PassRow PassRows[] = {
+    {"plain text preferred, nothing written", BodyPreferPlain, false, {"plain text"}, {}},
+    {"html preferred by the reader's options", BodyPreferHtml, false, {"<p>html</p>"}, {}},
+    {"attachment written into the caller's folder", BodyPreferPlain, true, {"plain text"},
+     {"note.bin"}},
+};
+
+TEST(DBXParser, OptionsAndAttachmentFolderReachTheMail)
+{
+    for (const PassRow& row : PassRows) {
+        SCOPED_TRACE(row.Name);
+        Node root;
+        root.Entries.push_back({MailMessage(AlternativeAndAttachment, 100)});
+        const DbxStore store(Build(File{std::move(root)}).Bytes);
+        TMailParseOptions options;
+        options.BodyPreference = row.BodyPreference;
+        TDBXParser parser(store.Path(), options);
+        ASSERT_EQ(parser.GetCount(), 1);
+
+        QTemporaryDir folder;
+        const std::unique_ptr<TBasicMail> mail =
+            parser.CreateMail(0, row.WithFolder ? folder.path() : QString());
+        EXPECT_EQ(mail->GetBody(), row.Body);
+        EXPECT_EQ(mail->GetAttachmentNames(), QStringList{"note.bin"});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), row.FolderHolds);
+        if (row.WithFolder) {
+            QFile written(QDir(folder.path()).filePath("note.bin"));
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), QByteArray("\x00\x01\x02\x03", 4));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Stores as a whole: counts and message order.
 
