@@ -1,0 +1,95 @@
+#include "project/TExportEmlConf.h"
+
+#include "platform/Exception.h"
+#include "platform/TMemIniFile.h"
+#include "project/ProjectFile_p.h"
+
+namespace {
+
+const QString KeyEmlNameType = QStringLiteral("EmlNameType");
+const QString KeyEmlFormat = QStringLiteral("EmlFormat");
+const QString KeyEmlDigit = QStringLiteral("EmlDigit");
+const QString KeyEmlSaveDir = QStringLiteral("EmlSaveDir");
+const QString KeyEmlMakeDir = QStringLiteral("EmlMakeDir");
+const QString KeyEmlTimeStamp = QStringLiteral("EmlTimeStamp");
+const QString KeyEmlUseParamRegexp = QStringLiteral("EmlUseParamRegexp");
+const QString KeyEmlSkipSameMail = QStringLiteral("EmlSkipSameMail");
+const QString KeyEmlAttachedFileDir = QStringLiteral("EmlAttachedFileDir");
+
+} // namespace
+
+void ProjectFile::CheckSingleLine(const QString& key, const QString& value)
+{
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        throw Exception(QStringLiteral("改行を含む設定はプロジェクトファイルに保存できません。\r\n") + key);
+}
+
+TExportEmlConf::TExportEmlConf()
+{
+    Clear();
+}
+
+TExportEmlConf::~TExportEmlConf() = default;
+
+void TExportEmlConf::Assign(const TExportEmlConf& other)
+{
+    if (&other != this)
+        TExportEmlConf::operator=(other);
+}
+
+void TExportEmlConf::Clear()
+{
+    FEmlNameType = NameSequence;
+    FEmlFormat = QStringLiteral("<n>.eml");
+    FEmlDigit = 1;
+    FEmlSaveDir.clear();
+    FEmlMakeDir = false;
+    FEmlTimeStamp = false;
+    FEmlUseParamRegexp = false;
+    FEmlSkipSameMail = false;
+    FEmlAttachedFileDir.clear();
+}
+
+void TExportEmlConf::SetEmlNameType(int value)
+{
+    if (value >= NameSequence && value <= NameParameter)
+        FEmlNameType = value;
+}
+
+void TExportEmlConf::CheckEmlTexts() const
+{
+    ProjectFile::CheckSingleLine(KeyEmlFormat, FEmlFormat);
+    ProjectFile::CheckSingleLine(KeyEmlSaveDir, FEmlSaveDir);
+    ProjectFile::CheckSingleLine(KeyEmlAttachedFileDir, FEmlAttachedFileDir);
+}
+
+void TExportEmlConf::SaveEmlConf(TMemIniFile& ini) const
+{
+    using namespace ProjectFile;
+    CheckEmlTexts();
+
+    ini.WriteInteger(SectionExport, KeyEmlNameType, FEmlNameType);
+    ini.WriteString(SectionExport, KeyEmlFormat, FEmlFormat);
+    ini.WriteInteger(SectionExport, KeyEmlDigit, FEmlDigit);
+    ini.WriteString(SectionExport, KeyEmlSaveDir, FEmlSaveDir);
+    ini.WriteBool(SectionExport, KeyEmlMakeDir, FEmlMakeDir);
+    ini.WriteBool(SectionExport, KeyEmlTimeStamp, FEmlTimeStamp);
+    ini.WriteBool(SectionExport, KeyEmlUseParamRegexp, FEmlUseParamRegexp);
+    ini.WriteBool(SectionExport, KeyEmlSkipSameMail, FEmlSkipSameMail);
+    ini.WriteString(SectionExport, KeyEmlAttachedFileDir, FEmlAttachedFileDir);
+}
+
+void TExportEmlConf::LoadEmlConf(const TMemIniFile& ini)
+{
+    using namespace ProjectFile;
+    // A missing key reads as empty, 0 or false, not as a new project's default.
+    SetEmlNameType(ini.ReadInteger(SectionExport, KeyEmlNameType, 0));
+    FEmlFormat = ini.ReadString(SectionExport, KeyEmlFormat, QString());
+    FEmlDigit = ini.ReadInteger(SectionExport, KeyEmlDigit, 0);
+    FEmlSaveDir = ini.ReadString(SectionExport, KeyEmlSaveDir, QString());
+    FEmlMakeDir = ini.ReadBool(SectionExport, KeyEmlMakeDir, false);
+    FEmlTimeStamp = ini.ReadBool(SectionExport, KeyEmlTimeStamp, false);
+    FEmlUseParamRegexp = ini.ReadBool(SectionExport, KeyEmlUseParamRegexp, false);
+    FEmlSkipSameMail = ini.ReadBool(SectionExport, KeyEmlSkipSameMail, false);
+    FEmlAttachedFileDir = ini.ReadString(SectionExport, KeyEmlAttachedFileDir, QString());
+}
