@@ -1,0 +1,26 @@
+// The one place that turns a conversion target into a mail source: a new
+// store kind is a new reader file and one line here.
+
+#include "mail/stores/ExportTarget.h"
+
+#include "mail/stores/DBXParser.h"
+#include "mail/stores/EMLParser.h"
+#include "platform/Exception.h"
+
+std::unique_ptr<TBasicMailParser> TExportTarget::CreateParser() const
+{
+    // Text/plain is the preferred body for every store.
+    const TMailParseOptions options{BodyPreferPlain};
+    switch (FType) {
+    case TargetType::EML:
+        return std::make_unique<TEMLParser>(FPath, options);
+    case TargetType::DBX:
+        return std::make_unique<TDBXParser>(FPath, options);
+    case TargetType::MBOX:
+    case TargetType::THUNDERBIRD:
+        throw Exception(GetTypeName() + QStringLiteral(" 形式のメールボックスはまだ読み込めません。"));
+    default:
+        // An unknown code has no reader; the message stays empty on purpose.
+        throw Exception(QString());
+    }
+}
