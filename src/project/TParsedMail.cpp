@@ -1,0 +1,124 @@
+#include "project/TParsedMail.h"
+
+#include "platform/Exception.h"
+#include "text/MailUtils.h"
+#include "text/StringUtility.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString JoinedValues(const THeaderMap& headers, const QString& key, const QString& separator)
+{
+    const auto it = headers.find(key);
+    return it == headers.end() ? QString() : JoinStrings(it->second, separator);
+}
+
+} // namespace
+
+TParsedMail::TParsedMail(std::unique_ptr<TBasicMail> mail)
+    : FOwned(std::move(mail)), FMail(dynamic_cast<const TMail*>(FOwned.get()))
+{
+}
+
+TParsedMail::~TParsedMail() = default;
+
+void TParsedMail::ReadHeaders() const
+{
+    if (FHeadersRead)
+        return;
+    FHeadersRead = true;
+    if (!FMail)
+        return;
+    // One copy of the map answers all five questions.
+    const THeaderMap headers = FMail->GetHeaders();
+    const QString space = QStringLiteral(" ");
+    FSubject = JoinedValues(headers, QStringLiteral("SUBJECT:"), QString());
+    FFrom = JoinedValues(headers, QStringLiteral("FROM:"), space);
+    FTo = JoinedValues(headers, QStringLiteral("TO:"), space);
+    FMessageId = JoinedValues(headers, QStringLiteral("MESSAGE-ID:"), space);
+    FDateText = JoinedValues(headers, QStringLiteral("DATE:"), space);
+}
+
+QString TParsedMail::GetSubject() const
+{
+    ReadHeaders();
+    return FSubject;
+}
+
+QString TParsedMail::GetFrom() const
+{
+    ReadHeaders();
+    return FFrom;
+}
+
+QString TParsedMail::GetTo() const
+{
+    ReadHeaders();
+    return FTo;
+}
+
+QString TParsedMail::GetMessageId() const
+{
+    ReadHeaders();
+    return FMessageId;
+}
+
+QString TParsedMail::GetHeaderLines() const
+{
+    if (!FHeaderLines) {
+        QString text;
+        if (FMail) {
+            for (const QString& line : FMail->GetHeaderLines())
+                text += line + kCrLf;
+        }
+        FHeaderLines = text;
+    }
+    return *FHeaderLines;
+}
+
+QString TParsedMail::GetHeaderText() const
+{
+    if (!FHeaderText)
+        FHeaderText = FMail ? FMail->GetHeaderText() : QString();
+    return *FHeaderText;
+}
+
+QString TParsedMail::GetBody() const
+{
+    if (!FBody)
+        FBody = FMail ? JoinStrings(FMail->GetBody(), kCrLf) : QString();
+    return *FBody;
+}
+
+TDateTime TParsedMail::GetDate() const
+{
+    if (FDate)
+        return *FDate;
+    ReadHeaders();
+    FHasDate = false;
+    FDate = TDateTime(0);
+    // Some clients write "Date: 0" for a mail they never dated.
+    if (FDateText.isEmpty() || FDateText == QLatin1String("0"))
+        return *FDate;
+    try {
+        FDate = TMailUtils::ConvertDateTime(FDateText);
+        FHasDate = true;
+    } catch (const Exception&) {
+        // Not a date at all: the mail has no usable date, which is no error.
+    }
+    return *FDate;
+}
+
+QString TParsedMail::FormatDate(const QString& pattern) const
+{
+    const TDateTime date = GetDate();
+    return FHasDate ? FormatDateTime(pattern, date) : QString();
+}
+
+QStringList TParsedMail::GetAttachmentNames() const
+{
+    if (!FAttachmentNames)
+        FAttachmentNames = FMail ? FMail->GetAttachmentNames() : QStringList();
+    return *FAttachmentNames;
+}
