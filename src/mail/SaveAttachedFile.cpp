@@ -23,48 +23,6 @@ const QString FolderFailed = QStringLiteral("フォルダの作成に失敗し�
 const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
 const QString WriteFailed = QStringLiteral("ファイルの書き込みに失敗しました。\n");
 
-qsizetype Utf8Length(QStringView text)
-{
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < 0x80)
-            bytes += 1;
-        else if (u < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(u) && i + 1 < text.size()
-                 && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
-// The longest prefix of text that fits into maxBytes of UTF-8 without
-// splitting a surrogate pair.
-QString CutToBytes(const QString& text, qsizetype maxBytes)
-{
-    qsizetype bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char16_t u = text[i].unicode();
-        qsizetype units = 1;
-        qsizetype need = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
-            && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            units = 2;
-            need = 4;
-        }
-        if (bytes + need > maxBytes)
-            break;
-        bytes += need;
-        i += units;
-    }
-    return text.left(i);
-}
-
 // Splits at the last "." as Windows does: ext holds the dot.
 void SplitExtension(const QString& name, QString& stem, QString& ext)
 {
@@ -84,15 +42,15 @@ QString SafeAttachmentName(const QString& name)
     }
     // Cleaning also turns "." and ".." into full-width dots.
     const QString safe = TFileUtils::GetUsingFileName(name.mid(start));
-    if (Utf8Length(safe) <= MaxAttachmentNameBytes)
+    if (TFileUtils::FileNameBytes(safe) <= MaxAttachmentNameBytes)
         return safe;
     QString stem;
     QString ext;
     SplitExtension(safe, stem, ext);
     // An "extension" longer than half the room is not one worth keeping.
-    if (Utf8Length(ext) > MaxAttachmentNameBytes / 2)
-        return CutToBytes(safe, MaxAttachmentNameBytes);
-    return CutToBytes(stem, MaxAttachmentNameBytes - Utf8Length(ext)) + ext;
+    if (TFileUtils::FileNameBytes(ext) > MaxAttachmentNameBytes / 2)
+        return TFileUtils::CutFileNameToBytes(safe, MaxAttachmentNameBytes);
+    return TFileUtils::CutFileNameToBytes(stem, MaxAttachmentNameBytes - TFileUtils::FileNameBytes(ext)) + ext;
 }
 
 TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& folder)

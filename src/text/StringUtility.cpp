@@ -1359,3 +1359,47 @@ bool TFileUtils::SetFileTimeStamp(const QString& path, TDateTime dateTime)
     times[1] = times[0];
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
+
+namespace {
+
+// UTF-8 bytes of the code point starting at text[i]; units gets 1 or 2.
+qsizetype Utf8Bytes(QStringView text, qsizetype i, qsizetype& units)
+{
+    const char16_t u = text[i].unicode();
+    units = 1;
+    if (u < 0x80)
+        return 1;
+    if (u < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        units = 2;
+        return 4;
+    }
+    return 3;
+}
+
+} // namespace
+
+qsizetype TFileUtils::FileNameBytes(QStringView name)
+{
+    qsizetype bytes = 0;
+    qsizetype units = 1;
+    for (qsizetype i = 0; i < name.size(); i += units)
+        bytes += Utf8Bytes(name, i, units);
+    return bytes;
+}
+
+QString TFileUtils::CutFileNameToBytes(const QString& name, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    qsizetype units = 1;
+    while (i < name.size()) {
+        const qsizetype need = Utf8Bytes(name, i, units);
+        if (bytes + need > maxBytes)
+            break;
+        bytes += need;
+        i += units;
+    }
+    return name.left(i);
+}

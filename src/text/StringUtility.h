@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstddef>
 #include <memory>
@@ -398,4 +399,11 @@ public:
     // Sets the last access and last change times (Linux keeps no settable
     // creation time); false when that fails.
     static bool SetFileTimeStamp(const QString& path, TDateTime dateTime);
+
+    // Length of a file name in bytes as Linux stores it (UTF-8; an unpaired
+    // surrogate counts as the three bytes of its replacement).
+    static qsizetype FileNameBytes(QStringView name);
+    // The longest prefix of name that fits into maxBytes bytes of UTF-8,
+    // never splitting a surrogate pair; "" for maxBytes <= 0.
+    static QString CutFileNameToBytes(const QString& name, qsizetype maxBytes);
 };

@@ -595,6 +595,34 @@ TEST(TFileUtilsGetUsingFileName, ReplacesInPlaceAndNeverLeavesTheFolder)
     }
 }
 
+TEST(TFileUtilsFileNameBytes, CountsUtf8AndCutsAtCodePoints)
+{
+    // U+3042 takes E3 81 82; U+20BB7 is the pair D842 DFB7, F0 A0 AE B7.
+    struct Row {
+        const char* Name;
+        QString Input;
+        qsizetype Bytes;
+        qsizetype CutTo;
+        QString Cut;
+    };
+    const QString pair = QString::fromUtf16(u"\U00020BB7");
+    const Row rows[] = {
+        {"ascii", QStringLiteral("abc"), 3, 2, QStringLiteral("ab")},
+        {"two-byte letter", QString::fromUtf16(u"\u00E9\u00E9"), 4, 3, QString::fromUtf16(u"\u00E9")},
+        {"japanese not split", QString::fromUtf16(u"\u3042\u3042"), 6, 5, QString::fromUtf16(u"\u3042")},
+        {"pair not split", pair + pair, 8, 7, pair},
+        {"lone high surrogate counts 3", QString(QChar(0xD842)) + u'a', 4, 3, QString(QChar(0xD842))},
+        {"room for everything", QStringLiteral("ab"), 2, 255, QStringLiteral("ab")},
+        {"no room", QStringLiteral("ab"), 2, 0, QString()},
+        {"negative room", QStringLiteral("ab"), 2, -5, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TFileUtils::FileNameBytes(row.Input), row.Bytes);
+        EXPECT_EQ(TFileUtils::CutFileNameToBytes(row.Input, row.CutTo), row.Cut);
+    }
+}
+
 TEST(TFileUtilsTemp, CreateTempDirectoryGivesFreshPrivateFolders)
 {
     QTemporaryDir root;

@@ -1,0 +1,5 @@
+#include "project/TBasicExpoter.h"
+
+TBasicExpoter::~TBasicExpoter() = default;
+
+void TBasicExpoter::FinishExport() {}

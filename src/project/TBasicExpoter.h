@@ -1,0 +1,20 @@
+#pragma once
+
+class TBasicMailParser;
+
+// An exporter: one object serves one export run. The export loop calls
+// ExportMail once per checked hit, in list order, then FinishExport once after
+// a complete run, and deletes the exporter through this interface (a
+// cancelled or stopped run deletes it without FinishExport).
+class TBasicExpoter {
+public:
+    TBasicExpoter() = default;
+    TBasicExpoter(const TBasicExpoter&) = delete;
+    TBasicExpoter& operator=(const TBasicExpoter&) = delete;
+    virtual ~TBasicExpoter();
+    // Exports mail number index (0-based) of source, which stays the caller's.
+    // Raises Exception with a message for the user; what was written stays.
+    virtual void ExportMail(TBasicMailParser* source, int index) = 0;
+    // Called once after the last mail of a complete run; nothing here.
+    virtual void FinishExport();
+};

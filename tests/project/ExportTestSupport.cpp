@@ -1,0 +1,92 @@
+#include "project/ExportTestSupport.h"
+
+#include "mail/Mail.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <sys/stat.h>
+
+namespace ExportTest {
+
+RawLines Lines(QByteArrayView text)
+{
+    RawLines lines;
+    for (const QByteArrayView line : QByteArray(text.toByteArray()).split('\n'))
+        lines.append(line.toByteArray());
+    return lines;
+}
+
+TFakeMailSource::TFakeMailSource(QString path, std::vector<RawLines> mails)
+    : FPath(std::move(path)), FMails(std::move(mails))
+{
+}
+
+int TFakeMailSource::GetCount()
+{
+    return int(FMails.size());
+}
+
+std::unique_ptr<TBasicMail> TFakeMailSource::CreateMail(int index, const QString& attachmentFolder)
+{
+    return std::make_unique<TMail>(GetLines(index), TMailParseOptions{}, DefaultMailCodePage, attachmentFolder);
+}
+
+QString TFakeMailSource::GetPath() const
+{
+    return FPath;
+}
+
+RawLines TFakeMailSource::GetLines(int index)
+{
+    return FMails.at(size_t(index));
+}
+
+std::map<QString, QByteArray> Tree(const QString& folder)
+{
+    std::map<QString, QByteArray> tree;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = root.relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            tree[name] = "<link>";
+        else if (entry.isDir())
+            tree[name] = "<dir>";
+        else
+            tree[name] = ReadFile(entry.filePath());
+    }
+    return tree;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+qint64 ModifiedSeconds(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return LLONG_MIN;
+    return qint64(info.st_mtim.tv_sec);
+}
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace ExportTest

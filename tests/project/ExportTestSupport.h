@@ -1,0 +1,61 @@
+#pragma once
+
+#include "mail/BasicMail.h"
+#include "mail/stores/BasicMailParser.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ExportTest {
+
+// Raw lines from one byte string, "\n" between lines (no terminators kept).
+RawLines Lines(QByteArrayView text);
+
+// A mail source over mails given as raw lines, standing in for a store.
+class TFakeMailSource : public TBasicMailParser {
+public:
+    explicit TFakeMailSource(QString path, std::vector<RawLines> mails = {});
+    int GetCount() override;
+    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
+    QString GetPath() const override;
+    RawLines GetLines(int index) override;
+
+    void Add(RawLines lines) { FMails.push_back(std::move(lines)); }
+
+private:
+    QString FPath;
+    std::vector<RawLines> FMails;
+};
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TScratchFolder {
+public:
+    // The folder with a trailing "/".
+    QString Path() const { return FDir.path() + u'/'; }
+    QString operator/(const QString& name) const { return Path() + name; }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Every entry below folder, recursively, by relative path: the bytes of a
+// regular file, "<dir>" for a folder, "<link>" for a symbolic link.
+std::map<QString, QByteArray> Tree(const QString& folder);
+
+// Writes bytes into a new or truncated file; false when that fails.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+
+// Last change time of the entry at path in seconds since 1970 (links not
+// followed), or a value below any real one when nothing is there.
+qint64 ModifiedSeconds(const QString& path);
+
+// For readable failures: QString as UTF-8.
+std::string S(const QString& text);
+
+} // namespace ExportTest
