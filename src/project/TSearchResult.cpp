@@ -1,0 +1,77 @@
+#include "project/TSearchResult.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "platform/Exception.h"
+#include "project/TParsedMail.h"
+
+namespace {
+
+const QString HitDateFormat = QStringLiteral("yyyy/mm/dd hh:nn:ss");
+
+} // namespace
+
+TSearchResult::TSearchResult() = default;
+
+TSearchResult::~TSearchResult() = default;
+
+void TSearchResult::SetSearchMail(const TSearchMail& conditions)
+{
+    FConditions = conditions;
+}
+
+void TSearchResult::AddParser(std::unique_ptr<TBasicMailParser> parser)
+{
+    FCurrent = parser.get();
+    FMailIndex = -1;
+    FParsers.push_back(std::move(parser));
+}
+
+bool TSearchResult::HasNext()
+{
+    return FCurrent && FCurrent->GetCount() > FMailIndex + 1;
+}
+
+bool TSearchResult::SearchNext()
+{
+    if (!FCurrent)
+        throw Exception(QStringLiteral("読み込む変換対象がありません。"));
+    ++FMailIndex;
+    // No attachment folder: a search never writes files.
+    TParsedMail view(FCurrent->CreateMail(FMailIndex, QString()));
+    if (!FConditions.IsMatch(view))
+        return false;
+    // Every field is read before the hit is appended, so a failure leaves no
+    // half-built record behind.
+    TSearchResultData hit;
+    hit.From = view.GetFrom();
+    hit.To = view.GetTo();
+    hit.Subject = view.GetSubject();
+    hit.Date = view.FormatDate(HitDateFormat);
+    hit.AttachmentNames = view.GetAttachmentNames();
+    hit.MailIndex = FMailIndex;
+    hit.Parser = FCurrent;
+    FResults.push_back(std::move(hit));
+    return true;
+}
+
+void TSearchResult::CheckAll()
+{
+    for (TSearchResultData& hit : FResults)
+        hit.Checked = true;
+}
+
+void TSearchResult::UncheckAll()
+{
+    for (TSearchResultData& hit : FResults)
+        hit.Checked = false;
+}
+
+std::vector<TSearchResultData> TSearchResult::GetCheckedResults() const
+{
+    std::vector<TSearchResultData> checked;
+    for (const TSearchResultData& hit : FResults) {
+        if (hit.Checked)
+            checked.push_back(hit);
+    }
+    return checked;
+}
