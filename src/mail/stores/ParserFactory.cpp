@@ -5,6 +5,8 @@
 
 #include "mail/stores/DBXParser.h"
 #include "mail/stores/EMLParser.h"
+#include "mail/stores/MBOXParser.h"
+#include "mail/stores/ThunderbirdParser.h"
 #include "platform/Exception.h"
 
 std::unique_ptr<TBasicMailParser> TExportTarget::CreateParser() const
@@ -17,8 +19,9 @@ std::unique_ptr<TBasicMailParser> TExportTarget::CreateParser() const
     case TargetType::DBX:
         return std::make_unique<TDBXParser>(FPath, options);
     case TargetType::MBOX:
+        return std::make_unique<TMBOXParser>(FPath, options);
     case TargetType::THUNDERBIRD:
-        throw Exception(GetTypeName() + QStringLiteral(" 形式のメールボックスはまだ読み込めません。"));
+        return std::make_unique<TThunderbirdParser>(FPath, options);
     default:
         // An unknown code has no reader; the message stays empty on purpose.
         throw Exception(QString());

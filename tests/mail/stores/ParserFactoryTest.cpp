@@ -4,15 +4,19 @@
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/DBXParser.h"
 #include "mail/stores/EMLParser.h"
+#include "mail/stores/MBOXParser.h"
+#include "mail/stores/ThunderbirdParser.h"
 #include "platform/Exception.h"
 
 #include <QFile>
+
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-enum class Made { Eml, Dbx, NotYet, Unknown };
+enum class Made { Eml, Dbx, Mbox, Thunderbird, Unknown };
 
 struct FactoryRow {
     const char* name;
@@ -23,8 +27,8 @@ struct FactoryRow {
 const FactoryRow kFactory[] = {
     {"EML folder", 0, Made::Eml},
     {"Outlook Express file", 1, Made::Dbx},
-    {"mbox file: reader not available", 2, Made::NotYet},
-    {"Thunderbird file: reader not available", 3, Made::NotYet},
+    {"mbox file", 2, Made::Mbox},
+    {"Thunderbird file", 3, Made::Thunderbird},
     {"negative code", -1, Made::Unknown},
     {"code 4", 4, Made::Unknown},
     {"code 7", 7, Made::Unknown},
@@ -39,25 +43,23 @@ TEST(ParserFactory, ReaderByTypeCode)
         const TExportTarget target(row.type, path);
         switch (row.made) {
         case Made::Eml:
-        case Made::Dbx: {
+        case Made::Dbx:
+        case Made::Mbox:
+        case Made::Thunderbird: {
             const std::unique_ptr<TBasicMailParser> parser = target.CreateParser();
             ASSERT_NE(parser, nullptr);
-            if (row.made == Made::Eml)
-                EXPECT_NE(dynamic_cast<TEMLParser*>(parser.get()), nullptr);
-            else
-                EXPECT_NE(dynamic_cast<TDBXParser*>(parser.get()), nullptr);
+            // A Thunderbird reader is also an mbox reader, so compare exact classes.
+            const std::type_info& made = typeid(*parser);
+            switch (row.made) {
+            case Made::Eml: EXPECT_EQ(made, typeid(TEMLParser)); break;
+            case Made::Dbx: EXPECT_EQ(made, typeid(TDBXParser)); break;
+            case Made::Mbox: EXPECT_EQ(made, typeid(TMBOXParser)); break;
+            default: EXPECT_EQ(made, typeid(TThunderbirdParser)); break;
+            }
             // The path comes back exactly, trailing separator included.
             EXPECT_EQ(parser->GetPath(), path);
             break;
         }
-        case Made::NotYet:
-            try {
-                (void)target.CreateParser();
-                ADD_FAILURE() << "no exception";
-            } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().contains(target.GetTypeName())) << e.Message().toStdString();
-            }
-            break;
         case Made::Unknown:
             try {
                 (void)target.CreateParser();
