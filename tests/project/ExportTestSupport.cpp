@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace ExportTest {
@@ -45,9 +47,9 @@ RawLines TFakeMailSource::GetLines(int index)
     return FMails.at(size_t(index));
 }
 
-std::map<QString, QByteArray> Tree(const QString& folder)
+TTree Tree(const QString& folder)
 {
-    std::map<QString, QByteArray> tree;
+    TTree tree;
     const QDir root(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -82,6 +84,18 @@ qint64 ModifiedSeconds(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return LLONG_MIN;
     return qint64(info.st_mtim.tv_sec);
+}
+
+void UseTokyoTime()
+{
+    setenv("TZ", "Asia/Tokyo", 1);
+    tzset();
+}
+
+bool SameFileTime(qint64 got, qint64 expected)
+{
+    constexpr qint64 earliest32Bit = -2147483648LL;
+    return got == expected || (expected < earliest32Bit && got == earliest32Bit);
 }
 
 std::string S(const QString& text)

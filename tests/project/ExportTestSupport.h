@@ -45,7 +45,8 @@ private:
 
 // Every entry below folder, recursively, by relative path: the bytes of a
 // regular file, "<dir>" for a folder, "<link>" for a symbolic link.
-std::map<QString, QByteArray> Tree(const QString& folder);
+using TTree = std::map<QString, QByteArray>;
+TTree Tree(const QString& folder);
 
 // Writes bytes into a new or truncated file; false when that fails.
 bool WriteFile(const QString& path, const QByteArray& bytes);
@@ -54,6 +55,17 @@ QByteArray ReadFile(const QString& path);
 // Last change time of the entry at path in seconds since 1970 (links not
 // followed), or a value below any real one when nothing is there.
 qint64 ModifiedSeconds(const QString& path);
+
+// 1899-12-30 00:00 in Tokyo (+09:00), the date of a mail without one, in
+// seconds since 1970: 25569 days before the epoch, 9 hours earlier.
+inline constexpr qint64 DayZeroTokyo = -25569LL * 86400 - 9 * 3600;
+
+// Pins the zone to Asia/Tokyo (CTest sets it; a direct run may not).
+void UseTokyoTime();
+
+// Whether the file time got is expected, or, for a time before 1901-12-13,
+// the earliest time a file system with 32-bit seconds (ext4) clamps it to.
+bool SameFileTime(qint64 got, qint64 expected);
 
 // For readable failures: QString as UTF-8.
 std::string S(const QString& text);

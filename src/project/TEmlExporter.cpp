@@ -1,0 +1,46 @@
+#include "project/TEmlExporter.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "project/TParsedMail.h"
+#include "project/Tsequencenumber.h"
+#include "text/StringUtility.h"
+
+TEmlExporter::TEmlExporter()
+{
+    SetBaseFormat(EmlBasePattern);
+}
+
+TEmlExporter::~TEmlExporter() = default;
+
+void TEmlExporter::SetTimeStamp(bool timeStamp)
+{
+    FTimeStamp = timeStamp;
+}
+
+void TEmlExporter::SetSkipSameMail(bool skipSameMail)
+{
+    FSkipSameMail = skipSameMail;
+}
+
+void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
+{
+    Q_ASSERT(source);
+    // Parsing writes the attachments, also for a mail skipped below.
+    const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
+    if (GetSaveDir().isEmpty())
+        return;
+
+    const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
+    EnsureFolder(folder);
+    if (FSkipSameMail) {
+        const QString messageId = mail.GetMessageId();
+        if (!messageId.isEmpty() && !FWrittenKeys.insert(folder + messageId).second)
+            return;
+    }
+
+    // The stored lines exactly, not the parsed mail: nothing is re-encoded.
+    const QByteArray content = TUtility::Join(source->GetLines(index), QByteArrayLiteral("\r\n"));
+    const QString path = WriteMailFile(folder, mail, content);
+    if (FTimeStamp)
+        SetExportFileTime(mail, path);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "project/TSaveNameBase.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TBasicMailParser;
+class TParsedMail;
+
+// The output folder of one mail of source, always ending with "/": saveDir
+// (a "/" appended when missing), and with makeDir one sub-folder per source
+// below it, named after the source: a file's name without its last extension
+// (mbox, Thunderbird, Outlook Express), else the folder's last component (EML
+// folder). A name of "." or ".." is made full-width so it never leads out;
+// an empty name gives saveDir itself.
+QString GetExportFilePath(const TBasicMailParser& source, const QString& saveDir, bool makeDir);
+
+// Makes folder with every missing parent. Failure is not reported here: a
+// folder that cannot be made shows up when the file is written into it.
+void EnsureFolder(const QString& folder);
+
+// Base of the exporters that write one file per mail (EML and text): the
+// naming settings, output and attachment folders, the owned naming strategy,
+// and the writing of one mail's file with its times.
+class TFileExporter : public TSaveNameSequenceData, public TSaveNameSubjectData, public TSaveNameMailParameterData {
+public:
+    TFileExporter();
+    TFileExporter(const TFileExporter&) = delete;
+    TFileExporter& operator=(const TFileExporter&) = delete;
+    virtual ~TFileExporter();
+
+    // 0 sequence, 1 subject, 2 body parameter; other values are ignored. A
+    // change drops the current strategy, so its counters start again.
+    void SetNameType(int nameType);
+    void SetFormat(const QString& format);
+    void SetBaseFormat(const QString& baseFormat);
+    void SetParameter(const QString& parameter);
+    // Stored unchecked; expanding treats below 0 as 0 and above 255 as 255.
+    void SetDigit(int digit);
+    void SetUseRegexp(bool useRegexp);
+    void SetMakeDir(bool makeDir);
+    // "" stays ""; any other folder gets a trailing "/" when it has none.
+    void SetSaveDir(const QString& saveDir);
+    // "" saves no attachments.
+    void SetAttachedFileDir(const QString& attachedFileDir);
+
+    QString GetSaveDir() const;
+    bool GetMakeDir() const;
+    QString GetAttachedFileDir() const;
+
+    QString GetFormat() const override;
+    int GetDigit() const override;
+    QString GetBaseFormat() const override;
+    QString GetParameter() const override;
+    bool GetUseRegexp() const override;
+
+    // Full path of the file for mail in folder (ending with "/"), from the
+    // naming strategy, made on first use from the naming type. Raises
+    // Exception for an invalid regular expression of the parameter.
+    QString MakeFileName(const QString& folder, const TParsedMail& mail);
+
+    // Writes content as the file of mail in folder and returns its path. The
+    // name comes from MakeFileName and must lie inside folder and the output
+    // folder. A sequence name replaces what is there (through a new file
+    // renamed over the entry, so a link is replaced, never written through);
+    // a subject or parameter name is created exclusively and, when someone
+    // took it meanwhile, the next name is asked for. Raises Exception naming
+    // the file and the system's reason when it cannot be created, written or
+    // closed; nothing half-written is left behind.
+    QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content);
+
+    // Sets the times of the file at path to the mail's date (30 December 1899
+    // 00:00 local time for a mail without a usable date); Linux keeps no
+    // settable creation time, so the access and change times. A file system
+    // that clamps the date is no failure. Raises Exception
+    // "タイムスタンプの変更に失敗しました。\n" + reason otherwise.
+    void SetExportFileTime(const TParsedMail& mail, const QString& path);
+
+private:
+    TSaveNameBase& NameStrategy();
+    std::unique_ptr<TSaveNameBase> CreateNameStrategy() const;
+
+    int FNameType = 0;
+    QString FFormat;
+    QString FBaseFormat;
+    int FDigit = 0;
+    QString FParameter;
+    QString FSaveDir;
+    bool FMakeDir = false;
+    bool FUseRegexp = false;
+    std::unique_ptr<TSaveNameBase> FNameStrategy;
+    QString FAttachedFileDir;
+};

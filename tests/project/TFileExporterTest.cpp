@@ -1,0 +1,429 @@
+#include "project/TFileExporter.h"
+
+#include "mail/Mail.h"
+#include "platform/Exception.h"
+#include "project/ExportTestSupport.h"
+#include "project/TFileExporter_p.h"
+#include "project/TParsedMail.h"
+#include "project/Tsequencenumber.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace ExportTest;
+
+namespace {
+
+TParsedMail Mail(QByteArrayView raw)
+{
+    return TParsedMail(std::make_unique<TMail>(Lines(raw), TMailParseOptions{}, DefaultMailCodePage,
+                                               QString()));
+}
+
+// Lets every write of this process beyond `bytes` bytes of a file fail with
+// EFBIG while alive, as a full disk would: a write failure that needs
+// neither a small file system nor permissions (the tests may run as root).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        struct rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FSignal);
+    }
+
+private:
+    struct rlimit FOld;
+    void (*FSignal)(int);
+};
+
+// ---------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------
+
+TEST(TFileExporter, SetSaveDirAddsTheDelimiterButKeepsEmpty)
+{
+    const struct {
+        const char* name;
+        QString given;
+        QString stored;
+    } rows[] = {
+        {"folder gets a delimiter", "/out", "/out/"},
+        {"folder with a delimiter", "/out/", "/out/"},
+        {"empty stays empty", "", ""},
+        {"relative folder", "out", "out/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFileExporter exporter;
+        exporter.SetSaveDir(row.given);
+        EXPECT_EQ(S(exporter.GetSaveDir()), S(row.stored));
+    }
+}
+
+TEST(TFileExporter, SettingsAreStoredAsGiven)
+{
+    TFileExporter exporter;
+    EXPECT_EQ(exporter.GetDigit(), 0);
+    EXPECT_TRUE(exporter.GetFormat().isEmpty());
+    EXPECT_FALSE(exporter.GetMakeDir());
+    exporter.SetDigit(2000000000);
+    exporter.SetFormat(QStringLiteral("<n>.eml"));
+    exporter.SetBaseFormat(QStringLiteral("<s>.txt"));
+    exporter.SetParameter(QStringLiteral("Id: (.*)"));
+    exporter.SetUseRegexp(true);
+    exporter.SetMakeDir(true);
+    exporter.SetAttachedFileDir(QStringLiteral("att"));
+    EXPECT_EQ(exporter.GetDigit(), 2000000000);
+    EXPECT_EQ(S(exporter.GetFormat()), "<n>.eml");
+    EXPECT_EQ(S(exporter.GetBaseFormat()), "<s>.txt");
+    EXPECT_EQ(S(exporter.GetParameter()), "Id: (.*)");
+    EXPECT_TRUE(exporter.GetUseRegexp());
+    EXPECT_TRUE(exporter.GetMakeDir());
+    EXPECT_EQ(S(exporter.GetAttachedFileDir()), "att");
+}
+
+TEST(TFileExporter, NameTypeOutsideTheThreeIsIgnoredAndAChangeRestartsCounting)
+{
+    TScratchFolder folder;
+    ASSERT_TRUE(WriteFile(folder / "abc.eml", ""));
+    const TParsedMail mail = Mail("Subject: abc\n\nbody");
+    TFileExporter exporter;
+    exporter.SetFormat(QStringLiteral("<n>.eml"));
+    exporter.SetBaseFormat(EmlBasePattern);
+
+    exporter.SetNameType(5);
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), mail)), S(folder / "1.eml"));
+    exporter.SetNameType(-1);
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), mail)), S(folder / "2.eml"));
+
+    exporter.SetFormat(QString());
+    exporter.SetNameType(1);
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), mail)), S(folder / "abc(1).eml"));
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), mail)), S(folder / "abc(2).eml"));
+    exporter.SetNameType(1);  // no change: the counters go on
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), mail)), S(folder / "abc(3).eml"));
+    exporter.SetNameType(0);
+    exporter.SetNameType(1);
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), mail)), S(folder / "abc(1).eml"));
+
+    exporter.SetParameter(QStringLiteral("Id:"));
+    exporter.SetNameType(2);
+    const TParsedMail withId = Mail("Subject: abc\n\nId:77");
+    EXPECT_EQ(S(exporter.MakeFileName(folder.Path(), withId)), S(folder / "77.eml"));
+}
+
+// ---------------------------------------------------------------------------
+// Output folder per source
+// ---------------------------------------------------------------------------
+
+TEST(GetExportFilePath, OneSubFolderPerSourceThatNeverLeadsOut)
+{
+    TScratchFolder stores;
+    for (const char* file : {"Inbox.mbx", "Inbox", "a.b.mbx", "...", ".hidden"})
+        ASSERT_TRUE(WriteFile(stores / file, ""));
+    ASSERT_TRUE(QDir().mkpath(stores / "saved"));
+    ASSERT_TRUE(QDir().mkpath(stores / "dot.dir"));
+
+    const struct {
+        const char* name;
+        QString source;
+        QString saveDir;
+        bool makeDir;
+        QString expected;
+    } rows[] = {
+        {"mbox file without its extension", stores / "Inbox.mbx", "/o", true, "/o/Inbox/"},
+        {"thunderbird file without extension", stores / "Inbox", "/o/", true, "/o/Inbox/"},
+        {"only the last extension goes", stores / "a.b.mbx", "/o", true, "/o/a.b/"},
+        {"eml folder with a delimiter", stores / "saved/", "/o", true, "/o/saved/"},
+        {"eml folder without a delimiter", stores / "saved", "/o", true, "/o/saved/"},
+        {"a folder keeps its dot", stores / "dot.dir", "/o", true, "/o/dot.dir/"},
+        {"a folder ending in .. stays inside", stores / "saved/..", "/o", true,
+         QString::fromUtf16(u"/o/\uFF0E\uFF0E/")},
+        {"a folder ending in . stays inside", stores / "saved/.", "/o", true, QString::fromUtf16(u"/o/\uFF0E/")},
+        {"a store named ... gives .. , kept inside", stores / "...", "/o", true,
+         QString::fromUtf16(u"/o/\uFF0E\uFF0E/")},
+        {"a store named .hidden has no name left", stores / ".hidden", "/o", true, "/o/"},
+        {"the root folder has no name", "/", "/o", true, "/o/"},
+        {"without the flag the folder itself", stores / "Inbox.mbx", "/o", false, "/o/"},
+        {"without the flag a delimiter is added", stores / "saved", "/o", false, "/o/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TFakeMailSource source(row.source);
+        EXPECT_EQ(S(GetExportFilePath(source, row.saveDir, row.makeDir)), S(row.expected));
+    }
+}
+
+TEST(EnsureFolder, MakesParentsAndKeepsQuietOnFailure)
+{
+    TScratchFolder folder;
+    EnsureFolder(folder / "a/b/c/");
+    EXPECT_TRUE(QFileInfo(folder / "a/b/c").isDir());
+    ASSERT_TRUE(WriteFile(folder / "plain", ""));
+    EnsureFolder(folder / "plain/sub/");
+    EXPECT_FALSE(QFileInfo::exists(folder / "plain/sub"));
+}
+
+// ---------------------------------------------------------------------------
+// Writing one file
+// ---------------------------------------------------------------------------
+
+TEST(LiesInside, OnlyNamesBelowTheFolder)
+{
+    const struct {
+        const char* name;
+        QString path;
+        QString folder;
+        bool inside;
+    } rows[] = {
+        {"a file in the folder", "/o/a.eml", "/o/", true},
+        {"a file in a sub-folder", "/o/s/a.eml", "/o/", true},
+        {"a climb that comes back", "/o/s/../a.eml", "/o/", true},
+        {"a doubled delimiter", "/o//a.eml", "/o/", true},
+        {"the parent", "/o/../a.eml", "/o/", false},
+        {"the folder itself", "/o/.", "/o/", false},
+        {"the folder's parent by name", "/o/..", "/o/", false},
+        {"a sibling sharing the prefix", "/out/a.eml", "/o/", false},
+        {"relative folder", "o/a.eml", "o/", true},
+        {"relative climb", "o/../a.eml", "o/", false},
+        {"current folder", "./a.eml", "./", true},
+        {"current folder climb", "./../a.eml", "./", false},
+        {"root folder", "/a.eml", "/", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ExportFile::LiesInside(row.path, row.folder), row.inside);
+    }
+}
+
+enum class Kind { Nothing, File, Folder, LinkToOutside, DanglingLink, UnderPlainFile };
+
+// Prepares "x.eml" in folder as kind and returns the path to write;
+// `outside` is the file a link points at.
+QString Prepare(const TScratchFolder& folder, const QString& outside, Kind kind)
+{
+    const QString path = folder / "x.eml";
+    switch (kind) {
+    case Kind::Nothing:
+        break;
+    case Kind::File:
+        WriteFile(path, "old");
+        break;
+    case Kind::Folder:
+        QDir().mkpath(path);
+        break;
+    case Kind::LinkToOutside:
+        QFile::link(outside, path);
+        break;
+    case Kind::DanglingLink:
+        QFile::link(folder / "missing", path);
+        break;
+    case Kind::UnderPlainFile:
+        WriteFile(folder / "plain", "plain");
+        return folder / "plain/x.eml";
+    }
+    return path;
+}
+
+struct WriteRow {
+    const char* name;
+    Kind kind;
+    bool created;           // CreateNewFile's answer
+    bool createRaises;      // CreateNewFile raises
+    bool replaceRaises;     // ReplaceFile raises
+    QByteArray afterCreate; // what x.eml holds afterwards ("<dir>", "<link>")
+    QByteArray afterReplace;
+};
+
+const WriteRow kWrite[] = {
+    {"a free name", Kind::Nothing, true, false, false, "new", "new"},
+    {"an existing file", Kind::File, false, false, false, "old", "new"},
+    {"a folder", Kind::Folder, false, false, true, "<dir>", "<dir>"},
+    {"a link to a file outside", Kind::LinkToOutside, false, false, false, "<link>", "new"},
+    {"a dangling link", Kind::DanglingLink, false, false, false, "<link>", "new"},
+};
+
+TEST(ExportFile, CreateNeverOpensATakenNameAndReplaceNeverFollowsALink)
+{
+    for (const WriteRow& row : kWrite) {
+        SCOPED_TRACE(row.name);
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(replace ? "replace" : "create");
+            TScratchFolder folder;
+            ASSERT_TRUE(WriteFile(folder / "outside", "keep"));
+            const QString path = Prepare(folder, folder / "outside", row.kind);
+            bool raised = false;
+            bool created = false;
+            try {
+                if (replace)
+                    ExportFile::ReplaceFile(path, "new");
+                else
+                    created = ExportFile::CreateNewFile(path, "new");
+            } catch (const Exception& e) {
+                raised = true;
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ファイルの作成に失敗しました。\n") + path + u'\n'))
+                    << S(e.Message());
+            }
+            EXPECT_EQ(raised, replace ? row.replaceRaises : row.createRaises);
+            if (!replace) {
+                EXPECT_EQ(created, row.created);
+            }
+            // Nothing else is left behind (no temporary file).
+            EXPECT_EQ(Tree(folder.Path()),
+                      (TTree{{"x.eml", replace ? row.afterReplace : row.afterCreate}, {"outside", "keep"}}));
+        }
+    }
+}
+
+TEST(ExportFile, ACreateUnderAPlainFileRaisesWithTheNameAndTheReason)
+{
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "create");
+        TScratchFolder folder;
+        const QString path = Prepare(folder, QString(), Kind::UnderPlainFile);
+        try {
+            if (replace)
+                ExportFile::ReplaceFile(path, "new");
+            else
+                ExportFile::CreateNewFile(path, "new");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            const QString expected = QStringLiteral("ファイルの作成に失敗しました。\n") + path + u'\n';
+            EXPECT_TRUE(e.Message().startsWith(expected)) << S(e.Message());
+            EXPECT_GT(e.Message().size(), expected.size()) << "the system's reason is missing";
+        }
+        EXPECT_EQ(Tree(folder.Path()), (TTree{{"plain", "plain"}}));
+    }
+}
+
+TEST(ExportFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
+{
+    const QByteArray content(4096, 'm');
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "create");
+        TScratchFolder folder;
+        if (replace) {
+            ASSERT_TRUE(WriteFile(folder / "x.eml", "old"));
+        }
+        QString message;
+        {
+            TFileSizeLimit limit(100);
+            try {
+                if (replace)
+                    ExportFile::ReplaceFile(folder / "x.eml", content);
+                else
+                    ExportFile::CreateNewFile(folder / "x.eml", content);
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.contains(folder / "x.eml")) << S(message);
+        EXPECT_TRUE(message.contains(QStringLiteral("書き込めません"))) << S(message);
+        EXPECT_EQ(Tree(folder.Path()), (replace ? TTree{{"x.eml", "old"}} : TTree{}));
+    }
+}
+
+TEST(TFileExporter, WriteMailFileKeepsEveryNameInsideTheFolder)
+{
+    const struct {
+        const char* name;
+        QString format;
+        const char* error;  // start of the message, nullptr when written
+        QString written;    // relative to the output folder
+    } rows[] = {
+        {"a climbing pattern is refused", "../<n>.eml", "出力先フォルダの外にファイルを作成することはできません。", {}},
+        {"a pattern naming the folder itself is refused", "<s>.", "出力先フォルダの外にファイルを作成することはできません。",
+         {}},
+        {"a missing sub-folder fails the create", "sub/<n>.eml", "ファイルの作成に失敗しました。", {}},
+        {"an existing sub-folder is fine", "made/<n>.eml", nullptr, "made/1.eml"},
+        {"a climb that comes back is fine", "made/../<n>.eml", nullptr, "1.eml"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder outer;
+        const QString out = outer / "out/";
+        ASSERT_TRUE(QDir().mkpath(out + "made"));
+        TFileExporter exporter;
+        exporter.SetSaveDir(out);
+        exporter.SetFormat(row.format);
+        const TParsedMail mail = Mail("Subject: s\n\nbody");
+        try {
+            const QString path = exporter.WriteMailFile(out, mail, "content");
+            EXPECT_EQ(row.error, nullptr) << "written to " << S(path);
+            EXPECT_EQ(ReadFile(out + row.written), "content");
+        } catch (const Exception& e) {
+            ASSERT_NE(row.error, nullptr) << S(e.Message());
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(row.error))) << S(e.Message());
+        }
+        TTree tree = Tree(outer.Path());
+        tree.erase("out");
+        tree.erase("out/made");
+        if (row.written.size())
+            tree.erase("out/" + row.written);
+        EXPECT_TRUE(tree.empty()) << S(tree.empty() ? QString() : tree.begin()->first);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File times
+// ---------------------------------------------------------------------------
+
+TEST(TFileExporter, SetExportFileTimeUsesTheMailDate)
+{
+    UseTokyoTime();
+    const struct {
+        const char* name;
+        QByteArray header;
+        qint64 seconds;
+    } rows[] = {
+        // 2014-02-01 01:20:30 UTC.
+        {"Tokyo date", "Date: Sat, 01 Feb 2014 10:20:30 +0900\n", 1391217630},
+        // 2014-02-01 04:00:00 UTC.
+        {"New York date", "Date: Fri, 31 Jan 2014 23:00:00 -0500\n", 1391227200},
+        {"JST zone name", "Date: Sat, 01 Feb 2014 10:20:30 JST\n", 1391217630},
+        {"no Date header", "", DayZeroTokyo},
+        {"Date 0", "Date: 0\n", DayZeroTokyo},
+        {"a Date that is no date", "Date: someday\n", DayZeroTokyo},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder folder;
+        ASSERT_TRUE(WriteFile(folder / "m.eml", "x"));
+        TFileExporter exporter;
+        exporter.SetExportFileTime(Mail(row.header + "Subject: s\n\nbody"), folder / "m.eml");
+        // A file system that clamps 1899 to its earliest time is no failure.
+        EXPECT_TRUE(SameFileTime(ModifiedSeconds(folder / "m.eml"), row.seconds))
+            << ModifiedSeconds(folder / "m.eml");
+    }
+}
+
+TEST(TFileExporter, SetExportFileTimeOnAMissingFileRaises)
+{
+    TScratchFolder folder;
+    TFileExporter exporter;
+    try {
+        exporter.SetExportFileTime(Mail("Subject: s\n\nbody"), folder / "missing.eml");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("タイムスタンプの変更に失敗しました。\n")
+                                           + folder / "missing.eml"))
+            << S(e.Message());
+    }
+}
+
+} // namespace
