@@ -17,15 +17,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using ExportFile::MaxCreateAttempts;
+
 namespace {
 
 const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
 const QString TimeStampFailed = QStringLiteral("タイムスタンプの変更に失敗しました。\n");
 const QString OutsideFolder = QStringLiteral("出力先フォルダの外にファイルを作成することはできません。\n");
-
-// Names tried before giving up when every one of them is taken between the
-// test and the creation (another program writing into the same folder).
-constexpr int MaxCreateAttempts = 100;
 
 QString WithDelimiter(const QString& folder)
 {
@@ -102,6 +100,17 @@ bool CreateNewFile(const QString& path, const QByteArray& content)
     }
     WriteAndClose(fd, name, path, content);
     return true;
+}
+
+QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content)
+{
+    QString path;
+    for (int attempt = 0; attempt < MaxCreateAttempts; ++attempt) {
+        path = nextName();
+        if (CreateNewFile(path, content))
+            return path;
+    }
+    RaiseCreateFailed(path, EEXIST);
 }
 
 // The bytes go to a new file beside the old one that is then renamed over
@@ -278,22 +287,20 @@ QString TFileExporter::MakeFileName(const QString& folder, const TParsedMail& ma
 
 QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content)
 {
-    QString path;
-    for (int attempt = 0; attempt < MaxCreateAttempts; ++attempt) {
-        path = MakeFileName(folder, mail);
+    const auto nextName = [&]() {
+        const QString path = MakeFileName(folder, mail);
         // The pattern is the user's own and may hold "/" (a sub-folder made
         // beforehand), but it must not lead out of the output folder.
         if (!ExportFile::LiesInside(path, folder)
             || (!FSaveDir.isEmpty() && !ExportFile::LiesInside(path, FSaveDir)))
             throw Exception(OutsideFolder + path);
-        if (FNameType == 0) {
-            ExportFile::ReplaceFile(path, content);
-            return path;
-        }
-        if (ExportFile::CreateNewFile(path, content))
-            return path;
-    }
-    RaiseCreateFailed(path, EEXIST);
+        return path;
+    };
+    if (FNameType != 0)
+        return ExportFile::CreateUnderFreeName(nextName, content);
+    const QString path = nextName();
+    ExportFile::ReplaceFile(path, content);
+    return path;
 }
 
 void TFileExporter::SetExportFileTime(const TParsedMail& mail, const QString& path)

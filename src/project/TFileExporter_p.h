@@ -3,8 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // How TFileExporter writes one file; private to it and its tests.
 namespace ExportFile {
+
+// Names tried before giving up when every one of them is taken between the
+// choice and the creation (another program writing into the same folder).
+inline constexpr int MaxCreateAttempts = 100;
 
 // Whether path names something strictly below folder once "." and ".." are
 // resolved as text (links are the user's own and are not resolved).
@@ -17,6 +23,13 @@ bool LiesInside(const QString& path, const QString& folder);
 // and the file write error (naming the file and reason) when writing or
 // closing fails; the half-written file is removed then.
 bool CreateNewFile(const QString& path, const QByteArray& content);
+
+// Creates a file under the first name from nextName that CreateNewFile can
+// take: a name someone took since it was chosen (EEXIST) asks nextName for
+// the next one. Returns the path. Raises as CreateNewFile does, and with the
+// create message and the system's "file exists" when MaxCreateAttempts
+// names in a row are all taken; nextName may raise as well.
+QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content);
 
 // Replaces whatever entry is at path (a file, a link, nothing) by a new file
 // holding content, through a temporary file renamed over it. Raises as

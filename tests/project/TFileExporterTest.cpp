@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
@@ -335,6 +338,42 @@ TEST(ExportFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
         EXPECT_TRUE(message.contains(folder / "x.eml")) << S(message);
         EXPECT_TRUE(message.contains(QStringLiteral("書き込めません"))) << S(message);
         EXPECT_EQ(Tree(folder.Path()), (replace ? TTree{{"x.eml", "old"}} : TTree{}));
+    }
+}
+
+TEST(ExportFile, ANameTakenSinceItWasChosenMovesOnToTheNext)
+{
+    const struct {
+        const char* name;
+        QStringList names;     // handed out in turn; the last one again and again
+        QString created;       // "" when the creation fails
+        int asked;
+    } rows[] = {
+        {"a free name at once", {"a.eml"}, "a.eml", 1},
+        {"a taken file, then a free name", {"file.eml", "a.eml"}, "a.eml", 2},
+        {"a folder and a dangling link, then a free name", {"dir.eml", "link.eml", "a.eml"}, "a.eml", 3},
+        {"every name taken gives up", {"file.eml"}, "", ExportFile::MaxCreateAttempts},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder folder;
+        ASSERT_TRUE(WriteFile(folder / "file.eml", "old"));
+        ASSERT_TRUE(QDir().mkpath(folder / "dir.eml"));
+        ASSERT_TRUE(QFile::link(folder / "missing", folder / "link.eml"));
+        int asked = 0;
+        const auto nextName = [&]() {
+            return folder / row.names[std::min<qsizetype>(asked++, row.names.size() - 1)];
+        };
+        try {
+            EXPECT_EQ(S(ExportFile::CreateUnderFreeName(nextName, "new")), S(folder / row.created));
+            EXPECT_EQ(ReadFile(folder / row.created), "new");
+        } catch (const Exception& e) {
+            EXPECT_TRUE(row.created.isEmpty()) << S(e.Message());
+            EXPECT_EQ(S(e.Message()), S(QStringLiteral("ファイルの作成に失敗しました。\n") + folder / "file.eml" + u'\n'
+                                        + QString::fromLocal8Bit(strerror(EEXIST))));
+        }
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_EQ(ReadFile(folder / "file.eml"), "old");
     }
 }
 
