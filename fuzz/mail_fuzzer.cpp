@@ -1,0 +1,85 @@
+// The whole mail model from raw lines: header block, single-part and
+// multipart bodies, attachments written into a fresh folder per input. Every
+// file written must lie directly inside that folder.
+
+#include "FuzzSupport.h"
+
+#include "mail/Mail.h"
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const int CodePages[] = {DefaultMailCodePage, 0xFFFF, 932, 65001};
+
+void Read(const TMail& mail)
+{
+    mail.GetHeaders();
+    mail.GetHeadersWithAttachments();
+    mail.GetBody();
+    mail.GetBoundary();
+    mail.GetAttachmentNames();
+    mail.GetAllText();
+    mail.GetBodyText();
+    mail.GetHeaderLines();
+    mail.GetHeaderText();
+    mail.GetAddressList(QStringLiteral("TO:"));
+    mail.GetAddressList(QStringLiteral("FROM:"));
+    mail.GetHeaderValue(QStringLiteral("RECEIVED:"));
+    mail.GetFileName();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Fuzz::Init();
+    return 0;
+}
+
+// The first byte chooses: bit 0 prefer HTML, bit 1 read as an .eml file,
+// bit 2 write attachments, bits 3-4 the code page handed to the mail.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QByteArray bytes = Fuzz::Bytes(data, size);
+    const unsigned choice = Fuzz::TakeByte(bytes);
+    TMailParseOptions options;
+    options.BodyPreference = (choice & 1) ? BodyPreferHtml : BodyPreferPlain;
+    const int codePage = CodePages[(choice >> 3) & 3];
+    const RawLines lines = Fuzz::Lines(bytes);
+
+    Fuzz::TScratch scratch;
+    const QString folder = (choice & 4) ? scratch.Box() + QStringLiteral("/att") : QString();
+    {
+        Fuzz::TWriteConfinement confinement(scratch.Box());
+        try {
+            if (choice & 2) {
+                TEMLMail mail(lines, options, folder);
+                Read(mail);
+            } else {
+                TMail mail(lines, options, codePage, folder);
+                Read(mail);
+            }
+        } catch (const Exception&) {
+        }
+    }
+
+    const QStringList outside = scratch.WrittenOutside();
+    Fuzz::Check(outside.isEmpty(), "written outside the box", outside.join(u'\n'));
+    const QFileInfoList box = QDir(scratch.Box()).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : box)
+        Fuzz::Check(entry.fileName() == QLatin1String(".tmp")
+                        || (entry.fileName() == QLatin1String("att") && !folder.isEmpty()),
+                    "unexpected entry beside the attachment folder", entry.filePath());
+    if (!folder.isEmpty()) {
+        const QFileInfoList written = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& file : written)
+            Fuzz::Check(file.isFile() && !file.isSymLink(), "attachment that is no plain file",
+                        file.filePath());
+    }
+    return 0;
+}
