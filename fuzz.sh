@@ -79,7 +79,7 @@ case $1 in
     if [[ $2 =~ ^[0-9]+$ ]]; then
       mkdir -p "$BUILD/corpus/$t" "$BUILD/findings/$t" "fuzz/corpus/$t"
       # shellcheck disable=SC2046
-      exec "$BUILD/fuzz/${t}_fuzzer" $(options "$t") -max_total_time="$2" -jobs=1 -workers=1 \
+      exec "$BUILD/fuzz/${t}_fuzzer" $(options "$t") -max_total_time="$2" \
            -artifact_prefix="$BUILD/findings/$t/" "$BUILD/corpus/$t" "fuzz/corpus/$t"
     fi
     shift

@@ -1,0 +1,238 @@
+// Hostile mails through the whole path from the stored file to the files
+// written: names that climb out of the attachment folder or do not fit a
+// file system, nesting and part counts far beyond any real mail, a header
+// line and a body of many megabytes, and an Outlook Express store whose
+// header claims 2^31 messages. Each must end as a mail (or the reader's
+// error), with every file inside the attachment folder and memory bounded.
+
+#include "mail/Mail.h"
+#include "mail/MailMultipart.h"
+#include "mail/MailTestSupport.h"
+#include "mail/SaveAttachedFile.h"
+#include "mail/stores/DBXParser.h"
+#include "mail/stores/DbxFileSupport.h"
+#include "platform/Exception.h"
+#include "text/Base64.h"
+#include "text/StringUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using TFiles = std::map<QString, QByteArray>;
+
+const QByteArray Dir = "<dir>";
+
+// The mail stored as an .eml file below root, read back as the EML reader
+// reads a file, and parsed with attachments written to root/a/b/att: a name
+// that climbs out by two levels still lands below root, where the test
+// looks.
+struct TStoredMail {
+    explicit TStoredMail(const QByteArray& text)
+        : Text(text)
+    {
+        QFile file(Root.Sub(QStringLiteral("mail.eml")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+
+    std::unique_ptr<TBasicMail> Read()
+    {
+        const RawLines lines = TUtility::LoadArrayFromFile(Root.Sub(QStringLiteral("mail.eml")), 64);
+        return std::make_unique<TEMLMail>(lines, TMailParseOptions{}, Attachments());
+    }
+
+    QString Attachments() const { return Root.Sub(QStringLiteral("a/b/att")); }
+
+    // Everything below root apart from the attachment folder's contents
+    // must be exactly what the test made.
+    void ExpectNothingElse(bool attachmentsWritten) const
+    {
+        EXPECT_EQ(FolderContents(Root.Path()), (TFiles{{"a", Dir}, {"mail.eml", Text}}));
+        EXPECT_EQ(FolderContents(Root.Sub(QStringLiteral("a"))), (TFiles{{"b", Dir}}));
+        EXPECT_EQ(FolderContents(Root.Sub(QStringLiteral("a/b"))),
+                  (attachmentsWritten ? TFiles{{"att", Dir}} : TFiles{}));
+    }
+
+    TTestFolder Root;
+    QByteArray Text;
+};
+
+// The peak resident memory of this process since the last Reset, in bytes
+// (the kernel's high-water mark, reset through /proc/self/clear_refs).
+class TPeakMemory {
+public:
+    static bool Reset()
+    {
+        QFile file(QStringLiteral("/proc/self/clear_refs"));
+        return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+    }
+    static qint64 Peak() { return Status("VmHWM:"); }
+    static qint64 Now() { return Status("VmRSS:"); }
+
+private:
+    static qint64 Status(const char* key)
+    {
+        QFile file(QStringLiteral("/proc/self/status"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.mid(qstrlen(key)).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+        return -1;
+    }
+};
+
+QByteArray Attachment(const QByteArray& disposition, const QByteArray& body)
+{
+    return "Content-Type: application/octet-stream\n"
+           "Content-Disposition: attachment; " + disposition + "\n"
+           "Content-Transfer-Encoding: base64\n\n" + TBase64::Encode(body, true) + "\n";
+}
+
+struct NameRow {
+    const char* Row;
+    QByteArray Name;      // as written in the filename parameter
+    QByteArray Expected;  // the file created, UTF-8
+};
+
+const NameRow NameRows[] = {
+    {"climbs out with ..", "../../x", "x"},
+    {"absolute path", "/etc/passwd", "passwd"},
+    {"Windows separator", "a\\b", "b"},
+    {"the parent folder itself", "..", "\xef\xbc\x8e\xef\xbc\x8e"},  // two U+FF0E
+    // 296 + 4 = 300 bytes; Linux allows 255 per name, with room kept for "(9999)".
+    {"300 bytes", QByteArray(296, 'n') + ".txt", QByteArray(245, 'n') + ".txt"},
+    {"control characters", "a\x01" "b\tc\x1f.txt", "a b c .txt"},
+};
+
+TEST(HostileInput, AttachmentNamesStayInsideTheFolder)
+{
+    for (const NameRow& row : NameRows) {
+        for (bool multipart : {true, false}) {
+            SCOPED_TRACE(std::string(row.Row) + (multipart ? ", multipart" : ", single part"));
+            const QByteArray payload = QByteArray("payload of ") + row.Row;
+            const QByteArray part = Attachment("filename=\"" + row.Name + "\"", payload);
+            TStoredMail stored(multipart ? "Subject: x\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                               "--b\n" + part + "--b--\n"
+                                         : "Subject: x\n" + part);
+            const std::unique_ptr<TBasicMail> mail = stored.Read();
+            const QString expected = QString::fromUtf8(row.Expected);
+            EXPECT_EQ(mail->GetAttachmentNames(), QStringList{expected});
+            EXPECT_EQ(FolderContents(stored.Attachments()), (TFiles{{expected, payload}}));
+            stored.ExpectNothingElse(true);
+        }
+    }
+}
+
+TEST(HostileInput, DeepNestingStopsAtTheDepthLimit)
+{
+    constexpr int Levels = 10000;
+    QByteArray text = "Subject: deep\n";
+    for (int level = 0; level < Levels; ++level) {
+        const QByteArray boundary = "L" + QByteArray::number(level);
+        text += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\n\n--" + boundary + "\n";
+    }
+    text += Attachment("filename=deep.txt", "deep");
+    for (int level = Levels - 1; level > 0; --level)
+        text += "--L" + QByteArray::number(level) + "--\n";
+    // A part of the outermost multipart after the deep one is still read.
+    text += "--L0\n" + Attachment("filename=top.txt", "top") + "--L0--\n";
+
+    TStoredMail stored(text);
+    const std::unique_ptr<TBasicMail> mail = stored.Read();
+    EXPECT_EQ(mail->GetAttachmentNames(), QStringList{QStringLiteral("top.txt")});
+    EXPECT_EQ(FolderContents(stored.Attachments()), (TFiles{{"top.txt", "top"}}));
+    stored.ExpectNothingElse(true);
+    static_assert(MaxMultipartDepth < Levels);
+}
+
+TEST(HostileInput, ManyPartsWithOneNameAreNumberedUpToTheLimit)
+{
+    constexpr int Parts = 10000;
+    static_assert(MaxAttachmentNameNumber < Parts);
+    QByteArray text = "Subject: many\nContent-Type: multipart/mixed; boundary=m\n\n";
+    for (int n = 1; n <= Parts; ++n)
+        text += "--m\nContent-Disposition: attachment; filename=same.txt\n\n" + QByteArray::number(n) + "\n";
+    text += "--m--\n";
+
+    TStoredMail stored(text);
+    const std::unique_ptr<TBasicMail> mail = stored.Read();
+    const TFiles files = FolderContents(stored.Attachments());
+    EXPECT_EQ(files.size(), size_t(MaxAttachmentNameNumber));
+    EXPECT_EQ(files.at(QStringLiteral("same.txt")), "1");
+    EXPECT_EQ(files.at(QStringLiteral("same(2).txt")), "2");
+    EXPECT_EQ(files.at(QStringLiteral("same(9999).txt")), "9999");
+    EXPECT_EQ(mail->GetAttachmentNames().size(), MaxAttachmentNameNumber);
+    stored.ExpectNothingElse(true);
+}
+
+TEST(HostileInput, HeaderLineOf50MegabytesIsKept)
+{
+    constexpr qsizetype Size = 50 * 1024 * 1024;
+    TStoredMail stored("Subject: " + QByteArray(Size, 'h') + "\n\nbody\n");
+    ASSERT_TRUE(TPeakMemory::Reset());
+    const qint64 before = TPeakMemory::Now();
+    {
+        const std::unique_ptr<TMail> mail(static_cast<TMail*>(stored.Read().release()));
+        EXPECT_EQ(mail->GetHeaderValue(QStringLiteral("SUBJECT:")).size(), Size);
+        EXPECT_EQ(mail->GetBody(), QStringList{QStringLiteral("body")});
+    }
+    // The line, its text in UTF-16 (twice the bytes), the header map's copy
+    // and the decoded header lines: about seven times the line.
+    EXPECT_LT(TPeakMemory::Peak() - before, 10 * Size);
+    stored.ExpectNothingElse(false);
+}
+
+TEST(HostileInput, Base64BodyOf100MegabytesStaysWithinMemory)
+{
+    constexpr qsizetype Size = 75 * 1024 * 1024;  // 100 MiB once encoded
+    QByteArray data(Size, '\0');
+    for (qsizetype i = 0; i < Size; ++i)
+        data[i] = char(i * 131 / 7);
+    const QByteArray text = "Subject: big\nContent-Type: multipart/mixed; boundary=z\n\n--z\n"
+        + Attachment("filename=big.bin", data) + "--z--\n";
+    data = QByteArray();
+    TStoredMail stored(text);
+    ASSERT_TRUE(TPeakMemory::Reset());
+    const qint64 before = TPeakMemory::Now();
+    {
+        const std::unique_ptr<TBasicMail> mail = stored.Read();
+        EXPECT_EQ(mail->GetAttachmentNames(), QStringList{QStringLiteral("big.bin")});
+    }
+    const qint64 used = TPeakMemory::Peak() - before;
+    EXPECT_LT(used, 3 * text.size()) << used / (1024 * 1024) << " MiB";
+    EXPECT_EQ(QFileInfo(stored.Attachments() + QStringLiteral("/big.bin")).size(), Size);
+    stored.ExpectNothingElse(true);
+}
+
+TEST(HostileInput, DbxWhoseHeaderCountIs2To31)
+{
+    DbxGen::File store;
+    store.Root = DbxGen::Leaf({DbxGen::MailMessage("Subject: one\r\n\r\nbody\r\n")});
+    store.MessageCount = 0x80000000u;
+    TTestFolder folder;
+    const QString path = folder.Sub(QStringLiteral("Inbox.dbx"));
+    ASSERT_TRUE(DbxGen::Save(path, DbxGen::Build(store).Bytes));
+
+    ASSERT_TRUE(TPeakMemory::Reset());
+    const qint64 before = TPeakMemory::Now();
+    TDBXParser parser(path, TMailParseOptions{});
+    try {
+        parser.GetCount();
+        ADD_FAILURE() << "no exception";
+    } catch (const DbxException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error allocating memory !"));
+    }
+    // The store stays usable and empty; nothing near 2^31 entries was allocated.
+    EXPECT_EQ(parser.GetCount(), 0);
+    EXPECT_LT(TPeakMemory::Peak() - before, 64 * 1024 * 1024);
+}
+
+} // namespace
