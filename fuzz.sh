@@ -14,6 +14,9 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 
 BUILD=build-fuzz
+# A smaller quarantine for freed memory, handed back to the system: a long
+# run otherwise grows past a gigabyte without any leak.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:allocator_release_to_os_interval_ms=2000}
 
 usage() {
   sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
@@ -30,9 +33,14 @@ targets() {
 
 build() {
   qv_install_packages
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQV_FUZZ=ON >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)" --target "${1:-fuzz_targets}"
+  mkdir -p "$BUILD"
+  # Two runs started together build one after the other, never at once.
+  (
+    flock 9
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DQV_FUZZ=ON >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" --target "${1:-fuzz_targets}"
+  ) 9>"$BUILD/.build-lock"
 }
 
 # Limits every run shares: an input slower than 25 s is a hang, one

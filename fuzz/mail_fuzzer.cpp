@@ -5,9 +5,12 @@
 #include "FuzzSupport.h"
 
 #include "mail/Mail.h"
+#include "mail/stores/BasicMailParser.h"
+#include "mail/stores/ExportTarget.h"
 #include "platform/Exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -39,7 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// The first byte chooses: bit 0 prefer HTML, bit 1 read as an .eml file,
+// The first byte chooses: bit 0 prefer HTML, bit 1 read through the EML
+// folder reader,
 // bit 2 write attachments, bits 3-4 the code page handed to the mail.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -52,12 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Fuzz::TScratch scratch;
     const QString folder = (choice & 4) ? scratch.Box() + QStringLiteral("/att") : QString();
+    const QString store = scratch.Box() + QStringLiteral("/store");
+    if (choice & 2) {
+        QDir().mkpath(store);
+        QFile file(store + QStringLiteral("/mail.eml"));
+        Fuzz::Check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                    "cannot write the input file");
+    }
     {
         Fuzz::TWriteConfinement confinement(scratch.Box());
         try {
             if (choice & 2) {
-                TEMLMail mail(lines, options, folder);
-                Read(mail);
+                // Through the EML folder reader, as a stored .eml file.
+                const std::unique_ptr<TBasicMailParser> reader
+                    = TExportTarget(TargetType::EML, store).CreateParser();
+                for (int i = 0; i < reader->GetCount(); ++i) {
+                    const std::unique_ptr<TBasicMail> mail = reader->CreateMail(i, folder);
+                    Read(static_cast<const TMail&>(*mail));
+                }
             } else {
                 TMail mail(lines, options, codePage, folder);
                 Read(mail);
@@ -72,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : box)
         Fuzz::Check(entry.fileName() == QLatin1String(".tmp")
+                        || (entry.fileName() == QLatin1String("store") && (choice & 2))
                         || (entry.fileName() == QLatin1String("att") && !folder.isEmpty()),
                     "unexpected entry beside the attachment folder", entry.filePath());
     if (!folder.isEmpty()) {

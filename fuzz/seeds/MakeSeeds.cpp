@@ -7,6 +7,9 @@
 // converters the targets exercise.
 
 #include "mail/stores/DbxFileSupport.h"
+#include "mail/stores/ExportTarget.h"
+#include "platform/TMemIniFile.h"
+#include "project/TProjectConf.h"
 #include "text/ArchiveFixturesSupport.h"
 #include "text/Base64.h"
 
@@ -195,11 +198,18 @@ void Archives(const QString& temp)
                 continue;
             const QByteArray name = QByteArray(k.Name) + (bad ? "-hostile" : "");
             Put("archive", name.constData(), With(k.Selector, ReadAll(path)));
+            // The mbox target reads the same bytes as a store named *.zip,
+            // *.tgz or *.tar (its name table, bits 5-7 of the first byte).
+            const int mboxName = k.Kind == LibarchiveKind::Zip ? 2 : k.Kind == LibarchiveKind::Tgz ? 3
+                : k.Kind == LibarchiveKind::Tar ? 5 : 0;
+            if (mboxName && !bad)
+                Put("mbox", (QByteArray("archive-") + k.Name).constData(), With(mboxName << 5, ReadAll(path)));
         }
     }
     const QByteArray lzh = LzhArchive({LzhLevel0Member("inbox.mbx", mbox), LzhLevel1Member("dir", "b.mbx", mbox),
                                        LzhLevel2Member("d1\xff" "d2", "c.mbx", mbox)});
     Put("archive", "lzh-levels", With(0, lzh));
+    Put("mbox", "archive-lzh", With(4 << 5, lzh));
     Put("archive", "lzh-hostile",
         With(1, LzhArchive({LzhLevel0Member("..\\up.mbx", mbox), LzhLevel2Member("..", "x", mbox)})));
     QByteArray lh5 = LzhArchive({LzhLevel0Member("c.mbx", mbox)});
@@ -242,6 +252,37 @@ void Dbx()
 
     File empty;
     Put("dbx", "empty-store", Build(empty).Bytes);
+}
+
+// --- projects --------------------------------------------------------------
+
+void Projects(const QString& temp)
+{
+    TProjectConf project([] { return TDateTime::EncodeDate(2014, 3, 7); });
+    project.SetKeyword(QString::fromUtf8(Utf8Nihon) + QStringLiteral(" \"quoted words\""));
+    project.SetAnyWord(QStringLiteral("a|b"));
+    project.SetNoWord(QStringLiteral("spam"));
+    project.SetPlace(3);
+    project.SetStartDateEnabled(true);
+    project.SetStartDate(TDateTime::EncodeDate(2001, 2, 3));
+    project.SetFileType(TProjectConf::FileTypeHtml);
+    project.GetTargets()->push_back(TExportTarget(TargetType::EML, QStringLiteral("/home/u/mail")));
+    project.GetTargets()->push_back(TExportTarget(TargetType::DBX, QStringLiteral("/d/") + QString::fromUtf8(Utf8Nihon) + QStringLiteral(".dbx")));
+    project.GetTargets()->push_back(TExportTarget(TargetType::MBOX, QStringLiteral("/m/inbox.tgz")));
+    project.GetTargets()->push_back(TExportTarget(TargetType::THUNDERBIRD, QStringLiteral("/t/Inbox")));
+    project.SetTextFormat(QStringLiteral("%Y%m%d_%SUBJECT%"));
+    project.SetExportCsvFileName(QStringLiteral("/out/list.csv"));
+    project.ExportAttachedFileOnly = QStringLiteral("/out/att");
+    const QString path = temp + QStringLiteral("/p.qvn");
+    for (int variant = 0; variant < 2; ++variant) {
+        QFile::remove(path);
+        TMemIniFile ini(path);
+        project.SaveProject(ini);
+        ini.UpdateFile();
+        Put("project", variant ? "auto-run" : "all-fields", ReadAll(path));
+        project.SetAutoExec(true);
+    }
+    Put("project", "huge-target-count", Crlf("[TARGET]\nSIZE=2147483647\nTYPE0=9\nPATH0= x \n"));
 }
 
 } // namespace
@@ -294,7 +335,15 @@ int main(int argc, char** argv)
     Put("ini", "settings-utf16le", Raw("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0"));
     Put("ini", "settings-utf16be", Raw("\xfe\xff\0[\0S\0]\0\n\0k\0=\0-\0" "2"));
 
+    const QByteArray status = "From a Fri Mar  7 09:05:00 2014\nX-Mozilla-Status: 0009\n\nbody\n";
+    Put("thunderbird", "deleted", With(0, status));
+    Put("thunderbird", "kept", With(3, QByteArray(status).replace("0009", "0001")));
+    Put("thunderbird", "trailing-blank", With(5, Crlf(QByteArray(status).replace("0009", "000F "))));
+    Put("thunderbird", "status-in-body", With(7, "From a\nSubject: s\n\nX-Mozilla-Status: 8\nX-Mozilla-Status: 0\n"));
+    Put("thunderbird", "short-status-and-cr", With(1, "X-Mozilla-Status:\rX\r\nX-Mozilla-Status:8\n"));
+
     Archives(temp.path());
+    Projects(temp.path());
     Dbx();
     return 0;
 }

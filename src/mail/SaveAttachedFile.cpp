@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Utility::Common;
@@ -22,6 +24,19 @@ namespace {
 const QString FolderFailed = QStringLiteral("フォルダの作成に失敗しました。\n");
 const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
 const QString WriteFailed = QStringLiteral("ファイルの書き込みに失敗しました。\n");
+
+// The next collision number to try per numbered name ("folder/stem\0ext"),
+// as taken by this thread. A mail with thousands of parts of one name would
+// otherwise try every lower number again for each part: about n * n / 2
+// failed creations, a minute of system time for 10,000 parts.
+thread_local QHash<QString, int> t_nextNumber;
+constexpr qsizetype kMaxNumberHints = 256;
+
+bool EntryExists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
 
 // Splits at the last "." as Windows does: ext holds the dot.
 void SplitExtension(const QString& name, QString& stem, QString& ext)
@@ -65,12 +80,23 @@ TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& fol
     QString stem;
     QString ext;
     SplitExtension(name, stem, ext);
+    const auto numbered = [&](int number) {
+        return base + stem + u'(' + QString::number(number) + u')' + ext;
+    };
+    const QString hintKey = base + stem + QChar(0) + ext;
     // An empty name cannot be created; it goes straight to the numbered names.
     int number = name.isEmpty() ? 2 : 1;
     for (; number <= MaxAttachmentNameNumber; ++number) {
-        const QString candidate = number == 1
-            ? base + name
-            : base + stem + u'(' + QString::number(number) + u')' + ext;
+        if (number == 2) {
+            // Skip the numbers this thread took before, as long as the last
+            // of them is still there (a new folder starts from 2 again).
+            const int next = t_nextNumber.value(hintKey, 2);
+            if (next > 2 && EntryExists(numbered(next - 1)))
+                number = next;
+        }
+        if (number > MaxAttachmentNameNumber)
+            break;
+        const QString candidate = number == 1 ? base + name : numbered(number);
         const QByteArray path = QFile::encodeName(candidate);
         int fd;
         do {
@@ -78,6 +104,11 @@ TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& fol
                         0644);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
+            if (number > 1) {
+                if (t_nextNumber.size() >= kMaxNumberHints)
+                    t_nextNumber.clear();
+                t_nextNumber.insert(hintKey, number + 1);
+            }
             FFileName = candidate;
             if (!FFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
                 ::close(fd);
@@ -88,7 +119,8 @@ TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& fol
         if (errno != EEXIST)
             throw Exception(CreateFailed + candidate);
     }
-    throw Exception(CreateFailed + base + name);
+    // Every number is taken: this part is not written, and the mail is still
+    // read (a hostile mail of 10,000 parts named alike must not be lost).
 }
 
 TSaveAttachedFile::~TSaveAttachedFile() = default;
@@ -100,13 +132,15 @@ QString TSaveAttachedFile::GetFileName() const
 
 void TSaveAttachedFile::Write(const QByteArray& bytes)
 {
+    if (!HasFile())
+        return;
     if (!bytes.isEmpty() && FFile.write(bytes) != bytes.size())
         throw Exception(WriteFailed + FFileName);
 }
 
 void TSaveAttachedFile::FlushFile()
 {
-    if (!FFile.flush())
+    if (HasFile() && !FFile.flush())
         throw Exception(WriteFailed + FFileName);
 }
 
@@ -123,14 +157,15 @@ void TSaveAttachedFileBase64::WriteText(const QString& text)
 
 void TSaveAttachedFileBase64::WriteData(const QByteArray& data)
 {
-    if (data.isEmpty())
+    if (data.isEmpty() || !HasFile())
         return;
     FDecoder.Decode(File(), data);
 }
 
 void TSaveAttachedFileBase64::Flush()
 {
-    FDecoder.Flush(File());
+    if (HasFile())
+        FDecoder.Flush(File());
     FlushFile();
 }
 
@@ -147,7 +182,7 @@ void TSaveAttachedFileUu::WriteText(const QString& text)
 
 void TSaveAttachedFileUu::WriteData(const QByteArray& data)
 {
-    if (data.isEmpty())
+    if (data.isEmpty() || !HasFile())
         return;
     switch (FState) {
     case State::BeforeBegin:

@@ -10,16 +10,19 @@
 // once, exclusively (an existing file or link is never opened or followed):
 // the name is cut to its last path component, cleaned of characters Windows
 // forbids, shortened to fit a Linux file name with room for "(9999)", and
-// numbered "stem(2).ext", "stem(3).ext" ... when taken. Raises Exception
-// naming the folder or file when the folder cannot be made or no name can be
-// created, and when a write fails. The file is closed by the destructor.
+// numbered "stem(2).ext", "stem(3).ext" ... when taken (after a number this
+// thread took, as long as that file is still there). When every number up to
+// MaxAttachmentNameNumber is taken the writer has no file: it writes nothing
+// and GetFileName is "". Raises Exception naming the folder or file when the
+// folder cannot be made or a name cannot be created for another reason, and
+// when a write fails. The file is closed by the destructor.
 class TSaveAttachedFile {
 public:
     TSaveAttachedFile(const TSaveAttachedFile&) = delete;
     TSaveAttachedFile& operator=(const TSaveAttachedFile&) = delete;
     virtual ~TSaveAttachedFile();
 
-    // The full path of the created file.
+    // The full path of the created file; "" when there is none.
     virtual QString GetFileName() const;
     // Text of widened bytes or plain text, as the writer expects (see below).
     virtual void WriteText(const QString& text) = 0;
@@ -33,6 +36,7 @@ protected:
     // The open file; writes are buffered until FlushFile. Both raise
     // Exception naming the file when the system refuses the bytes.
     QIODevice& File() { return FFile; }
+    bool HasFile() const { return FFile.isOpen(); }
     void Write(const QByteArray& bytes);
     void FlushFile();
 

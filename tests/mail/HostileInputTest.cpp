@@ -9,16 +9,18 @@
 #include "mail/MailMultipart.h"
 #include "mail/MailTestSupport.h"
 #include "mail/SaveAttachedFile.h"
+#include "mail/stores/BasicMailParser.h"
 #include "mail/stores/DBXParser.h"
 #include "mail/stores/DbxFileSupport.h"
+#include "mail/stores/ExportTarget.h"
 #include "platform/Exception.h"
 #include "text/Base64.h"
-#include "text/StringUtility.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 #include <memory>
@@ -27,24 +29,35 @@ namespace {
 
 using TFiles = std::map<QString, QByteArray>;
 
-const QByteArray Dir = "<dir>";
+// Names of a folder's entries, each with "<dir>", "<link>" or its size, so
+// that a failure does not print megabytes of mail.
+std::map<QString, QString> Entries(const QString& folder)
+{
+    std::map<QString, QString> entries;
+    for (const auto& [name, contents] : FolderContents(folder))
+        entries[name] = contents.startsWith('<') && contents.endsWith('>') ? QString::fromLatin1(contents)
+                                                                            : QString::number(contents.size());
+    return entries;
+}
 
-// The mail stored as an .eml file below root, read back as the EML reader
-// reads a file, and parsed with attachments written to root/a/b/att: a name
-// that climbs out by two levels still lands below root, where the test
-// looks.
+// The mail stored as the only .eml file of root/store, read back through the
+// EML reader, with attachments written to root/a/b/att: a name that climbs
+// out by two levels still lands below root, where the test looks.
 struct TStoredMail {
     explicit TStoredMail(const QByteArray& text)
-        : Text(text)
+        : Size(QString::number(text.size()))
     {
-        QFile file(Root.Sub(QStringLiteral("mail.eml")));
+        EXPECT_TRUE(QDir().mkpath(Root.Sub(QStringLiteral("store"))));
+        QFile file(Root.Sub(QStringLiteral("store/mail.eml")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
     }
 
     std::unique_ptr<TBasicMail> Read()
     {
-        const RawLines lines = TUtility::LoadArrayFromFile(Root.Sub(QStringLiteral("mail.eml")), 64);
-        return std::make_unique<TEMLMail>(lines, TMailParseOptions{}, Attachments());
+        const std::unique_ptr<TBasicMailParser> reader
+            = TExportTarget(TargetType::EML, Root.Sub(QStringLiteral("store"))).CreateParser();
+        EXPECT_EQ(reader->GetCount(), 1);
+        return reader->CreateMail(0, Attachments());
     }
 
     QString Attachments() const { return Root.Sub(QStringLiteral("a/b/att")); }
@@ -53,14 +66,20 @@ struct TStoredMail {
     // must be exactly what the test made.
     void ExpectNothingElse(bool attachmentsWritten) const
     {
-        EXPECT_EQ(FolderContents(Root.Path()), (TFiles{{"a", Dir}, {"mail.eml", Text}}));
-        EXPECT_EQ(FolderContents(Root.Sub(QStringLiteral("a"))), (TFiles{{"b", Dir}}));
-        EXPECT_EQ(FolderContents(Root.Sub(QStringLiteral("a/b"))),
-                  (attachmentsWritten ? TFiles{{"att", Dir}} : TFiles{}));
+        using TEntries = std::map<QString, QString>;
+        const QString dir = QStringLiteral("<dir>");
+        EXPECT_EQ(Entries(Root.Sub(QStringLiteral("store"))), (TEntries{{QStringLiteral("mail.eml"), Size}}));
+        if (!attachmentsWritten) {
+            EXPECT_EQ(Entries(Root.Path()), (TEntries{{QStringLiteral("store"), dir}}));
+            return;
+        }
+        EXPECT_EQ(Entries(Root.Path()), (TEntries{{QStringLiteral("a"), dir}, {QStringLiteral("store"), dir}}));
+        EXPECT_EQ(Entries(Root.Sub(QStringLiteral("a"))), (TEntries{{QStringLiteral("b"), dir}}));
+        EXPECT_EQ(Entries(Root.Sub(QStringLiteral("a/b"))), (TEntries{{QStringLiteral("att"), dir}}));
     }
 
     TTestFolder Root;
-    QByteArray Text;
+    QString Size;
 };
 
 // The peak resident memory of this process since the last Reset, in bytes
@@ -185,8 +204,9 @@ TEST(HostileInput, HeaderLineOf50MegabytesIsKept)
         EXPECT_EQ(mail->GetBody(), QStringList{QStringLiteral("body")});
     }
     // The line, its text in UTF-16 (twice the bytes), the header map's copy
-    // and the decoded header lines: about seven times the line.
-    EXPECT_LT(TPeakMemory::Peak() - before, 10 * Size);
+    // and the decoded header lines: about six times the line.
+    const qint64 used = TPeakMemory::Peak() - before;
+    EXPECT_LT(used, 10 * Size) << used / (1024 * 1024) << " MiB";
     stored.ExpectNothingElse(false);
 }
 
@@ -206,6 +226,8 @@ TEST(HostileInput, Base64BodyOf100MegabytesStaysWithinMemory)
         const std::unique_ptr<TBasicMail> mail = stored.Read();
         EXPECT_EQ(mail->GetAttachmentNames(), QStringList{QStringLiteral("big.bin")});
     }
+    // The stored lines (the text and about 40 bytes per line of 76) and one
+    // decoded block at a time: about twice the text.
     const qint64 used = TPeakMemory::Peak() - before;
     EXPECT_LT(used, 3 * text.size()) << used / (1024 * 1024) << " MiB";
     EXPECT_EQ(QFileInfo(stored.Attachments() + QStringLiteral("/big.bin")).size(), Size);

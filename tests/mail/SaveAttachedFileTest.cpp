@@ -92,6 +92,30 @@ TEST(SaveAttachedFile, TakenNamesAreNumberedAndNeverFollowed)
                                            {"noext(2)", "noext"}}));
 }
 
+TEST(SaveAttachedFile, WhenEveryNumberIsTakenNothingIsWritten)
+{
+    TTestFolder folder;
+    const QString dir = folder.Path();
+    for (int n = 1; n <= MaxAttachmentNameNumber; ++n) {
+        QFile file(dir + (n == 1 ? QStringLiteral("/z.bin") : QStringLiteral("/z(%1).bin").arg(n)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const TransferEncoding encodings[] = {TransferEncoding::None, TransferEncoding::Base64,
+                                          TransferEncoding::QuotedPrintable, TransferEncoding::UUEncode};
+    for (const TransferEncoding encoding : encodings) {
+        SCOPED_TRACE(int(encoding));
+        const std::unique_ptr<TSaveAttachedFile> writer
+            = CreateAttachmentWriter(encoding, QStringLiteral("z.bin"), dir);
+        EXPECT_EQ(writer->GetFileName(), QString());
+        writer->WriteData("begin 644 z.bin");
+        writer->WriteData("QUJD");
+        writer->WriteText(QStringLiteral("QUJD"));
+        writer->Flush();
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), MaxAttachmentNameNumber);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/z(10000).bin")));
+}
+
 struct WriterRow {
     const char* name;
     TransferEncoding encoding;
