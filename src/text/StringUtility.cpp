@@ -377,11 +377,9 @@ QByteArray LineWithoutCr(const char* p, qsizetype n)
     return line;
 }
 
-} // namespace
-
-QList<QByteArray> TUtility::LoadArrayFromFile(const QString& fileName, int bufferSizeKiB)
+// The one splitting routine behind LoadArrayFromFile and LoadArrayFromStream.
+QList<QByteArray> LoadArray(TBigFileReader& reader)
 {
-    TBigFileReader reader(fileName, bufferSizeKiB);
     QList<QByteArray> lines;
     QByteArray pending; // the part of a line that began in an earlier block
     bool hasPending = false;
@@ -412,6 +410,20 @@ QList<QByteArray> TUtility::LoadArrayFromFile(const QString& fileName, int buffe
     }
     lines.append(std::move(pending));
     return lines;
+}
+
+} // namespace
+
+QList<QByteArray> TUtility::LoadArrayFromFile(const QString& fileName, int bufferSizeKiB)
+{
+    TBigFileReader reader(fileName, bufferSizeKiB);
+    return LoadArray(reader);
+}
+
+QList<QByteArray> TUtility::LoadArrayFromStream(std::unique_ptr<QIODevice> stream, int bufferSizeKiB)
+{
+    TBigFileReader reader(std::move(stream), bufferSizeKiB);
+    return LoadArray(reader);
 }
 
 void TUtility::SaveToFile(const QString& fileName, const QByteArray& bytes)

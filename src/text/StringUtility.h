@@ -149,6 +149,10 @@ public:
     // element and a final LF gives a final empty element. bufferSizeKiB: the
     // reader's buffer. Raises Exception when the file cannot be opened or read.
     static QList<QByteArray> LoadArrayFromFile(const QString& fileName, int bufferSizeKiB);
+    // The same lines from a stream (open for reading, random access), read
+    // from its start; takes the stream over and frees it before returning.
+    // Raises Exception when the device reports an I/O error.
+    static QList<QByteArray> LoadArrayFromStream(std::unique_ptr<QIODevice> stream, int bufferSizeKiB);
 
     // URL decoding of bytes: "+" -> space, "%%" -> "%", "%XY" -> byte XY; stops
     // at the first NUL. Raises Exception for "%" with fewer than two bytes

@@ -1,9 +1,12 @@
 #include "mail/stores/EMLParser.h"
 
+#include "platform/CodePageConverter.h"
+#include "platform/FileErrors.h"
+#include "platform/RawDirectory.h"
 #include "text/StringUtility.h"
+#include "text/Utility.Common.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,11 +23,26 @@ TListingMessagePump& ListingPump()
     return pump;
 }
 
-// Windows matches "*.eml" without regard to case; only ASCII letters are in
-// the suffix, so a plain case-insensitive compare cannot over-match.
-bool HasEmlExtension(const QString& name)
+// Windows matches "*.eml" without regard to case. The suffix is ASCII and a
+// Shift_JIS trail byte is never '.', so the bytes can be compared directly
+// whatever the name's encoding.
+bool HasEmlExtension(const QByteArray& name)
 {
-    return name.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive);
+    static constexpr char kExtension[] = ".eml";
+    constexpr qsizetype n = sizeof(kExtension) - 1;
+    return name.size() >= n && qstrnicmp(name.constData() + name.size() - n, kExtension, n) == 0;
+}
+
+// Names written on Linux are UTF-8. Anything else is taken as Shift_JIS, the
+// encoding Japanese Windows gives the names of files it puts into archives;
+// such a name is shown decoded but always opened by its bytes.
+QString DisplayNameOf(const QByteArray& raw)
+{
+    bool invalid = false;
+    const QString utf8 = Platform::TCodePageConverter::For(65001)->Decode(raw, &invalid);
+    if (!invalid)
+        return utf8;
+    return Utility::Common::TStringUtils::ToUnicode(raw, 932);
 }
 
 // Case-insensitive by upper-casing one UTF-16 unit at a time (never full case
@@ -48,37 +66,32 @@ bool NameLess(const QString& a, const QString& b)
     return false;
 }
 
-QStringList ListEmlFiles(const QString& path)
+// Two names that show alike (a Latin-1 and a UTF-8 name can both decode to
+// U+FFFD) still get one fixed order through their bytes.
+bool FileLess(const TEMLParser::TEmlFile& a, const TEMLParser::TEmlFile& b)
 {
-    QStringList files;
-    // An empty path would name the root (or the working) folder, which the
-    // user never chose.
-    if (path.isEmpty())
-        return files;
-    QString folder = path;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    if (!QFileInfo(folder).isDir())
-        return files;
+    if (NameLess(a.DisplayName, b.DisplayName))
+        return true;
+    if (NameLess(b.DisplayName, a.DisplayName))
+        return false;
+    return a.RawName < b.RawName;
+}
 
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (!HasEmlExtension(name))
+std::vector<TEMLParser::TEmlFile> ListEmlFiles(TRawDirectory& folder)
+{
+    std::vector<TEMLParser::TEmlFile> files;
+    TRawDirectory::TEntry entry;
+    while (folder.Next(entry)) {
+        if (!HasEmlExtension(entry.Name))
             continue;
         // Regular files only: a folder, a FIFO or a device named "x.eml"
         // would fail or block the read. A link to a regular file counts.
-        if (it.fileInfo().isFile())
-            names.append(name);
+        if (entry.IsFile)
+            files.push_back({entry.Name, DisplayNameOf(entry.Name)});
         if (const TListingMessagePump& pump = ListingPump())
             pump();
     }
-    std::sort(names.begin(), names.end(), NameLess);
-    files.reserve(names.size());
-    for (const QString& name : std::as_const(names))
-        files.append(folder + name);
+    std::sort(files.begin(), files.end(), FileLess);
     return files;
 }
 
@@ -90,8 +103,16 @@ TListingMessagePump SetListingMessagePump(TListingMessagePump pump)
 }
 
 TEMLParser::TEMLParser(const QString& path, TMailParseOptions options)
-    : FFiles(ListEmlFiles(path)), FOptions(options), FPath(path)
+    : FOptions(options), FPath(path)
 {
+    // An empty path would name the root (or the working) folder, which the
+    // user never chose.
+    if (path.isEmpty())
+        return;
+    FFolderPath = path.endsWith(u'/') ? path : path + u'/';
+    FFolder = std::make_unique<TRawDirectory>(FFolderPath);
+    if (FFolder->Valid())
+        FFiles = ListEmlFiles(*FFolder);
 }
 
 TEMLParser::~TEMLParser() = default;
@@ -104,7 +125,7 @@ int TEMLParser::GetCount()
 std::unique_ptr<TBasicMail> TEMLParser::CreateMail(int index, const QString& attachmentFolder)
 {
     auto mail = std::make_unique<TEMLMail>(GetLines(index), FOptions, attachmentFolder);
-    mail->SetFileName(FFiles[index]);
+    mail->SetFileName(DisplayPath(index));
     return mail;
 }
 
@@ -115,7 +136,16 @@ QString TEMLParser::GetPath() const
 
 RawLines TEMLParser::GetLines(int index)
 {
-    if (index < 0 || index >= FFiles.size())
+    if (index < 0 || size_t(index) >= FFiles.size())
         throw std::out_of_range("TEMLParser: mail index out of range");
-    return TUtility::LoadArrayFromFile(FFiles[index], kLoadBufferKiB);
+    QString reason;
+    std::unique_ptr<QFile> file = FFolder->OpenForReading(FFiles[size_t(index)].RawName, reason);
+    if (!file)
+        RaiseFileOpenError(DisplayPath(index), reason);
+    return TUtility::LoadArrayFromStream(std::move(file), kLoadBufferKiB);
+}
+
+QString TEMLParser::DisplayPath(int index) const
+{
+    return FFolderPath + FFiles[size_t(index)].DisplayName;
 }

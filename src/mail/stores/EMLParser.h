@@ -5,11 +5,14 @@
 #include "mail/Mail.h"
 #include "mail/stores/BasicMailParser.h"
 
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class TRawDirectory;
 
 // Called after every folder entry the EML reader examines while it lists a
 // folder, so that the window can process pending messages during a long
@@ -23,31 +26,49 @@ TListingMessagePump SetListingMessagePump(TListingMessagePump pump);
 
 // Reads a folder in which every file named "*.eml" (any case, hidden files
 // included) holds one mail. The folder is listed once, by the constructor;
-// sub-folders are not entered.
+// sub-folders are not entered. Names are taken as the file system keeps them
+// (bytes), so a name that is not UTF-8, such as a Shift_JIS name from an
+// archive made on Windows, is found and read all the same. The folder stays
+// open while the reader lives, and every mail is opened through it.
 class TEMLParser : public TBasicMailParser {
 public:
     // Lists the folder: regular files (or links to one) whose name ends in
-    // ".eml" in any case, ordered by name compared case-insensitively per
-    // UTF-16 unit, ties by exact code units. A missing folder, a path that
-    // is no folder, and the empty path give 0 mails. Never raises.
+    // ".eml" in any case, ordered by display name (see GetFileName) compared
+    // case-insensitively per UTF-16 unit, ties by exact code units, then by
+    // the name's bytes. A missing folder, a path that is no folder, and the
+    // empty path give 0 mails. Never raises.
     TEMLParser(const QString& path, TMailParseOptions options);
     ~TEMLParser() override;
 
     // The number of files listed.
     int GetCount() override;
-    // A new TEMLMail of GetLines(index) whose GetFileName is the listed path;
-    // owned by the caller. Raises what GetLines and TMail raise.
+    // A new TEMLMail of GetLines(index) whose GetFileName is the folder (with
+    // a trailing "/") and the file's display name: its name decoded as UTF-8
+    // when valid, as Shift_JIS (code page 932) otherwise. Pitfall: that path
+    // is for showing; a Shift_JIS name cannot be opened by it. Owned by the
+    // caller. Raises what GetLines and TMail raise.
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     // The path given to the constructor, unchanged.
     QString GetPath() const override;
     // The whole file split at LF, CR bytes dropped: a final LF gives an
-    // empty last line, an empty file one empty line. Raises Exception when
-    // the listed file can no longer be read, std::out_of_range (not an
-    // Exception) for an index outside 0 .. GetCount() - 1.
+    // empty last line, an empty file one empty line. Raises Exception (the
+    // file-open error naming the display path) when the listed file can no
+    // longer be opened or read, std::out_of_range (not an Exception) for an
+    // index outside 0 .. GetCount() - 1.
     RawLines GetLines(int index) override;
 
+    // One listed mail file.
+    struct TEmlFile {
+        QByteArray RawName;  // the name's bytes in the folder
+        QString DisplayName; // decoded for showing
+    };
+
 private:
-    QStringList FFiles;
+    QString DisplayPath(int index) const;
+
+    std::unique_ptr<TRawDirectory> FFolder;
+    QString FFolderPath; // the path with a trailing "/"
+    std::vector<TEmlFile> FFiles;
     TMailParseOptions FOptions;
     QString FPath;
 };
