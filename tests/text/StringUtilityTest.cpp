@@ -225,6 +225,11 @@ TEST(TUtilityLoadArrayFromFile, SplitsAtLfAndDropsEveryCr)
         const QString path = dir.filePath(QStringLiteral("mail.eml"));
         WriteFile(path, row.Content);
         EXPECT_EQ(TUtility::LoadArrayFromFile(path, row.BufferKiB), row.Lines);
+        EXPECT_EQ(TUtility::LoadArrayFromStream(MemoryStream(row.Content), row.BufferKiB), row.Lines);
+        // A stream handed over part-read is still read from its start.
+        std::unique_ptr<QIODevice> moved = MemoryStream(row.Content);
+        moved->seek(moved->size());
+        EXPECT_EQ(TUtility::LoadArrayFromStream(std::move(moved), row.BufferKiB), row.Lines);
     }
 }
 

@@ -93,6 +93,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Folder));
         ASSERT_TRUE(WriteSampleEmlFolder(Folder));
     }
+    void TearDown() override { RemoveRawNamedSamples(Folder); }
     QTemporaryDir Root;
     QString Folder;
 };

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,7 @@ QString Joined(const THeaderMap& headers, const char* key, const QString& separa
 class EMLParserFolder : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(WriteSampleEmlFolder(Folder.Path())); }
+    void TearDown() override { RemoveRawNamedSamples(Folder.Path()); }
     TTestFolder Folder;
 };
 
@@ -102,19 +107,124 @@ struct IndexRow {
 
 const IndexRow kBadIndexes[] = {
     {"negative", -1},
-    {"one past the end", 10},
+    {"one past the end", 12},
     {"far past the end", 1 << 30},
 };
 
 TEST_F(EMLParserFolder, IndexOutsideTheListIsOutOfRange)
 {
     TEMLParser parser(Folder.Path(), TMailParseOptions{});
-    ASSERT_EQ(parser.GetCount(), 10);
+    ASSERT_EQ(parser.GetCount(), 12);
     for (const IndexRow& row : kBadIndexes) {
         SCOPED_TRACE(row.name);
         EXPECT_THROW(parser.GetLines(row.index), std::out_of_range);
         EXPECT_THROW(parser.CreateMail(row.index, QString()), std::out_of_range);
     }
+}
+
+// Shift_JIS bytes from the JIS X 0208 code chart: 日 (U+65E5) is 0x93 0xFA,
+// 本 (U+672C) is 0x96 0x7B; UTF-8 of 日 is 0xE6 0x97 0xA5.
+enum class TEntry { File, Folder, Fifo };
+
+struct RawNameRow {
+    const char* name;
+    QByteArray raw;            // the entry's name bytes
+    TEntry kind;
+    const char16_t* display;   // the name the reader shows; nullptr: not listed
+};
+
+// Listed rows in the order the reader must give them.
+const RawNameRow kRawNames[] = {
+    {"ASCII name", "A.eml", TEntry::File, u"A.eml"},
+    {"Latin-1 name: neither UTF-8 nor Shift_JIS", "caf\xE9.eml", TEntry::File, u"caf\uFFFD.eml"},
+    {"Latin-1 name shown alike: after it by its bytes", "caf\xEA.eml", TEntry::File, u"caf\uFFFD.eml"},
+    {"UTF-8 U+FFFD shown alike: last of the three by its bytes", "caf\xEF\xBF\xBD.eml", TEntry::File,
+     u"caf\uFFFD.eml"},
+    {"Shift_JIS name from a Windows archive", "\x93\xFA.eml", TEntry::File, u"\u65E5.eml"},
+    {"UTF-8 name shown alike: after it by its bytes", "\xE6\x97\xA5.eml", TEntry::File, u"\u65E5.eml"},
+    {"Shift_JIS name with an upper-case extension", "\x96\x7B.EML", TEntry::File, u"\u672C.EML"},
+    {"Shift_JIS folder named .eml", "\x93\xFA\x96\x7B.eml", TEntry::Folder, nullptr},
+    {"Shift_JIS FIFO named .eml", "\x96\x7B\x93\xFA.eml", TEntry::Fifo, nullptr},
+    {"Shift_JIS name with another extension", "\x93\xFA.txt", TEntry::File, nullptr},
+    {"extension not at the end", "x.eml\xFF", TEntry::File, nullptr},
+};
+
+QByteArray RowContent(size_t row)
+{
+    return "X-Row: " + QByteArray::number(qulonglong(row)) + "\n";
+}
+
+bool MakeRawEntry(const QString& folder, const RawNameRow& row, size_t index)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + row.raw;
+    switch (row.kind) {
+    case TEntry::File:
+        return WriteRawNamedFile(folder, row.raw, RowContent(index));
+    case TEntry::Folder:
+        return ::mkdir(path.constData(), 0700) == 0;
+    case TEntry::Fifo:
+        return ::mkfifo(path.constData(), 0600) == 0;
+    }
+    return false;
+}
+
+class EMLParserRawNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Made last row first, so that no listing order of the file system
+        // can pass for the sorted one by chance.
+        for (size_t i = std::size(kRawNames); i-- > 0;)
+            ASSERT_TRUE(MakeRawEntry(Folder.Path(), kRawNames[i], i)) << kRawNames[i].name;
+    }
+    // Qt's removal of the folder cannot see these names.
+    void TearDown() override
+    {
+        for (const RawNameRow& row : kRawNames) {
+            const QByteArray path = QFile::encodeName(Folder.Path()) + '/' + row.raw;
+            if (row.kind == TEntry::Folder)
+                ::rmdir(path.constData());
+            else
+                ::unlink(path.constData());
+        }
+    }
+    TTestFolder Folder;
+};
+
+TEST_F(EMLParserRawNames, EveryNameIsFoundOrderedShownAndRead)
+{
+    TEMLParser parser(Folder.Path(), TMailParseOptions{});
+    int index = 0;
+    for (size_t i = 0; i < std::size(kRawNames); ++i) {
+        const RawNameRow& row = kRawNames[i];
+        if (!row.display)
+            continue;
+        SCOPED_TRACE(row.name);
+        ASSERT_LT(index, parser.GetCount());
+        EXPECT_EQ(parser.GetLines(index), RawLines({RowContent(i).chopped(1), ""}));
+        const std::unique_ptr<TBasicMail> mail = parser.CreateMail(index, QString());
+        EXPECT_EQ(mail->GetFileName(), Folder.Path() + u'/' + QString::fromUtf16(row.display));
+        ++index;
+    }
+    EXPECT_EQ(parser.GetCount(), index);
+}
+
+TEST_F(EMLParserRawNames, FileDeletedAfterListingRaisesWithItsShownName)
+{
+    TEMLParser parser(Folder.Path(), TMailParseOptions{});
+    const int gone = 4; // the Shift_JIS name, listed in its row's place
+    ASSERT_STREQ(kRawNames[gone].name, "Shift_JIS name from a Windows archive");
+    const QByteArray path = QFile::encodeName(Folder.Path()) + '/' + kRawNames[gone].raw;
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    const QString shown = QStringLiteral("\"") + Folder.Path() + QString::fromUtf16(u"/\u65E5.eml\"");
+    try {
+        parser.GetLines(gone);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(shown)) << e.what();
+    }
+    EXPECT_THROW(parser.CreateMail(gone, QString()), Exception);
+    EXPECT_NO_THROW(parser.GetLines(gone + 1));
 }
 
 struct LinesRow {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,8 @@ const QByteArray kNihonEuc("\xC6\xFC\xCB\xDC");
 const QByteArray kNihonUtf8("\xE6\x97\xA5\xE6\x9C\xAC");
 const QByteArray kTesutoJis("\x1B\x24\x42\x25\x46\x25\x39\x25\x48\x1B\x28\x42");
 const QString kNihon = QString::fromUtf16(u"\u65E5\u672C");
+// 日 alone: 0x93 0xFA in Shift_JIS.
+const QByteArray kNichiSjis("\x93\xFA");
 const QString kTesuto = QString::fromUtf16(u"\u30C6\u30B9\u30C8");
 
 // An RFC 2047 "B" encoded word of the bytes.
@@ -69,6 +73,13 @@ std::vector<TSampleEml> MakeSamples()
         // No zone outside the comment but JST inside it.
         QStringLiteral("2013/01/03 08:00:00"), kTesuto, {}});
 
+    // A Latin-1 name (e with acute accent, 0xE9): neither UTF-8 nor
+    // Shift_JIS, so its display name holds U+FFFD, yet the mail is read.
+    samples.push_back({QString::fromUtf16(u"caf\uFFFD.eml"),
+                       FileOf({"Subject: latin-1 name", "", "read by its bytes"}, "\n"),
+                       QStringLiteral("latin-1 name"), QString(), QString(), QString(), QString(),
+                       QStringLiteral("read by its bytes"), {}, QByteArray("caf\xE9.eml")});
+
     samples.push_back({
         QStringLiteral("c_euc_no_date.eml"),
         FileOf({"From: euc@example.jp", "To: you@example.jp", "Subject: no date",
@@ -111,6 +122,12 @@ std::vector<TSampleEml> MakeSamples()
                        FileOf({"Subject: last", "Date: not a date at all", "", "end"}, "\n"),
                        QStringLiteral("last"), QString(), QString(), QString(), QString(),
                        QStringLiteral("end"), {}});
+
+    // A Shift_JIS name as an archive made on Japanese Windows leaves it.
+    samples.push_back({QString::fromUtf16(u"\u65E5.eml"),
+                       FileOf({"Subject: " + EncodedWord("Shift_JIS", kNichiSjis), "", "windows name"}, "\r\n"),
+                       QString::fromUtf16(u"\u65E5"), QString(), QString(), QString(), QString(),
+                       QStringLiteral("windows name"), {}, kNichiSjis + ".eml"});
     return samples;
 }
 
@@ -121,6 +138,16 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace
+
+bool WriteRawNamedFile(const QString& folder, const QByteArray& rawName, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + rawName;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written;
+}
 
 const std::vector<TSampleEml>& SampleEmls()
 {
@@ -137,8 +164,12 @@ bool WriteSampleEmlFolder(const QString& folder)
             ok = false;
         }
     };
-    for (const TSampleEml& sample : SampleEmls())
-        check(WriteFile(folder + u'/' + sample.FileName, sample.Bytes), "a sample mail");
+    for (const TSampleEml& sample : SampleEmls()) {
+        if (sample.RawName.isEmpty())
+            check(WriteFile(folder + u'/' + sample.FileName, sample.Bytes), "a sample mail");
+        else
+            check(WriteRawNamedFile(folder, sample.RawName, sample.Bytes), "a sample mail with a raw name");
+    }
     const QDir dir(folder);
     check(dir.mkdir(QStringLiteral("x.eml")), "the sub-folder");
     check(WriteFile(folder + QStringLiteral("/x.eml/inner.eml"), "Subject: not listed\n"), "inner file");
@@ -151,4 +182,12 @@ bool WriteSampleEmlFolder(const QString& folder)
     check(WriteFile(folder + QStringLiteral("/a.emlx"), "Subject: no\n"), "an .emlx file");
     check(WriteFile(folder + QStringLiteral("/eml"), "Subject: no\n"), "a file named eml");
     return ok;
+}
+
+void RemoveRawNamedSamples(const QString& folder)
+{
+    for (const TSampleEml& sample : SampleEmls()) {
+        if (!sample.RawName.isEmpty())
+            ::unlink((QFile::encodeName(folder) + '/' + sample.RawName).constData());
+    }
 }
