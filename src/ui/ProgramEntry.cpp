@@ -55,9 +55,8 @@ bool InstallJapaneseTranslation(QApplication& application)
     return true;
 }
 
-int RunProgram(int argc, char** argv)
+void SetUpApplication(QApplication& application)
 {
-    TApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     // The program ends when its main window closes, not when the last window
     // disappears: hiding in the task tray leaves no window on screen.
@@ -65,6 +64,12 @@ int RunProgram(int argc, char** argv)
     QApplication::setWindowIcon(ProgramIcon());
     InstallJapaneseTranslation(application);
     InstallUiHooks();
+}
+
+int RunProgram(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    SetUpApplication(application);
     try {
         TFormMain form;
         QObject::connect(&form, &TFormMain::ClosedForGood, &application, &QCoreApplication::quit);

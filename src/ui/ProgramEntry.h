@@ -22,6 +22,11 @@ void ShowException(std::exception_ptr error);
 // Japanese the default locale. Returns whether the translation was found.
 bool InstallJapaneseTranslation(QApplication& application);
 
+// Everything the program sets up on its application object before the main
+// window exists: title "Quorvane", icon, Japanese texts, the lower layers'
+// hooks, and ending with the main window rather than the last window.
+void SetUpApplication(QApplication& application);
+
 // The program: application object, title "Quorvane", the main window, the
 // message loop. Returns the exit status.
 int RunProgram(int argc, char** argv);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -134,4 +136,46 @@ void KeyClick(QWidget* widget, int key, const QString& text)
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(widget, &release);
+}
+
+QByteArray MakeEml(const TTestMail& mail)
+{
+    QByteArray text;
+    text += "From: " + mail.From + "\r\n";
+    text += "To: " + mail.To + "\r\n";
+    text += "Subject: " + mail.Subject + "\r\n";
+    if (!mail.Date.isEmpty())
+        text += "Date: " + mail.Date + "\r\n";
+    text += "MIME-Version: 1.0\r\n";
+    const QByteArray textType = "text/plain; charset=" + mail.Charset;
+    if (mail.Attachments.isEmpty()) {
+        text += "Content-Type: " + textType + "\r\n\r\n" + mail.Body + "\r\n";
+        return text;
+    }
+    const QByteArray boundary = "=_boundary_0001";
+    text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    text += "--" + boundary + "\r\nContent-Type: " + textType + "\r\n\r\n" + mail.Body + "\r\n";
+    for (const QByteArray& name : mail.Attachments) {
+        text += "--" + boundary + "\r\n";
+        text += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";
+        text += "Content-Transfer-Encoding: base64\r\n";
+        text += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
+        text += QByteArray("attached bytes").toBase64() + "\r\n";
+    }
+    text += "--" + boundary + "--\r\n";
+    return text;
+}
+
+QStringList WriteEmlFolder(const QString& folder, const QList<QByteArray>& mails)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (qsizetype i = 0; i < mails.size(); ++i) {
+        const QString path = folder + QStringLiteral("/mail%1.eml").arg(i, 3, 10, QLatin1Char('0'));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(mails.at(i));
+        paths << path;
+    }
+    return paths;
 }

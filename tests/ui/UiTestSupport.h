@@ -69,6 +69,22 @@ void MouseClick(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifier
 void MouseDoubleClick(QWidget* widget, QPoint position);
 void KeyClick(QWidget* widget, int key, const QString& text = QString());
 
+// A small mail in its stored form, CR LF line ends. Subject and body are
+// bytes as stored (already encoded by the caller); every attachment name
+// becomes a base64 part of a multipart/mixed mail.
+struct TTestMail {
+    QByteArray From = "sender@example.com";
+    QByteArray To = "recipient@example.com";
+    QByteArray Subject = "subject";
+    QByteArray Date = "Sun, 23 Nov 2014 09:05:00 +0900";
+    QByteArray Body = "body";
+    QByteArray Charset = "ISO-2022-JP";
+    QList<QByteArray> Attachments;
+};
+QByteArray MakeEml(const TTestMail& mail);
+// Writes mails as folder/mailNNN.eml (NNN from 000) and returns the paths.
+QStringList WriteEmlFolder(const QString& folder, const QList<QByteArray>& mails);
+
 // Installs scripted dialogs and pump for one test and puts the previous ones
 // back afterwards; points the settings folder at a fresh temporary folder.
 class TUiTestScope {
