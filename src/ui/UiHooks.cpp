@@ -1,8 +1,10 @@
 #include "ui/UiHooks.h"
 
 #include "mail/MailHeader.h"
+#include "mail/stores/EMLParser.h"
 #include "text/Utility.VclUtils.h"
 #include "ui/TDialogs.h"
+#include "ui/TMessagePump.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -24,4 +26,7 @@ void InstallUiHooks()
     SetHeaderWarningHandler([](const QString& message) {
         Dialogs().Warning(QApplication::activeWindow(), message);
     });
+    // A folder of 100,000 files is listed when a search reaches it; the pump
+    // keeps the window painting and the cancel button reachable meanwhile.
+    SetListingMessagePump([] { MessagePump().ProcessMessages(); });
 }

@@ -1,6 +1,7 @@
 #include "ui/UiHooks.h"
 
 #include "mail/MailHeader.h"
+#include "mail/stores/EMLParser.h"
 #include "text/Utility.VclUtils.h"
 
 #include <QApplication>
@@ -38,4 +39,16 @@ TEST(InstallUiHooks, TheHourglassShowsWhileAGuardLivesAndStacks)
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(InstallUiHooks, ListingAFolderPumpsOncePerEntry)
+{
+    TUiTestScope scope;
+    InstallUiHooks();
+    const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
+    WriteEmlFolder(folder, {MakeEml(TTestMail()), MakeEml(TTestMail()), MakeEml(TTestMail())});
+    const int before = scope.Pump().Calls;
+    TEMLParser reader(folder, TMailParseOptions());
+    EXPECT_EQ(reader.GetCount(), 3);
+    EXPECT_EQ(scope.Pump().Calls - before, 3);
 }
