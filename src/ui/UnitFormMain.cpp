@@ -1,10 +1,21 @@
 #include "ui/UnitFormMain.h"
 
+#include "mail/MailHeader.h"
+#include "mail/stores/BasicMailParser.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "project/TProjectConf.h"
+#include "project/TSearchMail.h"
+#include "project/TSearchResult.h"
+#include "text/StringUtility.h"
+#include "text/Utility.VclUtils.h"
+#include "ui/ProgramEntry.h"
 #include "ui/TAppConfig.h"
 #include "ui/TDialogs.h"
 #include "ui/TErrorLog.h"
 #include "ui/TFileIconList.h"
+#include "ui/TFindResultGrid.h"
+#include "ui/TMessagePump.h"
 #include "ui/TLinkLabel.h"
 #include "ui/TTargetGrid.h"
 #include "ui/TTaskTray.h"
@@ -28,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -35,6 +47,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -46,6 +60,23 @@ const QString DetailShownCaption = QStringLiteral("<< 絞り込み条件");
 const QString DetailShownHint = QStringLiteral("絞り込み条件の詳細を非表示");
 const QString DetailHiddenCaption = QStringLiteral("絞り込み条件 >>");
 const QString DetailHiddenHint = QStringLiteral("絞り込み条件の詳細を表示");
+
+// What a condition with a place outside the list fails every mail with; the
+// search logs it once instead (see SearchMails).
+const QString PlaceOutOfRangeMessage = QStringLiteral("SearchPlage is out of range.");
+
+// Image 8 of the action images is the clip shown for hits with attachments.
+constexpr TActionImage ClipImage = TActionImage::Clip;
+
+// The text of a failure a search or preview gets past: the user's message of
+// an Exception; for any other kind (a reader's index error, the conditions'
+// domain error) its own text.
+QString FailureText(const std::exception& e)
+{
+    if (const auto* exception = dynamic_cast<const Exception*>(&e))
+        return exception->Message();
+    return QString::fromUtf8(e.what());
+}
 
 // A hint holds the tool tip and, after a vertical bar, the status-bar text;
 // without a bar both are the same text.
@@ -135,6 +166,7 @@ TFormMain::TFormMain(QWidget* parent)
         move(available.center() - rect().center());
     }
 
+    FProject = std::make_unique<TProjectConf>();
     FAppConfig = std::make_unique<TAppConfig>();
     FFileIconList = std::make_unique<TFileIconList>(&FImageListFileIcon);
     try {
@@ -153,9 +185,19 @@ TFormMain::TFormMain(QWidget* parent)
         ProgramIcon(), PopupMenuTaskTray, [this] { ActionTaskTrayWindowShow->trigger(); }, this);
     FTaskTray->SetToolTip(windowTitle());
 
-    ActionClearConditionExecute();
-    PanelFindStatus->hide();
-    PanelResultButton->hide();
+    FFindResultGrid = new TFindResultGrid(ActionImage(ClipImage), PanelResultGrid);
+    PanelResultGrid->layout()->addWidget(FFindResultGrid);
+    SetHint(FFindResultGrid, QStringLiteral("|ダブルクリックかスペースキーでメールを選択・解除"));
+    connect(FFindResultGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFormMain::ResultRowChanged);
+    LabelResultGrid->setBuddy(FFindResultGrid);
+
+    FTargetGrid->SetTargets(FProject->GetTargets());
+
+    for (const QString& place : TSearchMail::GetPlaceNames())
+        ComboBoxPlace->addItem(place);
+
+    ResetProject();
 
     QTimer::singleShot(0, this, &TFormMain::FormStartup);
 }
@@ -235,6 +277,13 @@ void TFormMain::CreateActions()
     connect(ActionHelpVersion, &QAction::triggered, this, &TFormMain::ActionHelpVersionExecute);
     connect(ActionClearCondition, &QAction::triggered, this,
             &TFormMain::ActionClearConditionExecute);
+    connect(ActionStartSearch, &QAction::triggered, this, &TFormMain::ActionStartSearchExecute);
+    connect(ActionResultSelectAll, &QAction::triggered, this,
+            &TFormMain::ActionResultSelectAllExecute);
+    connect(ActionResultSelectNo, &QAction::triggered, this,
+            &TFormMain::ActionResultSelectNoExecute);
+    connect(ActionResultMailPreview, &QAction::triggered, this,
+            &TFormMain::ActionResultMailPreviewExecute);
 }
 
 void TFormMain::CreateMenus()
@@ -379,8 +428,8 @@ QWidget* TFormMain::CreateClientPanel()
     PanelResultGrid = new QWidget(panelSearchResult);
     auto* gridLayout = new QVBoxLayout(PanelResultGrid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    resultLayout->addWidget(
-        BuddyLabel(QStringLiteral("検索結果(&B)"), PanelResultGrid, panelSearchResult));
+    LabelResultGrid = BuddyLabel(QStringLiteral("検索結果(&B)"), PanelResultGrid, panelSearchResult);
+    resultLayout->addWidget(LabelResultGrid);
     resultLayout->addWidget(PanelResultGrid, 1);
 
     PanelResultButton = new QWidget(panelSearchResult);
@@ -445,8 +494,9 @@ QWidget* TFormMain::CreateClientPanel()
     PanelMailHeader->hide();
     ListViewAttachedFile->hide();
     splitter3->addWidget(panelMailData);
-    splitter3->setStretchFactor(0, 1);
-    splitter3->setStretchFactor(1, 1);
+    splitter3->setStretchFactor(0, 3);
+    splitter3->setStretchFactor(1, 2);
+    splitter3->setSizes({300, 200});
     return splitter3;
 }
 
@@ -461,6 +511,8 @@ void TFormMain::FormStartup()
     if (FStarted)
         return;
     FStarted = true;
+    // Once the window is laid out, so that the grid knows its width.
+    FFindResultGrid->FitColumnWidths();
     StaticTextConditionDetailClick();
     if (FAppConfig->GetStartupResizeWindow())
         RestoreWindowBounds();
@@ -534,11 +586,6 @@ void TFormMain::ActionFileCloseExecute()
     close();
 }
 
-void TFormMain::ActionExportCancelExecute()
-{
-    FCancel = true;
-}
-
 bool TFormMain::ShowErrorLogIfAny()
 {
     if (TErrorLog::GetInstance().GetList().isEmpty())
@@ -552,6 +599,7 @@ bool TFormMain::ShowErrorLogIfAny()
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     FCancel = true;
+    FClosed = true;
     FTaskTray->SetVisible(false);
     // Written here, while a failure can still be shown, and not when the
     // window is destroyed.
@@ -615,4 +663,282 @@ void TFormMain::ActionTaskTrayWindowShowExecute()
     raise();
     activateWindow();
     FTaskTray->SetVisible(false);
+}
+
+QString TFormMain::GetNoTargetMessage() const
+{
+    return FProject->GetTargets()->empty() ? QStringLiteral("変換対象がありません。") : QString();
+}
+
+bool TFormMain::WarnIfNoTargets()
+{
+    const QString message = GetNoTargetMessage();
+    if (message.isEmpty())
+        return false;
+    Dialogs().Information(this, message);
+    return true;
+}
+
+void TFormMain::ActionStartSearchExecute()
+{
+    if (FSearching)
+        return;
+    try {
+        if (WarnIfNoTargets())
+            return;
+        SearchMails();
+    } catch (const Exception& e) {
+        Dialogs().Information(this, e.Message());
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    // A window closed during the search shows nothing more.
+    if (!FClosed)
+        ShowErrorLogIfAny();
+}
+
+void TFormMain::ActionExportCancelExecute()
+{
+    FCancel = true;
+}
+
+TSearchMail TFormMain::ReadConditions() const
+{
+    TSearchMail conditions;
+    conditions.SetKeyword(TrimControl(EditKeyword->text()));
+    conditions.SetAnyWord(TrimControl(EditAnyWord->text()));
+    conditions.SetNoWord(TrimControl(EditNoWord->text()));
+    conditions.SetPlace(ComboBoxPlace->currentIndex());
+    conditions.SetStartDate(CheckBoxStartDate->isChecked(),
+                            TDateTime::FromQDateTime(
+                                QDateTime(DateTimePickerStart->date(), QTime(0, 0))));
+    // The whole end day counts, whatever time the picker held.
+    conditions.SetEndDate(CheckBoxEndDate->isChecked(),
+                          TDateTime::FromQDateTime(
+                              QDateTime(DateTimePickerEnd->date(), QTime(23, 59, 59, 999))));
+    return conditions;
+}
+
+bool TFormMain::SearchMails()
+{
+    const auto hourglass = TUtility::CreateCursorHourGlass(crHourGlass);
+    FCancel = false;
+    PanelResultButton->hide();
+    FSearching = true;
+    UpdateCommandStates();
+    // Every way out, an escaping exception included, leaves the window idle
+    // again: no progress panel left up, no search command disabled for good.
+    auto idleAgain = qScopeGuard([this] { EndSearch(); });
+    TErrorLog::GetInstance().GetList().clear();
+
+    const TSearchMail conditions = ReadConditions();
+
+    if (FSearchResult) {
+        FFindResultGrid->SetSearchResult(nullptr);
+        FSearchResult.reset();
+        FMovingResultRow = true;
+        FFindResultGrid->SetCurrentCell(1, 1);
+        FMovingResultRow = false;
+        ActionResultMailPreviewExecute();
+    }
+    FSearchResult = std::make_unique<TSearchResult>();
+    FSearchResult->SetSearchMail(conditions);
+    FFindResultGrid->SetSearchResult(FSearchResult.get());
+    FFindResultGrid->UpdateRowsWhileSearching();
+    MessagePump().ProcessMessagesNow();
+
+    FTargetMax = static_cast<int>(FProject->GetTargets()->size());
+    FTargetPos = 0;
+    FMailPos = 0;
+    FMailMax = 0;
+    FHitCount = 0;
+    ProgressBarTarget->setRange(0, std::max(FTargetMax, 1));
+    ProgressBarTarget->setValue(0);
+    ProgressBarMail->setRange(0, 1);
+    ProgressBarMail->setValue(0);
+    PanelFindStatus->show();
+
+    // A project file can carry a place the list does not have: every mail
+    // would fail the same way, so say it once and read nothing.
+    if (conditions.GetPlace() < 0 || conditions.GetPlace() >= TSearchMail::PlaceCount) {
+        LogError(PlaceOutOfRangeMessage);
+        return true;
+    }
+    SearchTargets();
+    return !FCancel;
+}
+
+void TFormMain::SearchTargets()
+{
+    // The list cannot change while the search runs (the commands that would
+    // change it are disabled), so indexes stay valid across the pumps below.
+    const std::vector<TExportTarget>& targets = *FProject->GetTargets();
+    for (size_t t = 0; t < targets.size(); ++t) {
+        MessagePump().ProcessMessages();
+        if (FCancel)
+            return;
+        const TExportTarget target = targets[t];
+        std::unique_ptr<TBasicMailParser> parser = target.CreateParser();
+        TBasicMailParser* source = parser.get();
+        FSearchResult->AddParser(std::move(parser));
+        ProgressBarTarget->setValue(++FTargetPos);
+
+        FMailPos = 0;
+        FMailMax = 0;
+        try {
+            FMailMax = source->GetCount();
+        } catch (const std::exception& e) {
+            LogError(FailureText(e));
+            continue;
+        }
+        ProgressBarMail->setRange(0, std::max(FMailMax, 1));
+        ProgressBarMail->setValue(0);
+        ShowStatus();
+        MessagePump().ProcessMessages();
+
+        for (;;) {
+            bool hasNext = false;
+            try {
+                hasNext = FSearchResult->HasNext();
+            } catch (const std::exception& e) {
+                LogError(FailureText(e));
+            }
+            if (!hasNext)
+                break;
+            ProgressBarMail->setValue(++FMailPos);
+            try {
+                if (FSearchResult->SearchNext()) {
+                    ++FHitCount;
+                    FFindResultGrid->UpdateRowsWhileSearching();
+                }
+                ShowStatus();
+                MessagePump().ProcessMessages();
+            } catch (const std::exception& e) {
+                LogError(FailureText(e));
+            }
+            if (FCancel)
+                return;
+        }
+    }
+}
+
+void TFormMain::EndSearch()
+{
+    try {
+        FFindResultGrid->UpdateRowCount();
+        FMovingResultRow = true;
+        FFindResultGrid->SetCurrentCell(1, 1);
+        FMovingResultRow = false;
+        ActionResultMailPreviewExecute();
+    } catch (...) {
+        // Restoring the window must go on; the preview reports its own failures.
+    }
+    FMovingResultRow = false;
+    PanelFindStatus->hide();
+    PanelResultButton->setVisible(FSearchResult && !FSearchResult->GetResults()->empty());
+    FSearching = false;
+    UpdateCommandStates();
+    MessagePump().ProcessMessagesNow();
+}
+
+void TFormMain::ShowStatus()
+{
+    StaticTextStatus->setText(QString::asprintf(
+        "変換対象( %d / %d ) メール数( %d / %d ) ヒット数 ( %d )", FTargetPos, FTargetMax, FMailPos,
+        FMailMax, FHitCount));
+}
+
+void TFormMain::LogError(const QString& message)
+{
+    TErrorLog::GetInstance().GetList().append(message);
+}
+
+void TFormMain::UpdateCommandStates()
+{
+    const bool idle = !FSearching;
+    for (QAction* action : {ActionStartSearch, ActionStartSearchAndExport, ActionFileNew,
+                            ActionFileOpen, ActionAddTarget, ActionUpdateTarget,
+                            ActionDeleteTarget})
+        action->setEnabled(idle);
+    MenuFileReOpen->menuAction()->setEnabled(idle && !MenuFileReOpen->actions().isEmpty());
+}
+
+void TFormMain::ResetProject()
+{
+    FFindResultGrid->SetSearchResult(nullptr);
+    FSearchResult.reset();
+    FTargetGrid->ClearTargets();
+    ActionClearConditionExecute();
+    FMovingResultRow = true;
+    FFindResultGrid->UpdateRowCount();
+    FFindResultGrid->SetCurrentCell(1, 1);
+    FMovingResultRow = false;
+    PanelFindStatus->hide();
+    PanelResultButton->hide();
+    ActionResultMailPreviewExecute();
+    FProject->ClearProject();
+}
+
+void TFormMain::ActionResultSelectAllExecute()
+{
+    if (!FSearchResult)
+        return;
+    FSearchResult->CheckAll();
+    FFindResultGrid->viewport()->update();
+}
+
+void TFormMain::ActionResultSelectNoExecute()
+{
+    if (!FSearchResult)
+        return;
+    FSearchResult->UncheckAll();
+    FFindResultGrid->viewport()->update();
+}
+
+void TFormMain::ResultRowChanged()
+{
+    if (!FMovingResultRow)
+        ActionResultMailPreviewExecute();
+}
+
+void TFormMain::ClearMailPreview()
+{
+    PanelMailHeader->hide();
+    MemoMailBody->clear();
+}
+
+void TFormMain::ActionResultMailPreviewExecute()
+{
+    const auto hourglass = TUtility::CreateCursorHourGlass(crHourGlass);
+    const int row = FFindResultGrid->Row();
+    if (!FSearchResult || row < 1 || row > static_cast<int>(FSearchResult->GetResults()->size())) {
+        ClearMailPreview();
+        return;
+    }
+    // A copy: showing a warning box below lets other commands run.
+    const TSearchResultData hit = (*FSearchResult->GetResults())[static_cast<size_t>(row - 1)];
+    MemoHeader->setPlainText(QStringLiteral("送信者: ") + hit.From + QStringLiteral(" 宛先: ") + hit.To
+                             + QStringLiteral("\n件名: ") + hit.Subject);
+
+    ListViewAttachedFile->clear();
+    ListViewAttachedFile->setVisible(!hit.AttachmentNames.isEmpty());
+    for (const QString& name : hit.AttachmentNames) {
+        const int image = FFileIconList->GetIconIndex(name);
+        new QListWidgetItem(FImageListFileIcon.at(image), name, ListViewAttachedFile);
+    }
+    PanelMailHeader->show();
+    MemoMailBody->clear();
+
+    bool failed = false;
+    QString failure;
+    try {
+        const std::unique_ptr<TBasicMail> mail = hit.Parser->CreateMail(hit.MailIndex, QString());
+        MemoMailBody->setPlainText(JoinStrings(mail->GetBody(), QStringLiteral("\n")));
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = FailureText(e);
+    }
+    if (failed)
+        Dialogs().Warning(this, QStringLiteral("エラーが発生しました。\n") + failure);
+    MemoMailBody->moveCursor(QTextCursor::Start);
 }

@@ -21,6 +21,10 @@ class QPushButton;
 class QSplitter;
 class QWidget;
 class TAppConfig;
+class TFindResultGrid;
+class TProjectConf;
+class TSearchMail;
+class TSearchResult;
 class TFileIconList;
 class TFormErrorLog;
 class TLinkLabel;
@@ -47,6 +51,32 @@ public:
     bool IsCancelRequested() const { return FCancel; }
 
     TFormErrorLog* GetErrorLogForm() const { return FFormErrorLog; }
+    TFindResultGrid* GetResultGrid() const { return FFindResultGrid; }
+    TProjectConf* GetProject() const { return FProject.get(); }
+    // The current search run; null before the first search and after a reset.
+    TSearchResult* GetSearchResult() const { return FSearchResult.get(); }
+    // Whether the search loop is running. While it runs, nothing may delete
+    // or replace the run or change the targets: those commands are disabled,
+    // and dropped files must be ignored.
+    bool IsSearching() const { return FSearching; }
+
+    // Runs one search over the project's targets with the window's
+    // conditions. Returns true when every target was read, false when the
+    // cancel flag stopped it. Failures of a target or a mail go into the
+    // error log; an exception that escapes (creating a target's reader)
+    // leaves the window in its idle state and reaches the caller.
+    bool SearchMails();
+    // "変換対象がありません。" without targets, else "".
+    QString GetNoTargetMessage() const;
+    // Shows the no-target message in an information box; true when it did.
+    bool WarnIfNoTargets();
+    // Empties the project, the run, the grids, the conditions and the preview.
+    void ResetProject();
+    // Hides the header panel and empties the body; the attachment list stays.
+    void ClearMailPreview();
+    // The conditions as the controls hold them, phrases trimmed and the end
+    // date at 23:59:59.999 of its day.
+    TSearchMail ReadConditions() const;
     // The settings, loaded at construction; the target window records its
     // path history here.
     TAppConfig* GetAppConfig() const { return FAppConfig.get(); }
@@ -109,6 +139,10 @@ public:
     void ActionFileCloseExecute();
     void ActionExportCancelExecute();
     void ActionTaskTrayWindowShowExecute();
+    void ActionStartSearchExecute();
+    void ActionResultSelectAllExecute();
+    void ActionResultSelectNoExecute();
+    void ActionResultMailPreviewExecute();
 
 signals:
     // The window was closed: the program ends once control is back in the
@@ -130,8 +164,18 @@ private:
     void HideInTaskTray();
     void RestoreWindowBounds();
     void SaveWindowBounds();
+    void SearchTargets();
+    void EndSearch();
+    void ShowStatus();
+    void LogError(const QString& message);
+    void UpdateCommandStates();
+    void ResultRowChanged();
 
     QWidget* PanelResultGrid = nullptr;
+    QLabel* LabelResultGrid = nullptr;
+    TFindResultGrid* FFindResultGrid = nullptr;
+    std::unique_ptr<TSearchResult> FSearchResult;
+    std::unique_ptr<TProjectConf> FProject;
     TTargetGrid* FTargetGrid = nullptr;
     TFormErrorLog* FFormErrorLog = nullptr;
     QList<QIcon> FImageListFileIcon;
@@ -143,4 +187,16 @@ private:
     std::unique_ptr<TAppConfig> FAppConfig;
     bool FCancel = false;
     bool FStarted = false;
+    bool FSearching = false;
+    bool FClosed = false;
+    // Set while the grid's current row is moved by the program, which then
+    // refreshes the preview itself.
+    bool FMovingResultRow = false;
+    // Counters of the status line: target position and count, mail position
+    // and count within the target, hits so far.
+    int FTargetPos = 0;
+    int FTargetMax = 0;
+    int FMailPos = 0;
+    int FMailMax = 0;
+    int FHitCount = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "ui/TAppConfig.h"
 #include "ui/TErrorLog.h"
+#include "ui/TFindResultGrid.h"
+#include "ui/TTargetGrid.h"
+#include "project/TProjectConf.h"
 #include "ui/TLinkLabel.h"
 #include "ui/UnitFormErrorLog.h"
 
@@ -344,4 +347,27 @@ TEST(TFormMain, RestoringFromTheTrayShowsOnlyTheWindowsThatWereVisible)
     EXPECT_FALSE(fake->IsVisible());
     // The error log was hidden before: it stays hidden.
     EXPECT_FALSE(form.GetErrorLogForm()->isVisible());
+}
+
+TEST(TFormMain, StartsWithoutArgumentOnAnEmptyUnnamedProject)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.GetProject()->GetTargets()->empty());
+    EXPECT_TRUE(form.GetProject()->GetProjectFileName().isEmpty());
+    EXPECT_EQ(form.GetTargetGrid()->GetTargets(), form.GetProject()->GetTargets());
+    EXPECT_EQ(form.GetTargetGrid()->RowCount(), 2);
+    EXPECT_EQ(form.GetResultGrid()->RowCount(), 2);
+    EXPECT_EQ(form.GetSearchResult(), nullptr);
+    const QStringList places = {QStringLiteral("本文＋ヘッダ"), QStringLiteral("本文のみ"), QStringLiteral("件名のみ"),
+                                QStringLiteral("送信者のみ"), QStringLiteral("宛先のみ"), QStringLiteral("ヘッダのみ")};
+    ASSERT_EQ(form.ComboBoxPlace->count(), places.size());
+    for (int i = 0; i < places.size(); ++i)
+        EXPECT_EQ(form.ComboBoxPlace->itemText(i), places.at(i));
+    EXPECT_EQ(form.ComboBoxPlace->currentIndex(), 0);
+    EXPECT_EQ(form.GetResultGrid()->statusTip(), QStringLiteral("ダブルクリックかスペースキーでメールを選択・解除"));
+    EXPECT_TRUE(form.GetResultGrid()->toolTip().isEmpty());
+    EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
 }

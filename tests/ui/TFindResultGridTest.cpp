@@ -1,0 +1,227 @@
+#include "ui/TFindResultGrid.h"
+
+#include "mail/stores/EMLParser.h"
+#include "project/TSearchResult.h"
+
+#include "UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A finished run over a generated EML folder: every mail a hit.
+struct FinishedRun {
+    TSearchResult Result;
+    FinishedRun(const QString& folder, const QList<QByteArray>& mails)
+    {
+        WriteEmlFolder(folder, mails);
+        Result.SetSearchMail(TSearchMail());
+        Result.AddParser(std::make_unique<TEMLParser>(folder, TMailParseOptions()));
+        while (Result.HasNext())
+            Result.SearchNext();
+    }
+    std::vector<bool> Checks() const
+    {
+        std::vector<bool> checks;
+        for (const TSearchResultData& hit : *const_cast<TSearchResult&>(Result).GetResults())
+            checks.push_back(hit.Checked);
+        return checks;
+    }
+};
+
+QList<QByteArray> Mails(int count)
+{
+    QList<QByteArray> mails;
+    for (int i = 0; i < count; ++i) {
+        TTestMail mail;
+        mail.Subject = "s" + QByteArray::number(i);
+        if (i == 1)
+            mail.Attachments = {"a.pdf"};
+        mails << MakeEml(mail);
+    }
+    return mails;
+}
+
+// A grid on screen, tall enough for a few rows.
+struct Grid {
+    TFindResultGrid View{QIcon()};
+    Grid()
+    {
+        View.resize(600, 200);
+        View.show();
+        QCoreApplication::processEvents();
+    }
+    QPoint Cell(int col, int row) const
+    {
+        return View.visualRect(View.model()->index(row - 1, col)).center();
+    }
+};
+
+struct CheckRow {
+    const char* Name;
+    std::function<void(Grid&)> Act;
+    std::vector<bool> Expected;
+};
+
+const CheckRow CheckRows[] = {
+    {"a click in the check column toggles that row",
+     [](Grid& g) { MouseClick(g.View.viewport(), g.Cell(0, 2)); }, {true, false, true}},
+    {"a click in another column only selects",
+     [](Grid& g) { MouseClick(g.View.viewport(), g.Cell(3, 2)); }, {true, true, true}},
+    {"a double click on any cell toggles the current row",
+     [](Grid& g) { MouseDoubleClick(g.View.viewport(), g.Cell(3, 3)); }, {true, true, false}},
+    {"a double click in the check column toggles twice: its first click, then the double click",
+     [](Grid& g) { MouseDoubleClick(g.View.viewport(), g.Cell(0, 3)); }, {true, true, true}},
+    {"Space toggles the current row",
+     [](Grid& g) { g.View.SetCurrentCell(2, 1); KeyClick(&g.View, Qt::Key_Space, QStringLiteral(" ")); },
+     {false, true, true}},
+    {"Enter toggles the current row",
+     [](Grid& g) { g.View.SetCurrentCell(2, 2); KeyClick(&g.View, Qt::Key_Return, QStringLiteral("\r")); },
+     {true, false, true}},
+    {"keypad Enter toggles too",
+     [](Grid& g) { g.View.SetCurrentCell(2, 2); KeyClick(&g.View, Qt::Key_Enter, QStringLiteral("\r")); },
+     {true, false, true}},
+    {"another key does not",
+     [](Grid& g) { g.View.SetCurrentCell(2, 2); KeyClick(&g.View, Qt::Key_A, QStringLiteral("a")); },
+     {true, true, true}},
+    {"two toggles give the check back",
+     [](Grid& g) { g.View.ToggleCheck(1); g.View.ToggleCheck(1); }, {true, true, true}},
+    {"the header row and rows beyond the hits are ignored",
+     [](Grid& g) { g.View.ToggleCheck(0); g.View.ToggleCheck(4); g.View.ToggleCheck(-1); }, {true, true, true}},
+};
+
+} // namespace
+
+TEST(TFindResultGrid, ChecksToggleByClickInTheCheckColumnDoubleClickEnterAndSpace)
+{
+    TUiTestScope scope;
+    FinishedRun run(scope.ConfigHome() + QStringLiteral("/eml"), Mails(3));
+    for (const CheckRow& row : CheckRows) {
+        SCOPED_TRACE(row.Name);
+        run.Result.CheckAll();
+        Grid grid;
+        grid.View.SetSearchResult(&run.Result);
+        grid.View.UpdateRowCount();
+        row.Act(grid);
+        EXPECT_EQ(run.Checks(), row.Expected);
+        EXPECT_EQ(grid.View.model()->index(0, 0).data(Qt::CheckStateRole).toInt(),
+                  row.Expected[0] ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+TEST(TFindResultGrid, SpareRowsAndAGridWithoutRunIgnoreToggling)
+{
+    TUiTestScope scope;
+    Grid grid;
+    grid.View.ToggleCheck(1);
+    EXPECT_EQ(grid.View.RowCount(), 2);
+
+    FinishedRun run(scope.ConfigHome() + QStringLiteral("/eml"), Mails(2));
+    grid.View.SetSearchResult(&run.Result);
+    // A growing grid holds rows ahead of its hits; clicking one does nothing.
+    grid.View.UpdateRowsWhileSearching();
+    ASSERT_EQ(grid.View.RowCount(), 1002);
+    MouseClick(grid.View.viewport(), grid.Cell(0, 3));
+    EXPECT_EQ(grid.View.Row(), 3);
+    MouseDoubleClick(grid.View.viewport(), grid.Cell(0, 3));
+    KeyClick(&grid.View, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(run.Checks(), (std::vector<bool>{true, true}));
+    EXPECT_FALSE(grid.View.model()->index(2, 0).data(Qt::CheckStateRole).isValid());
+    EXPECT_TRUE(grid.View.model()->index(2, 3).data().toString().isEmpty());
+}
+
+TEST(TFindResultGrid, CellsReadTheHitsInPlace)
+{
+    TUiTestScope scope;
+    FinishedRun run(scope.ConfigHome() + QStringLiteral("/eml"), Mails(2));
+    Grid grid;
+    grid.View.SetSearchResult(&run.Result);
+    grid.View.UpdateRowCount();
+    const QAbstractItemModel* model = grid.View.model();
+    const char* const captions[] = {"", "パス", "送信者", "件名", "受信日", ""};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(captions[c])) << c;
+    EXPECT_EQ(model->index(0, 1).data().toString(), scope.ConfigHome() + QStringLiteral("/eml"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("sender@example.com"));
+    EXPECT_EQ(model->index(1, 3).data().toString(), QStringLiteral("s1"));
+    EXPECT_EQ(model->index(0, 4).data().toString(), QStringLiteral("2014/11/23 09:05:00"));
+    // The clip only for the hit with an attachment.
+    EXPECT_FALSE(model->index(0, 5).data(Qt::DecorationRole).isValid());
+    EXPECT_TRUE(model->index(1, 5).data(Qt::DecorationRole).isValid());
+    // A change made through the run shows without copying anything.
+    (*run.Result.GetResults())[1].Subject = QStringLiteral("changed & <b>plain</b>");
+    EXPECT_EQ(model->index(1, 3).data().toString(), QStringLiteral("changed & <b>plain</b>"));
+    EXPECT_EQ(grid.View.verticalHeader()->defaultSectionSize(), 18);
+    EXPECT_EQ(grid.View.verticalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+TEST(TFindResultGrid, RowsGrowInBlocksDuringASearchAndFitAtTheEnd)
+{
+    TUiTestScope scope;
+    Grid grid;
+    std::vector<int> rowsSeen;
+    QList<QByteArray> mails;
+    const QByteArray mail = MakeEml(TTestMail());
+    for (int i = 0; i < 1500; ++i)
+        mails << mail;
+    const QString folder = scope.ConfigHome() + QStringLiteral("/many");
+    WriteEmlFolder(folder, mails);
+    TSearchResult result;
+    result.SetSearchMail(TSearchMail());
+    result.AddParser(std::make_unique<TEMLParser>(folder, TMailParseOptions()));
+    grid.View.SetSearchResult(&result);
+    grid.View.UpdateRowsWhileSearching();
+    EXPECT_EQ(grid.View.RowCount(), 2);
+    // As the search driver does after each hit.
+    while (result.HasNext()) {
+        if (result.SearchNext()) {
+            grid.View.UpdateRowsWhileSearching();
+            rowsSeen.push_back(grid.View.RowCount());
+        }
+    }
+    ASSERT_EQ(rowsSeen.size(), 1500u);
+    // Every hit has its row the moment it is found; rows come 1000 at a time.
+    EXPECT_EQ(rowsSeen[0], 2);
+    EXPECT_EQ(rowsSeen[1], 1002);
+    EXPECT_EQ(rowsSeen[1000], 1002);
+    EXPECT_EQ(rowsSeen[1001], 2002);
+    EXPECT_EQ(rowsSeen[1499], 2002);
+    for (size_t i = 0; i < rowsSeen.size(); ++i)
+        ASSERT_GE(rowsSeen[i], static_cast<int>(i) + 2) << i;
+    grid.View.UpdateRowCount();
+    EXPECT_EQ(grid.View.RowCount(), 1501);
+    grid.View.SetSearchResult(nullptr);
+    grid.View.UpdateRowCount();
+    EXPECT_EQ(grid.View.RowCount(), 2);
+}
+
+TEST(TFindResultGrid, FitColumnWidthsSharesOnlyAWideEnoughGrid)
+{
+    struct Row {
+        const char* Name;
+        int Width;
+    } const rows[] = {{"wide", 900}, {"just wide enough", 0}, {"narrower than 461 pixels of client", 300},
+                      {"narrower than the fixed columns", 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TFindResultGrid grid{QIcon()};
+        const int fixed = grid.columnWidth(0) + grid.columnWidth(4) + grid.columnWidth(5);
+        grid.resize(row.Width > 0 ? row.Width : 300 + 8 + fixed + (grid.width() - grid.viewport()->width()), 200);
+        grid.show();
+        QCoreApplication::processEvents();
+        const int before[] = {grid.columnWidth(1), grid.columnWidth(2), grid.columnWidth(3)};
+        EXPECT_EQ(before[0], 134);
+        EXPECT_EQ(before[1], 100);
+        const int left = grid.viewport()->width() - 8 - fixed;
+        grid.FitColumnWidths();
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(grid.columnWidth(c), left >= 300 ? left / 3 : before[c - 1]) << c;
+        EXPECT_EQ(grid.columnWidth(0), 25);
+        EXPECT_EQ(grid.columnWidth(5), 18);
+    }
+}

@@ -1,0 +1,119 @@
+// Draws the main window after a search over a small generated EML folder and
+// saves it as a PNG, for the picture in docs/. Run under a real X server
+// (Xvfb) with Japanese fonts installed:
+//   TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1280x800x24"
+//       build/quorvane-screenshot docs/main-window.png
+#include "ui/ProgramEntry.h"
+#include "ui/TFindResultGrid.h"
+#include "ui/TTargetGrid.h"
+#include "ui/UnitFormMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+struct SampleMail {
+    const char* From;
+    const char* To;
+    const char* Subject;
+    const char* Date;
+    const char* Body;
+    const char* Attachment;
+};
+
+// Invented people and messages of an invented company.
+const SampleMail Samples[] = {
+    {"山田 太郎 <yamada@example.co.jp>", "営業部 <sales@example.co.jp>", "見積書の送付について",
+     "Mon, 10 Mar 2014 09:12:30 +0900",
+     "営業部 各位\n\nお世話になっております。山田です。\nご依頼の見積書を添付にてお送りします。\nご確認のほど、よろしくお願いいたします。\n\n山田 太郎",
+     "見積書_2014-03.pdf"},
+    {"佐藤 花子 <sato@example.co.jp>", "山田 太郎 <yamada@example.co.jp>", "Re: 見積書の送付について",
+     "Mon, 10 Mar 2014 13:40:05 +0900",
+     "山田さん\n\n見積書を受け取りました。ありがとうございます。\n数量の欄について一点確認させてください。\n\n佐藤", nullptr},
+    {"鈴木 一郎 <suzuki@example.co.jp>", "開発部 <dev@example.co.jp>", "定例会議の議事録（3月11日）",
+     "Tue, 11 Mar 2014 18:02:44 +0900",
+     "開発部 各位\n\n本日の定例会議の議事録を共有します。\n次回は3月18日（火）10時からです。\n\n鈴木", "議事録_0311.docx"},
+    {"News <news@example.org>", "yamada@example.co.jp", "月刊ニュースレター 2014年3月号",
+     "Sat, 15 Mar 2014 07:00:00 +0900", "今月の特集：春の新製品のご案内\n\n詳しくはウェブサイトをご覧ください。", nullptr},
+    {"高橋 美咲 <takahashi@example.co.jp>", "山田 太郎 <yamada@example.co.jp>", "出張報告書（大阪）",
+     "Thu, 20 Mar 2014 20:15:10 +0900",
+     "山田さん\n\n大阪出張の報告書を添付します。\n写真は別途共有フォルダに置きました。\n\n高橋", "出張報告_大阪.xlsx"},
+    {"佐藤 花子 <sato@example.co.jp>", "営業部 <sales@example.co.jp>", "来週の打ち合わせ日程",
+     "Fri, 21 Mar 2014 11:30:00 +0900", "営業部 各位\n\n来週の打ち合わせ候補日をお知らせします。\n・3月25日（火）14時\n・3月26日（水）10時\n\n佐藤",
+     nullptr},
+};
+
+QByteArray Encoded(const char* text)
+{
+    return "=?UTF-8?B?" + QByteArray(text).toBase64() + "?=";
+}
+
+QByteArray MakeMail(const SampleMail& sample)
+{
+    const QByteArray from(sample.From);
+    const qsizetype lt = from.indexOf('<');
+    QByteArray text;
+    text += "From: " + Encoded(from.left(lt - 1).constData()) + " " + from.mid(lt) + "\r\n";
+    const QByteArray to(sample.To);
+    const qsizetype toLt = to.indexOf('<');
+    text += "To: " + (toLt > 0 ? Encoded(to.left(toLt - 1).constData()) + " " + to.mid(toLt) : to) + "\r\n";
+    text += "Subject: " + Encoded(sample.Subject) + "\r\n";
+    text += "Date: " + QByteArray(sample.Date) + "\r\n";
+    text += "MIME-Version: 1.0\r\n";
+    const QByteArray body = QByteArray(sample.Body).replace("\n", "\r\n");
+    if (sample.Attachment == nullptr) {
+        text += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + body + "\r\n";
+        return text;
+    }
+    text += "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n";
+    text += "--b1\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + body + "\r\n";
+    text += "--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n";
+    text += "Content-Disposition: attachment; filename=\"" + Encoded(sample.Attachment) + "\"\r\n\r\n";
+    text += QByteArray("sample").toBase64() + "\r\n--b1--\r\n";
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quorvane-screenshot OUTPUT.png\n");
+        return 2;
+    }
+    TApplication application(argc, argv);
+    SetUpApplication(application);
+
+    QTemporaryDir store(QDir::tempPath() + QStringLiteral("/quorvane-sample-XXXXXX"));
+    const QString folder = store.path() + QStringLiteral("/受信トレイ");
+    QDir().mkpath(folder);
+    int n = 0;
+    for (const SampleMail& sample : Samples) {
+        QFile file(folder + QStringLiteral("/%1.eml").arg(++n, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(MakeMail(sample));
+    }
+
+    TFormMain form;
+    form.resize(1000, 640);
+    form.show();
+    int status = 1;
+    QTimer::singleShot(200, &form, [&] {
+        form.GetTargetGrid()->AddTarget(0, folder);
+        form.SearchMails();
+        form.GetResultGrid()->SetCurrentCell(2, 1);
+        QTimer::singleShot(300, &form, [&] {
+            status = form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+            QCoreApplication::quit();
+        });
+    });
+    application.exec();
+    return status;
+}
