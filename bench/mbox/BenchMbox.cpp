@@ -2,7 +2,8 @@
 // (1) reading the file through once, the floor any reader pays; (2) opening
 // it and counting its mails through TMBOXParser; (3) building every mail and
 // the per-mail view a search asks its texts from. Prints MB/s (10^6 bytes),
-// mails/s, each step's time over the floor's, and the peak resident memory.
+// mails/s, each step's wall time over the floor's, the CPU time (the machine may
+// be shared) and the peak resident memory.
 
 #include "MboxGenerator.h"
 
@@ -36,15 +37,19 @@ struct TOptions {
     QString Out;    // generate here and keep the file
     QString Store;  // time this file, generate nothing
     int Runs = 1;
+    bool Stages = false;
 };
 
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: qv_bench_mbox [--size MIB] [--seed N] [--runs N] [--out FILE | --store FILE]\n"
+                 "usage: qv_bench_mbox [--size MIB] [--seed N] [--runs N] [--stages]\n"
+                 "                     [--out FILE | --store FILE]\n"
                  "  --size MIB   size of the generated store (default 256)\n"
                  "  --seed N     generator seed (default 1); same seed and size, same bytes\n"
                  "  --runs N     time the three steps N times over the same store (default 1)\n"
+                 "  --stages     then run step (3) once more, timing its stages: reading the\n"
+                 "               lines, parsing the mails, asking the views\n"
                  "  --out FILE   write the store to FILE and keep it (default: a temporary\n"
                  "               folder under $TMPDIR or /tmp, removed at the end)\n"
                  "  --store FILE time an existing mbox file instead of generating one\n");
@@ -64,6 +69,8 @@ std::optional<TOptions> ParseOptions(int argc, char** argv)
             options.Runs = std::atoi(argv[++i]);
         else if (arg == "--out" && hasValue)
             options.Out = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--stages")
+            options.Stages = true;
         else if (arg == "--store" && hasValue)
             options.Store = QString::fromLocal8Bit(argv[++i]);
         else
@@ -87,8 +94,19 @@ double PeakMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// User and system time of the process so far: on a machine whose cores are
+// shared, the wall time of a step also counts the time it waited.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct TStep {
     double Seconds = 0;
+    double Cpu = 0;
     std::int64_t Mails = 0;
     std::int64_t Failed = 0;
     // Folded into the report so that no work can be optimised away.
@@ -99,6 +117,7 @@ struct TStep {
 TStep ReadThrough(const QString& path)
 {
     TStep step;
+    const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -111,6 +130,7 @@ TStep ReadThrough(const QString& path)
         step.Check += std::uint8_t(block[got - 1]) + std::uint64_t(got);
     }
     step.Seconds = Seconds(start);
+    step.Cpu = CpuSeconds() - cpu;
     return step;
 }
 
@@ -118,10 +138,12 @@ TStep ReadThrough(const QString& path)
 TStep OpenAndCount(const QString& path)
 {
     TStep step;
+    const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     TMBOXParser parser(path, TMailParseOptions());
     step.Mails = parser.GetCount();
     step.Seconds = Seconds(start);
+    step.Cpu = CpuSeconds() - cpu;
     step.Check = std::uint64_t(step.Mails);
     return step;
 }
@@ -155,6 +177,7 @@ std::uint64_t AskAsSearch(const TMail& mail)
 TStep BuildEveryMail(const QString& path)
 {
     TStep step;
+    const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     TMBOXParser parser(path, TMailParseOptions());
     const int count = parser.GetCount();
@@ -170,7 +193,44 @@ TStep BuildEveryMail(const QString& path)
         }
     }
     step.Seconds = Seconds(start);
+    step.Cpu = CpuSeconds() - cpu;
     return step;
+}
+
+// Step (3) again, timed in its three stages: the message's lines read from
+// the store, the mail parsed from them, the view's texts asked.
+struct TStages {
+    double Lines = 0;
+    double Parse = 0;
+    double View = 0;
+};
+
+TStages BuildEveryMailInStages(const QString& path)
+{
+    using Clock = std::chrono::steady_clock;
+    TStages stages;
+    TMBOXParser parser(path, TMailParseOptions());
+    const int count = parser.GetCount();
+    std::uint64_t check = 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            const auto t0 = Clock::now();
+            const RawLines lines = parser.GetLines(i);
+            const auto t1 = Clock::now();
+            // What TMBOXParser::CreateMail makes of the lines.
+            const TMail mail(lines, TMailParseOptions(), DefaultMailCodePage, QString());
+            const auto t2 = Clock::now();
+            check += AskAsSearch(mail);
+            const auto t3 = Clock::now();
+            stages.Lines += std::chrono::duration<double>(t1 - t0).count();
+            stages.Parse += std::chrono::duration<double>(t2 - t1).count();
+            stages.View += std::chrono::duration<double>(t3 - t2).count();
+        } catch (const Exception&) {
+        }
+    }
+    if (check == 1)
+        std::printf(" ");
+    return stages;
 }
 
 void PrintStep(const char* name, const TStep& step, double bytes, double floorSeconds,
@@ -180,8 +240,8 @@ void PrintStep(const char* name, const TStep& step, double bytes, double floorSe
     char mails[32] = "-";
     if (countsMails)
         std::snprintf(mails, sizeof mails, "%.0f", double(step.Mails) / step.Seconds);
-    std::printf("%-28s %9.3f %9.1f %10s %8.2f %10.1f\n", name, step.Seconds, mbs, mails,
-                step.Seconds / floorSeconds, PeakMiB());
+    std::printf("%-28s %8.3f %8.3f %9.1f %9s %8.2f %9.1f\n", name, step.Seconds, step.Cpu, mbs,
+                mails, step.Seconds / floorSeconds, PeakMiB());
     std::fflush(stdout);
 }
 
@@ -228,8 +288,8 @@ int main(int argc, char** argv)
         for (int run = 1; run <= options.Runs; ++run) {
             if (options.Runs > 1)
                 std::printf("run %d of %d\n", run, options.Runs);
-            std::printf("%-28s %9s %9s %10s %8s %10s\n", "step", "seconds", "MB/s", "mails/s",
-                        "x floor", "peak MiB");
+            std::printf("%-28s %8s %8s %9s %9s %8s %9s\n", "step", "wall s", "cpu s", "MB/s",
+                        "mails/s", "x floor", "peak MiB");
             const TStep floor = ReadThrough(path);
             PrintStep("(1) read through (floor)", floor, bytes, floor.Seconds, false);
             const TStep count = OpenAndCount(path);
@@ -239,6 +299,14 @@ int main(int argc, char** argv)
             if (build.Failed > 0 || build.Mails != count.Mails)
                 std::printf("  %lld of %lld mails failed\n", static_cast<long long>(build.Failed),
                             static_cast<long long>(count.Mails));
+            if (options.Stages) {
+                const TStages stages = BuildEveryMailInStages(path);
+                const double total = stages.Lines + stages.Parse + stages.View;
+                std::printf("  stages of (3): lines %.3f s (%.0f%%), parse %.3f s (%.0f%%), "
+                            "view %.3f s (%.0f%%)\n",
+                            stages.Lines, 100 * stages.Lines / total, stages.Parse,
+                            100 * stages.Parse / total, stages.View, 100 * stages.View / total);
+            }
             std::printf("  check %llx\n",
                         static_cast<unsigned long long>(floor.Check ^ count.Check ^ build.Check));
         }

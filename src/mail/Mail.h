@@ -15,6 +15,8 @@ class TMail : public TBasicMail {
 public:
     // codePage is stored and then replaced by the Content-Type charset's code
     // page; readers pass DefaultMailCodePage. attachmentFolder "" writes nothing.
+    // Keeps nothing of `lines` once constructed, so a reader may pass lines
+    // that view a buffer of its own (QByteArray::fromRawData) and free it after.
     TMail(const RawLines& lines, TMailParseOptions options, int codePage,
           const QString& attachmentFolder);
     ~TMail() override;

@@ -142,6 +142,9 @@ struct TCodePageConverter::TState {
     UConverter* Converter = nullptr;
     bool HadInvalid = false;
     bool HadUnmappable = false;
+    // Plain ASCII (IsPlainAscii) decodes to the same characters: most header
+    // lines and many body lines then need no trip through ICU.
+    bool AsciiTransparent = false;
 
     ~TState()
     {
@@ -188,6 +191,46 @@ void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, c
     ucnv_cbFromUWriteSub(args, 0, err);
 }
 
+// Bytes below 0x80 other than ESC, SO and SI: the ISO-2022 converters change
+// state on those three, every other converter of ours reads them one by one.
+bool IsPlainAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == 0x1B || b == 0x0E || b == 0x0F)
+            return false;
+    }
+    return true;
+}
+
+// Whether the converter reads every plain ASCII byte as that character, asked
+// of ICU itself once: IBM tables move some control characters, and UTF-16
+// pairs bytes. UTF-7 ("+") and HZ ("~{", "~~") change state on printable
+// ASCII, so no probe can clear them.
+bool ReadsAsciiAsItself(const TEntry& entry, UConverter* cnv)
+{
+    if (entry.CodePage == 65000 || entry.CodePage == 52936)
+        return false;
+    char probe[0x80];
+    int n = 0;
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = char(b);
+        if (IsPlainAscii(QByteArrayView(&c, 1)))
+            probe[n++] = c;
+    }
+    UChar out[0x100];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(cnv, out, 0x100, probe, n, &err);
+    ucnv_resetToUnicode(cnv);
+    if (U_FAILURE(err) || length != n)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        if (out[i] != static_cast<unsigned char>(probe[i]))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<TCodePageConverter::TState> OpenState(const TEntry& entry)
 {
     UErrorCode err = U_ZERO_ERROR;
@@ -205,6 +248,8 @@ std::unique_ptr<TCodePageConverter::TState> OpenState(const TEntry& entry)
     ucnv_setFromUCallBack(cnv, FromUnicodeCallback, state.get(), nullptr, nullptr, &err);
     if (U_FAILURE(err))
         return nullptr;
+    state->AsciiTransparent = ReadsAsciiAsItself(entry, cnv);
+    state->HadInvalid = false;
     return state;
 }
 
@@ -369,6 +414,8 @@ QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
         *hadInvalid = false;
     if (bytes.isEmpty())
         return {};
+    if (FState->AsciiTransparent && IsPlainAscii(bytes))
+        return QString::fromLatin1(bytes);
     // ICU reads ESC ( J as JIS X 0201 Roman (U+00A5 for 5C, U+203E for 7E);
     // Japanese mail uses it to return to one-byte text and Windows' decoders
     // read it as ASCII, so we do too.

@@ -230,6 +230,35 @@ int MultiStrPosImpl(const S& text, const QList<S>& separators, int offset, S* fo
     return int(p + 1);
 }
 
+// Hands every line of text to take(start, length). Mail stores are split
+// here line by line, so the breaks are found with memchr; the next LF and the
+// next CR are each searched again only once the scan has passed them, so a
+// text without CR (or without LF) is not searched once per line.
+template <class Take>
+void ForEachByteLine(const QByteArray& text, Take take)
+{
+    const char* d = text.constData();
+    const qsizetype n = text.size();
+    const auto next = [d, n](char c, qsizetype from) {
+        const void* p = std::memchr(d + from, c, size_t(n - from));
+        return p ? static_cast<const char*>(p) - d : n;
+    };
+    qsizetype lf = -1;
+    qsizetype cr = -1;
+    qsizetype start = 0;
+    while (start < n) {
+        if (lf < start)
+            lf = next('\n', start);
+        if (cr < start)
+            cr = next('\r', start);
+        const qsizetype end = std::min(lf, cr);
+        take(start, end - start);
+        if (end == n)
+            break;
+        start = end + (d[end] == '\r' && end + 1 < n && d[end + 1] == '\n' ? 2 : 1);
+    }
+}
+
 } // namespace
 
 QStringList TUtility::SplitLine(const QString& text)
@@ -239,7 +268,21 @@ QStringList TUtility::SplitLine(const QString& text)
 
 QList<QByteArray> TUtility::SplitLine(const QByteArray& text)
 {
-    return SplitLineImpl(text);
+    QList<QByteArray> lines;
+    ForEachByteLine(text, [&](qsizetype start, qsizetype length) {
+        // A text without a break is the one line, shared rather than copied.
+        lines.append(length == text.size() ? text : QByteArray(text.constData() + start, length));
+    });
+    return lines;
+}
+
+QList<QByteArray> TUtility::SplitLineViews(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    ForEachByteLine(text, [&](qsizetype start, qsizetype length) {
+        lines.append(QByteArray::fromRawData(text.constData() + start, length));
+    });
+    return lines;
 }
 
 QStringList TUtility::Split(const QString& text, const QStringList& separators, bool ret)

@@ -121,6 +121,10 @@ public:
     // trailing empty line; "" gives no line. One scan, no regex.
     static QStringList SplitLine(const QString& text);
     static QList<QByteArray> SplitLine(const QByteArray& text);
+    // The lines of SplitLine, each a QByteArray::fromRawData view of text's
+    // bytes, so nothing is copied. Pitfall: valid only while text lives
+    // unchanged; a copy of a line views the same bytes.
+    static QList<QByteArray> SplitLineViews(const QByteArray& text);
 
     // Pieces between separators (ret: each piece keeps its separator). With a
     // list of two or more separators a trailing separator gives no trailing

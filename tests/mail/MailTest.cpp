@@ -3,6 +3,7 @@
 #include "mail/MailHeader.h"
 #include "mail/MailTestSupport.h"
 #include "platform/Exception.h"
+#include "text/StringUtility.h"
 
 #include <QFile>
 
@@ -316,6 +317,39 @@ TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)
     EXPECT_TRUE(warnings.Messages.isEmpty());
 }
 
+
+// Readers hand a mail lines that view their own buffer and free it once the
+// mail is built: a mail that kept a line would then read freed bytes. The
+// buffer is overwritten instead, so a kept line shows as changed text.
+TEST(Mail, KeepsNothingOfItsLines)
+{
+    TWarningRecorder warnings;
+    for (const MailRow& row : kMails) {
+        SCOPED_TRACE(row.name);
+        QByteArray buffer(row.raw);
+        const RawLines owned = TUtility::SplitLine(buffer);
+        const TMail expected(owned, TMailParseOptions{}, DefaultMailCodePage, QString());
+
+        TTestFolder folder;
+        const TMail listed(TUtility::SplitLineViews(buffer), TMailParseOptions{},
+                           DefaultMailCodePage, QString());
+        const TMail written(TUtility::SplitLineViews(buffer), TMailParseOptions{},
+                            DefaultMailCodePage, folder.Path());
+        buffer.fill('X');
+
+        EXPECT_EQ(listed.GetHeaders(), expected.GetHeaders());
+        EXPECT_EQ(listed.GetBody(), expected.GetBody());
+        EXPECT_EQ(listed.GetBoundary(), expected.GetBoundary());
+        EXPECT_EQ(listed.GetHeaderLines(), expected.GetHeaderLines());
+        EXPECT_EQ(listed.GetHeaderText(), expected.GetHeaderText());
+        EXPECT_EQ(listed.GetAllText(), expected.GetAllText());
+        EXPECT_EQ(listed.GetAttachmentNames(), row.names);
+        EXPECT_EQ(written.GetBody(), expected.GetBody());
+        EXPECT_EQ(written.GetAttachmentNames(), row.writtenNames);
+        EXPECT_EQ(FolderContents(folder.Path()), row.files);
+    }
+    EXPECT_TRUE(warnings.Messages.isEmpty());
+}
 
 TEST(Mail, SinglePartListsTheNameActuallyCreated)
 {

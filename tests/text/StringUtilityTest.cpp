@@ -74,6 +74,9 @@ static const SplitLineRow splitLineRows[] = {
     {"mixed breaks", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
     {"no break", "abc", {"abc"}},
     {"LF only text", "x\ny\nz\n", {"x", "y", "z"}},
+    {"a final lone CR gives no trailing line", "a\r", {"a"}},
+    {"CR before CRLF is two breaks", "a\r\r\nb", {"a", "", "b"}},
+    {"breaks first give empty lines", "\n\r\nx", {"", "", "x"}},
 };
 
 TEST(TUtilitySplitLine, BytesAndTextGiveTheLinesWithoutBreaks)
@@ -81,6 +84,14 @@ TEST(TUtilitySplitLine, BytesAndTextGiveTheLinesWithoutBreaks)
     for (const auto& row : splitLineRows) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(TUtility::SplitLine(Bytes(row.Text)), ByteList(row.Lines));
+        const QByteArray text = Bytes(row.Text);
+        const QList<QByteArray> views = TUtility::SplitLineViews(text);
+        EXPECT_EQ(views, ByteList(row.Lines));
+        for (const QByteArray& view : views) {
+            // Views point into the text itself: nothing was copied.
+            EXPECT_GE(view.constData(), text.constData());
+            EXPECT_LE(view.constData() + view.size(), text.constData() + text.size());
+        }
         QStringList expected;
         for (const char* line : row.Lines)
             expected.append(QString::fromLatin1(line));
@@ -98,6 +109,10 @@ TEST(TUtilitySplitLine, LongLfOnlyTextIsSplitInOnePass)
     const QList<QByteArray> lines = TUtility::SplitLine(text);
     ASSERT_EQ(lines.size(), 200000);
     EXPECT_EQ(lines.back(), "line");
+    EXPECT_EQ(TUtility::SplitLineViews(text).size(), 200000);
+    // The same with CR only: the search for LF must not restart per line.
+    text.replace('\n', '\r');
+    EXPECT_EQ(TUtility::SplitLine(text).size(), 200000);
     const QStringList pieces = TUtility::Split(QString::fromLatin1(text),
                                                QStringList{QStringLiteral("\r\n"), QStringLiteral("\r"),
                                                            QStringLiteral("\n")});

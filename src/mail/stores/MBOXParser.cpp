@@ -140,7 +140,7 @@ void TMBOXParser::LoadArchive()
     FReader = std::make_unique<TBigFileReader>(std::move(joined), 0);
 }
 
-RawLines TMBOXParser::GetLines(int index)
+QByteArray TMBOXParser::ReadMessage(int index)
 {
     if (index < 0 || index >= GetCount())
         return {};
@@ -154,11 +154,20 @@ RawLines TMBOXParser::GetLines(int index)
         bytes.chop(2);
     else if (bytes.endsWith('\n') || bytes.endsWith('\r'))
         bytes.chop(1);
-    return TUtility::SplitLine(bytes);
+    return bytes;
+}
+
+RawLines TMBOXParser::GetLines(int index)
+{
+    return TUtility::SplitLine(ReadMessage(index));
 }
 
 std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& attachmentFolder)
 {
-    return std::make_unique<TMail>(GetLines(index), FOptions, DefaultMailCodePage,
+    // A search builds every mail of the store: the lines view the message's
+    // bytes instead of copying each one. TMail keeps nothing of its lines,
+    // and the bytes outlive its constructor.
+    const QByteArray bytes = ReadMessage(index);
+    return std::make_unique<TMail>(TUtility::SplitLineViews(bytes), FOptions, DefaultMailCodePage,
                                    attachmentFolder);
 }

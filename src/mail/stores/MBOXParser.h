@@ -27,7 +27,9 @@ public:
     // message names the archive and the reason); the reader then stays
     // loaded with 0 mails and never raises from here again.
     int GetCount() override;
-    // A new TMail from GetLines(index), owned by the caller.
+    // A new TMail from the lines GetLines(index) gives, owned by the caller.
+    // Pitfall: it splits the message itself rather than calling GetLines, so
+    // a subclass that changes GetLines must change this too.
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     QString GetPath() const override;
     // The message's bytes read again at its offset, one trailing line break
@@ -46,6 +48,9 @@ protected:
     virtual std::unique_ptr<TMboxMessageFilter> CreateMessageFilter();
 
 private:
+    // The message's bytes, one trailing line break removed; "" outside
+    // 0..GetCount()-1. Raises as GetLines does.
+    QByteArray ReadMessage(int index);
     void Load();
     void LoadFile();
     void LoadArchive();
