@@ -4,6 +4,8 @@
 #include "text/Base64.h"
 #include "text/Utility.Common.h"
 
+#include <cstring>
+
 using Utility::Common::CodePageSystemAnsi;
 using Utility::Common::CodePageUnknown;
 using Utility::Common::DetectBufferSize;
@@ -28,6 +30,21 @@ QByteArray UpperAscii(QByteArray s)
     return s;
 }
 
+// Where "=?" first occurs at or after from, -1 when nowhere: every header
+// line is searched, and memchr finds the "=" candidates quickly.
+qsizetype IndexOfWordStart(const QByteArray& value, qsizetype from)
+{
+    const char* const begin = value.constData();
+    const char* const end = begin + value.size();
+    const char* p = begin + from;
+    while (p < end && (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p))))) {
+        if (end - p >= 2 && p[1] == '?')
+            return p - begin;
+        ++p;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
@@ -37,7 +54,7 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
         return out;
     qsizetype pos = 0;  // start of the rest still to decode
     for (;;) {
-        const qsizetype start = value.indexOf("=?", pos);
+        const qsizetype start = IndexOfWordStart(value, pos);
         if (start < 0)
             break;
         if (start > pos)

@@ -1,5 +1,7 @@
 #include "platform/CodePageConverter.h"
 
+#include <QStringDecoder>
+
 #include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -191,16 +193,33 @@ void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, c
     ucnv_cbFromUWriteSub(args, 0, err);
 }
 
-// Bytes below 0x80 other than ESC, SO and SI: the ISO-2022 converters change
-// state on those three, every other converter of ours reads them one by one.
+// Bytes below 0x80 other than ESC, SO and SI, on which the ISO-2022
+// converters change state, and 1A, 1C and 7F, which IBM-derived tables
+// (ICU's windows-31j among them) move around.
 bool IsPlainAscii(QByteArrayView bytes)
 {
+    constexpr quint32 kSpecialControls = (1u << 0x0E) | (1u << 0x0F) | (1u << 0x1A) | (1u << 0x1B)
+        | (1u << 0x1C);
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || b == 0x1B || b == 0x0E || b == 0x0F)
+        if (b >= 0x7F || (b < 0x20 && (kSpecialControls >> b & 1u)))
             return false;
     }
     return true;
+}
+
+// Whether ESC ( J occurs; every line of ISO-2022-JP text is asked, and ESC
+// is rare enough for memchr to find the candidates.
+bool HasEscapeToRoman(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\x1B', size_t(end - p))))) {
+        if (end - p >= 3 && p[1] == '(' && p[2] == 'J')
+            return true;
+        ++p;
+    }
+    return false;
 }
 
 // Whether the converter reads every plain ASCII byte as that character, asked
@@ -416,11 +435,22 @@ QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
         return {};
     if (FState->AsciiTransparent && IsPlainAscii(bytes))
         return QString::fromLatin1(bytes);
+    // Valid UTF-8 means the same text to every conforming decoder, and Qt's
+    // is about twice as fast as ICU's; only text Qt finds invalid goes to
+    // ICU, which replaces bad bytes its own way. ICU keeps a leading
+    // byte-order mark, so Qt must too.
+    if (FState->CodePage == 65001) {
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
     // ICU reads ESC ( J as JIS X 0201 Roman (U+00A5 for 5C, U+203E for 7E);
     // Japanese mail uses it to return to one-byte text and Windows' decoders
     // read it as ASCII, so we do too.
     QByteArray rewritten;
-    if (FState->Kind == TKind::Iso2022Jp && bytes.indexOf(QByteArrayView("\x1B(J", 3)) >= 0) {
+    if (FState->Kind == TKind::Iso2022Jp && HasEscapeToRoman(bytes)) {
         rewritten = bytes.toByteArray();
         rewritten.replace(QByteArrayView("\x1B(J", 3), QByteArrayView("\x1B(B", 3));
         bytes = rewritten;

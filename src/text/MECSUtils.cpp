@@ -327,6 +327,10 @@ QString MecsMappingFix_CP932ToUnicode(const QString& s)
 QString MecsMappingFix_JISX0208ToUnicode(const QString& s)
 {
     return ReplaceUnits(s, [](char16_t c) -> char16_t {
+        // Every unit of every decoded mail text comes here; ASCII, kana and
+        // kanji lie outside the mapped range.
+        if (c < 0x00A2 || c > 0x301C)
+            return c;
         switch (c) {
         case 0x00A2: return 0xFFE0;  // CENT SIGN
         case 0x00A3: return 0xFFE1;  // POUND SIGN

@@ -124,6 +124,10 @@ const TRow Rows[] = {
     {"65001 astral", 65001, u"\U0001F600", "\xF0\x9F\x98\x80"sv, TWay::Both},
     {"65001 invalid byte", 65001, u"a\uFFFD", "a\xFF"sv, TWay::Decode},
     {"65001 cut sequence", 65001, u"\uFFFD", "\xE3\x81"sv, TWay::Decode},
+    {"65001 byte-order mark kept", 65001, u"\uFEFFa", "\xEF\xBB\xBF" "a"sv, TWay::Decode},
+    {"65001 noncharacter kept", 65001, u"\uFFFF", "\xEF\xBF\xBF"sv, TWay::Both},
+    {"65001 encoded surrogate is invalid", 65001, u"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"sv, TWay::Decode},
+    {"65001 overlong slash is invalid", 65001, u"\uFFFD\uFFFD", "\xC0\xAF"sv, TWay::Decode},
     {"65001 lone surrogate", 65001, u"a\xD800" u"b", "a\xEF\xBF\xBD" "b"sv, TWay::Encode},
     {"1200 little endian", 1200, u"A\u3042", "A\x00\x42\x30"sv, TWay::Both},
     {"1201 big endian", 1201, u"A\u3042", "\x00" "A\x30\x42"sv, TWay::Both},
@@ -131,6 +135,9 @@ const TRow Rows[] = {
     {"65000 RFC 2152 A+ImIDkQ.", 65000, u"A\u2262\u0391.", "A+ImIDkQ."sv, TWay::Decode},
     {"65000 RFC 2152 Hi Mom", 65000, u"Hi Mom -\u263A-!", "Hi Mom -+Jjo--!"sv, TWay::Both},
     {"65000 RFC 2152 nihongo", 65000, u"\u65E5\u672C\u8A9E", "+ZeVnLIqe-"sv, TWay::Decode},
+    {"65000 plus sign opens base64 in plain ASCII", 65000, u"a\u3042b", "a+MEI-b"sv, TWay::Decode},
+    {"52936 HZ tilde tilde is one tilde", 52936, u"a~b", "a~~b"sv, TWay::Decode},
+    {"1200 ASCII bytes pair up", 1200, u"\u6261", "ab"sv, TWay::Decode},
     {"20127 ASCII", 20127, u"abc", "abc"sv, TWay::Both},
     {"20127 high byte invalid", 20127, u"a\uFFFD", "a\x80"sv, TWay::Decode},
     {"20127 no mapping gives ?", 20127, u"a\u3042", "a?"sv, TWay::Encode},
@@ -161,6 +168,43 @@ TEST(CodePageConverter, CodeChartRows)
             const QByteArray bytes = cnv->Encode(Text(row.Text));
             EXPECT_EQ(bytes.toHex(' ').toStdString(), Bytes(row.Bytes).toHex(' ').toStdString());
         }
+    }
+}
+
+// Plain ASCII and valid UTF-8 skip ICU; what they give must be what ICU
+// gives. A byte no code page reads as a character sends the same text
+// through ICU, and its reading of the text comes first.
+TEST(CodePageConverter, ShortcutsReadAsIcuReads)
+{
+    const quint16 codePages[] = {932, 20932, 50220, 65001, 20127, 1252, 28591, 936, 949, 950,
+                                 20866, 437, 10000, 50225};
+    for (const quint16 codePage : codePages) {
+        SCOPED_TRACE(codePage);
+        TCodePageConverter* cnv = TCodePageConverter::For(codePage);
+        ASSERT_NE(cnv, nullptr);
+        for (int b = 0; b < 0x80; ++b) {
+            // SO, SI and ESC alone only change an ISO-2022 converter's state.
+            if (b == 0x0E || b == 0x0F || b == 0x1B)
+                continue;
+            SCOPED_TRACE(b);
+            const QByteArray byte(1, char(b));
+            EXPECT_EQ(Units(cnv->Decode(byte)), Units(cnv->Decode(byte + "\xFF").left(1)));
+        }
+    }
+    TCodePageConverter* utf8 = TCodePageConverter::For(65001);
+    std::mt19937 random(8);
+    for (int i = 0; i < 500; ++i) {
+        QString text;
+        for (int n = int(random() % 20); n > 0; --n) {
+            char32_t c = char32_t(random() % 0x110000);
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = U'\uFFFF';
+            text += QString::fromUcs4(&c, 1);
+        }
+        const QByteArray bytes = text.toUtf8();
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        EXPECT_EQ(Units(utf8->Decode(bytes)), Units(text));
+        EXPECT_EQ(Units(utf8->Decode(bytes + "\xFF")), Units(text + QChar(0xFFFD)));
     }
 }
 
