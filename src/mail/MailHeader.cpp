@@ -19,11 +19,11 @@ THeaderWarningHandler& WarningHandler()
 
 // Header names are read as CP932; nearly all are ASCII, which needs no
 // converter.
-QString KeyText(const QByteArray& name)
+QString KeyText(QByteArrayView name)
 {
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return UpperPerUnit(TStringUtils::ToUnicode(name, 932));
+            return UpperPerUnit(TStringUtils::ToUnicode(name.toByteArray(), 932));
     }
     return UpperPerUnit(QString::fromLatin1(name));
 }
@@ -64,25 +64,30 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart)
 
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
 {
+    // The pieces view the bytes of `lines`, which outlive this map: a header
+    // block is parsed for every mail a search reads, so nothing is copied.
     std::map<QString, QList<QByteArray>, TUtf16Less> raw;
     QString currentKey;
     for (qsizetype i = first; i < last; ++i) {
-        QByteArray line = lines[i];
+        QByteArrayView line(lines[i]);
         const qsizetype nul = line.indexOf('\0');
         if (nul >= 0)
             line.truncate(nul);
+        const auto view = [](QByteArrayView piece) {
+            return QByteArray::fromRawData(piece.data(), piece.size());
+        };
         if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            raw[currentKey].append(line);
+            raw[currentKey].append(view(line));
             continue;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon < 0) {
             currentKey.clear();
-            raw[currentKey].append(line);
+            raw[currentKey].append(view(line));
             continue;
         }
-        currentKey = KeyText(line.left(colon + 1));
-        raw[currentKey].append(line.mid(colon + 1));
+        currentKey = KeyText(line.first(colon + 1));
+        raw[currentKey].append(view(line.sliced(colon + 1)));
     }
 
     THeaderMap headers;

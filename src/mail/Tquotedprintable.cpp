@@ -1,6 +1,7 @@
 #include "mail/Tquotedprintable.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -32,33 +33,43 @@ QByteArray DecodeQuotedPrintable(const QByteArray& text, TQpCarriageReturn cr)
     out.resize(text.size());
     char* const begin = out.data();
     char* dst = begin;
-    // 0: plain text; 1: after "="; 2: after "=" and one held byte.
-    int pending = 0;
-    unsigned char first = 0;
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (pending == 0) {
-            if (b == '=')
-                pending = 1;
-            else
-                *dst++ = ch;
-        } else if (b == '\n') {
-            // A soft line break ("=" LF, "=" CR LF), or an escape cut short
-            // by the end of the line: both vanish.
-            pending = 0;
-        } else if (pending == 1) {
-            first = b;
-            pending = 2;
-        } else {
-            const unsigned char hi = kHexTable[first];
-            const unsigned char lo = kHexTable[b];
-            // An encoded CR is dropped: bodies are split into lines at LF
-            // later, and "=0D=0A" must give one line break, not two.
-            const bool dropped = cr == TQpCarriageReturn::Drop && (hi * 16 + lo) == 0x0D;
-            if (hi != kNotHex && lo != kNotHex && !dropped)
-                *dst++ = static_cast<char>(hi * 16 + lo);
-            pending = 0;
+    const char* const s = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (s[i] != '=') {
+            // Plain text between escapes is copied a run at a time.
+            const void* eq = std::memchr(s + i, '=', size_t(n - i));
+            const qsizetype stop = eq ? static_cast<const char*>(eq) - s : n;
+            std::memcpy(dst, s + i, size_t(stop - i));
+            dst += stop - i;
+            i = stop;
+            continue;
         }
+        // "=" at the very end, or with one byte after it, vanishes.
+        if (n - i < 3) {
+            if (n - i == 2 && s[i + 1] == '\n')
+                i += 2;
+            break;
+        }
+        // A soft line break ("=" LF, "=" CR LF), or an escape cut short by
+        // the end of the line: both vanish.
+        if (s[i + 1] == '\n') {
+            i += 2;
+            continue;
+        }
+        if (s[i + 2] == '\n') {
+            i += 3;
+            continue;
+        }
+        const unsigned char hi = kHexTable[static_cast<unsigned char>(s[i + 1])];
+        const unsigned char lo = kHexTable[static_cast<unsigned char>(s[i + 2])];
+        // An encoded CR is dropped: bodies are split into lines at LF
+        // later, and "=0D=0A" must give one line break, not two.
+        const bool dropped = cr == TQpCarriageReturn::Drop && (hi * 16 + lo) == 0x0D;
+        if (hi != kNotHex && lo != kNotHex && !dropped)
+            *dst++ = static_cast<char>(hi * 16 + lo);
+        i += 3;
     }
     out.truncate(dst - begin);
     return out;

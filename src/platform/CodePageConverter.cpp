@@ -411,6 +411,11 @@ bool TCodePageConverter::IsConvertible(quint16 codePage)
 
 TCodePageConverter* TCodePageConverter::For(quint16 codePage)
 {
+    // A mail asks for the same code page line after line.
+    thread_local quint16 lastCodePage = 0;
+    thread_local TCodePageConverter* last = nullptr;
+    if (last && codePage == lastCodePage)
+        return last;
     const TEntry* entry = FindEntry(codePage);
     if (!entry)
         return nullptr;
@@ -424,7 +429,9 @@ TCodePageConverter* TCodePageConverter::For(quint16 codePage)
             converter.reset(new TCodePageConverter(std::move(state)));
         it = cache.emplace(entry->CodePage, std::move(converter)).first;
     }
-    return it->second.get();
+    lastCodePage = codePage;
+    last = it->second.get();
+    return last;
 }
 
 QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)

@@ -39,6 +39,10 @@ const Row kRows[] = {
     {"escaped UTF-8", "=E3=81=82", Bytes("\xE3\x81\x82", 3)},
     {"escaped NUL", "a=00b", Bytes("a\0b", 3)},
     {"empty", "", ""},
+    {"soft break at the very end", "a=\n", "a"},
+    {"escape cut by the last LF", "a=4\n", "a"},
+    {"plain runs around an escape", "ab=41cd", "abAcd"},
+    {"escapes back to back with a soft break between", "=E3=81=\n=82", Bytes("\xE3\x81\x82", 3)},
 };
 
 TEST(QuotedPrintable, DecodesAsMailersWriteIt)
