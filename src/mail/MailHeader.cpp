@@ -21,11 +21,15 @@ THeaderWarningHandler& WarningHandler()
 // converter.
 QString KeyText(QByteArrayView name)
 {
+    QString key(name.size(), Qt::Uninitialized);
+    QChar* out = key.data();
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return UpperPerUnit(TStringUtils::ToUnicode(name.toByteArray(), 932));
+        // Below U+0080 upper-casing per UTF-16 unit is ASCII's.
+        *out++ = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
     }
-    return UpperPerUnit(QString::fromLatin1(name));
+    return key;
 }
 
 }
@@ -36,15 +40,20 @@ THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler)
     return handler;
 }
 
-QString TrimControl(const QString& text)
+QString TrimControl(QString text)
 {
+    const QChar* const data = text.constData();
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
+    while (first < last && data[first].unicode() <= 0x20)
         ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
+    while (last > first && data[last - 1].unicode() <= 0x20)
         --last;
-    return text.mid(first, last - first);
+    // Every header value starts with the blank after its colon; trimming the
+    // decoded value where it lies saves a copy per header line.
+    text.truncate(last);
+    text.remove(0, first);
+    return text;
 }
 
 const QStringList* FindHeader(const THeaderMap& headers, const QString& key)

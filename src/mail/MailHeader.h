@@ -14,7 +14,8 @@ using THeaderWarningHandler = std::function<void(const QString& message)>;
 THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler);
 
 // Removes characters <= U+0020 from both ends (never QString::trimmed).
-QString TrimControl(const QString& text);
+// Trims in place when handed a text nobody else holds.
+QString TrimControl(QString text);
 
 // The header map of the lines before the first empty line; bodyStart gets
 // the index after that empty line, or lines.size() when there is none.
