@@ -10,7 +10,7 @@
 #include "mail/Mail.h"
 #include "mail/stores/MBOXParser.h"
 #include "platform/Exception.h"
-#include "text/DateUtility.h"
+#include "project/TParsedMail.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,8 +48,8 @@ void Usage()
                  "  --size MIB   size of the generated store (default 256)\n"
                  "  --seed N     generator seed (default 1); same seed and size, same bytes\n"
                  "  --runs N     time the three steps N times over the same store (default 1)\n"
-                 "  --stages     then run step (3) once more, timing its stages: reading the\n"
-                 "               lines, parsing the mails, asking the views\n"
+                 "  --stages     then run step (3) once more, timing its stages: building the\n"
+                 "               mails, asking the views; and reading the messages alone\n"
                  "  --out FILE   write the store to FILE and keep it (default: a temporary\n"
                  "               folder under $TMPDIR or /tmp, removed at the end)\n"
                  "  --store FILE time an existing mbox file instead of generating one\n");
@@ -148,28 +148,21 @@ TStep OpenAndCount(const QString& path)
     return step;
 }
 
-// What a search asks of one mail: the texts its conditions look at (header
-// lines, body, subject, sender, recipients, date) and the fields of a hit.
-std::uint64_t AskAsSearch(const TMail& mail)
+// What a search asks of one mail's view: the texts its conditions look at
+// (header lines and body for the whole mail, subject, sender, recipients,
+// the date for a date range) and the fields of a hit record, as if every
+// mail matched.
+std::uint64_t AskAsSearch(const TParsedMail& view)
 {
     std::uint64_t check = 0;
-    for (const char* key : {"SUBJECT:", "FROM:", "TO:", "MESSAGE-ID:"})
-        check += std::uint64_t(mail.GetHeaders()[QLatin1StringView(key)].join(u' ').size());
-    QString headerLines;
-    for (const QString& line : mail.GetHeaderLines())
-        headerLines += line + QStringLiteral("\r\n");
-    check += std::uint64_t(headerLines.size());
-    check += std::uint64_t(mail.GetBodyText().size());
-    const QString date = mail.GetHeaders()[QStringLiteral("DATE:")].join(u' ');
-    if (!date.isEmpty()) {
-        try {
-            const TDateTime when = TDateUtility::ConvertDateTime(date);
-            check += std::uint64_t(FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), when).size());
-        } catch (const Exception&) {
-            // A date that reads as none is no failure for a search.
-        }
-    }
-    check += std::uint64_t(mail.GetAttachmentNames().size());
+    check += std::uint64_t(view.GetHeaderLines().size());
+    check += std::uint64_t(view.GetBody().size());
+    check += std::uint64_t(view.GetSubject().size());
+    check += std::uint64_t(view.GetFrom().size());
+    check += std::uint64_t(view.GetTo().size());
+    check += std::uint64_t(view.GetDate().Value() > 0);
+    check += std::uint64_t(view.FormatDate(QStringLiteral("yyyy/mm/dd hh:nn:ss")).size());
+    check += std::uint64_t(view.GetAttachmentNames().size());
     return check;
 }
 
@@ -183,9 +176,8 @@ TStep BuildEveryMail(const QString& path)
     const int count = parser.GetCount();
     for (int i = 0; i < count; ++i) {
         try {
-            const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
-            if (const auto* m = dynamic_cast<const TMail*>(mail.get()))
-                step.Check += AskAsSearch(*m);
+            const TParsedMail view(parser.CreateMail(i, QString()));
+            step.Check += AskAsSearch(view);
             ++step.Mails;
         } catch (const Exception&) {
             // The search logs a mail that fails and goes on with the next.
@@ -197,17 +189,21 @@ TStep BuildEveryMail(const QString& path)
     return step;
 }
 
-// Step (3) again, timed in its three stages: the message's lines read from
-// the store, the mail parsed from them, the view's texts asked.
+// Step (3) again, timed in its two stages: the mail built (its bytes read,
+// split into lines and parsed) and its view asked; then one more pass that
+// only reads and splits every message (GetLines, which copies each line).
 struct TStages {
-    double Lines = 0;
-    double Parse = 0;
+    double Build = 0;
     double View = 0;
+    double Lines = 0;
 };
 
 TStages BuildEveryMailInStages(const QString& path)
 {
     using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
     TStages stages;
     TMBOXParser parser(path, TMailParseOptions());
     const int count = parser.GetCount();
@@ -215,19 +211,22 @@ TStages BuildEveryMailInStages(const QString& path)
     for (int i = 0; i < count; ++i) {
         try {
             const auto t0 = Clock::now();
-            const RawLines lines = parser.GetLines(i);
+            std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
             const auto t1 = Clock::now();
-            // What TMBOXParser::CreateMail makes of the lines.
-            const TMail mail(lines, TMailParseOptions(), DefaultMailCodePage, QString());
-            const auto t2 = Clock::now();
-            check += AskAsSearch(mail);
-            const auto t3 = Clock::now();
-            stages.Lines += std::chrono::duration<double>(t1 - t0).count();
-            stages.Parse += std::chrono::duration<double>(t2 - t1).count();
-            stages.View += std::chrono::duration<double>(t3 - t2).count();
+            check += AskAsSearch(TParsedMail(std::move(mail)));
+            stages.Build += std::chrono::duration<double>(t1 - t0).count();
+            stages.View += since(t1);
         } catch (const Exception&) {
         }
     }
+    const auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        try {
+            check += std::uint64_t(parser.GetLines(i).size());
+        } catch (const Exception&) {
+        }
+    }
+    stages.Lines = since(t0);
     if (check == 1)
         std::printf(" ");
     return stages;
@@ -301,11 +300,11 @@ int main(int argc, char** argv)
                             static_cast<long long>(count.Mails));
             if (options.Stages) {
                 const TStages stages = BuildEveryMailInStages(path);
-                const double total = stages.Lines + stages.Parse + stages.View;
-                std::printf("  stages of (3): lines %.3f s (%.0f%%), parse %.3f s (%.0f%%), "
-                            "view %.3f s (%.0f%%)\n",
-                            stages.Lines, 100 * stages.Lines / total, stages.Parse,
-                            100 * stages.Parse / total, stages.View, 100 * stages.View / total);
+                const double total = stages.Build + stages.View;
+                std::printf("  stages of (3): mails built %.3f s (%.0f%%), views asked %.3f s "
+                            "(%.0f%%); reading and splitting alone %.3f s\n",
+                            stages.Build, 100 * stages.Build / total, stages.View,
+                            100 * stages.View / total, stages.Lines);
             }
             std::printf("  check %llx\n",
                         static_cast<unsigned long long>(floor.Check ^ count.Check ^ build.Check));
