@@ -193,6 +193,7 @@ TFormMain::TFormMain(QWidget* parent)
     LabelResultGrid->setBuddy(FFindResultGrid);
 
     FTargetGrid->SetTargets(FProject->GetTargets());
+    connect(FTargetGrid, &QAbstractItemView::doubleClicked, ActionUpdateTarget, &QAction::trigger);
 
     for (const QString& place : TSearchMail::GetPlaceNames())
         ComboBoxPlace->addItem(place);

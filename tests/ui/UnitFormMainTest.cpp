@@ -174,6 +174,10 @@ TEST(TFormMain, ClosingSetsTheCancelFlagAndEndsTheProgram)
         {"close box", [](TFormMain& f) { f.close(); }},
         {"File > Close", [](TFormMain& f) { f.ActionFileClose->trigger(); }},
         {"tray menu Close", [](TFormMain& f) { f.MenuTaskTrayClose->trigger(); }},
+        {"tray menu Close while hidden in the tray", [](TFormMain& f) {
+             f.hide();
+             f.MenuTaskTrayClose->trigger();
+         }},
     };
     for (const auto& [name, closeIt] : closers) {
         SCOPED_TRACE(name);
@@ -370,4 +374,18 @@ TEST(TFormMain, StartsWithoutArgumentOnAnEmptyUnnamedProject)
     EXPECT_EQ(form.GetResultGrid()->statusTip(), QStringLiteral("ダブルクリックかスペースキーでメールを選択・解除"));
     EXPECT_TRUE(form.GetResultGrid()->toolTip().isEmpty());
     EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+}
+
+TEST(TFormMain, DoubleClickingATargetRunsTheEditCommand)
+{
+    TUiTestScope scope;
+    TFormMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.GetTargetGrid()->AddTarget(0, QStringLiteral("/mail"));
+    int edits = 0;
+    QObject::connect(form.ActionUpdateTarget, &QAction::triggered, [&edits] { ++edits; });
+    TTargetGrid* grid = form.GetTargetGrid();
+    MouseDoubleClick(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+    EXPECT_EQ(edits, 1);
 }
