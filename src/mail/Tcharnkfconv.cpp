@@ -1,9 +1,13 @@
 #include "mail/Tcharnkfconv.h"
 
 #include "mail/Tquotedprintable.h"
+#include "platform/MultiLanguage.h"
 #include "text/Base64.h"
 #include "text/Utility.Common.h"
 
+#include <QHash>
+
+#include <array>
 #include <cstring>
 
 using Utility::Common::CodePageSystemAnsi;
@@ -49,6 +53,35 @@ qsizetype IndexOfWordStart(const QByteArray& value, qsizetype from)
 
 QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
 {
+    // A word decodes the same every time (given whether the multi-language
+    // service is there, which names its charset), and the same words come
+    // back: once for the header map and once for the header lines of a
+    // mail, and the same names and subjects in mail after mail. A few recent
+    // ones are kept; longer words are rare and decoded each time, so the
+    // memory held stays small.
+    constexpr qsizetype kMaxRememberedWord = 256;
+    constexpr size_t kRemembered = 64;
+    struct TRemembered {
+        QByteArray Word;
+        bool Service = false;
+        QString Text;
+    };
+    thread_local std::array<TRemembered, kRemembered> remembered;
+    const auto decodeWord = [](const QByteArray& word) {
+        if (word.size() > kMaxRememberedWord)
+            return DecodeEncodedWord(ParseEncodedWord(word));
+        const bool service = Platform::TMultiLanguage::IsAvailable();
+        TRemembered& entry = remembered[qHash(word) % kRemembered];
+        if (!entry.Word.isEmpty() && entry.Service == service && entry.Word == word)
+            return entry.Text;
+        QString text = DecodeEncodedWord(ParseEncodedWord(word));
+        // A deep copy: the word may view a mail's bytes, which go away.
+        entry.Word = QByteArray(word.constData(), word.size());
+        entry.Service = service;
+        entry.Text = text;
+        return text;
+    };
+
     QString out;
     if (value.isEmpty())
         return out;
@@ -65,7 +98,7 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
             pos = start + 2;
             continue;
         }
-        out += DecodeEncodedWord(ParseEncodedWord(word));
+        out += decodeWord(word);
         pos = start + word.size();
         // RFC 2047 section 6.2: white space between adjacent encoded words
         // is not displayed. Only a single space is dropped, so text that a

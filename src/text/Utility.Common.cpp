@@ -156,10 +156,23 @@ TCodePage& TCodePage::GetInstance()
 
 TCodePage::Code TCodePage::GetCodePage(const QString& codeName) const
 {
+    // Every encoded word and content type asks, mostly for the name asked
+    // just before; the answer depends on the name and on whether the
+    // multi-language service is there.
+    thread_local bool asked = false;
+    thread_local bool lastAvailable = false;
+    thread_local QString lastName;
+    thread_local Code lastCode = CodePageUnknown;
+    const bool available = TMultiLanguage::IsAvailable();
+    if (asked && available == lastAvailable && codeName == lastName)
+        return lastCode;
     const auto it = FAliases.constFind(AsciiUpper(codeName));
-    if (it != FAliases.constEnd())
-        return it.value();
-    return CharsetToCodePage(codeName);
+    const Code code = it != FAliases.constEnd() ? it.value() : CharsetToCodePage(codeName);
+    asked = true;
+    lastAvailable = available;
+    lastName = codeName;
+    lastCode = code;
+    return code;
 }
 
 TCodePage::Code TCodePage::CharsetToCodePage(const QString& charSet)

@@ -1,5 +1,9 @@
 #include "mail/Tcharnkfconv.h"
 
+#include "platform/MultiLanguage.h"
+
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +90,45 @@ const ConvertRow kConvertRows[] = {
     {"detected ISO-2022-JP", "\x1B$BF|K\\\x1B(B", 0xFFFF, kNihon},
     {"empty", "", 0xFFFF, QString()},
 };
+
+// "=?UTF-8?B?...?=" of one character U+0800..U+FFFF, its UTF-8 bytes made by
+// RFC 3629's arithmetic: every such word has the same length.
+QByteArray Utf8Word(char16_t c)
+{
+    const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                          char(0x80 | (c & 0x3F))};
+    return "=?UTF-8?B?" + QByteArray(bytes, 3).toBase64() + "?=";
+}
+
+// Decoded words are remembered; what is remembered must never hang on to
+// the bytes a word was read from (readers hand over views of buffers they
+// free), nor outlive a change of the multi-language service.
+TEST(Tcharnkfconv, RememberedWordsAreTheirOwn)
+{
+    const QByteArray first = Utf8Word(0x3042);
+    // Many words of the same length: some share a place with the first one
+    // among those remembered, and would be mistaken for it if the first were
+    // remembered as a view of bytes that are overwritten with them.
+    for (char16_t c = 0x4E00; c < 0x4E00 + 2000; ++c) {
+        QByteArray buffer(first.constData(), first.size());
+        const QByteArray view = QByteArray::fromRawData(buffer.constData(), buffer.size());
+        ASSERT_EQ(TCharNkfConv::DecodeHeader(view, 0xFFFF), kA);
+        const QByteArray other = Utf8Word(c);
+        std::memcpy(buffer.data(), other.constData(), size_t(other.size()));
+        ASSERT_EQ(TCharNkfConv::DecodeHeader(other, 0xFFFF), QString(QChar(c)));
+    }
+
+    // A charset only the multi-language service names: latin1 is ICU's alias
+    // of ISO-8859-1, whose E9 is U+00E9. Without the service the word stays
+    // as written.
+    const QByteArray latin("=?latin1?Q?=E9?=");
+    EXPECT_EQ(TCharNkfConv::DecodeHeader(latin, 0xFFFF), QStringLiteral("\u00E9"));
+    {
+        Platform::TMultiLanguageOff off;
+        EXPECT_EQ(TCharNkfConv::DecodeHeader(latin, 0xFFFF), QString::fromLatin1(latin));
+    }
+    EXPECT_EQ(TCharNkfConv::DecodeHeader(latin, 0xFFFF), QStringLiteral("\u00E9"));
+}
 
 TEST(Tcharnkfconv, ConvertsBytesWithACodePage)
 {
