@@ -1,7 +1,5 @@
 #include "platform/CodePageConverter.h"
 
-#include <QStringDecoder>
-
 #include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -147,6 +145,10 @@ struct TCodePageConverter::TState {
     // Plain ASCII (IsPlainAscii) decodes to the same characters: most header
     // lines and many body lines then need no trip through ICU.
     bool AsciiTransparent = false;
+    // ISO-2022-JP: what ICU reads for each JIS X 0208 row and cell after
+    // ESC $ B, one UTF-16 unit, 0 where ICU reads no single character.
+    // Asked of ICU once, when first needed.
+    std::unique_ptr<char16_t[]> JisX0208;
 
     ~TState()
     {
@@ -205,6 +207,118 @@ bool IsPlainAscii(QByteArrayView bytes)
         if (b >= 0x7F || (b < 0x20 && (kSpecialControls >> b & 1u)))
             return false;
     }
+    return true;
+}
+
+// The Decode shortcuts; off only while tests hold them against ICU.
+bool ShortcutsOn = true;
+
+constexpr int kJisCells = 94;
+
+// Well-formed UTF-8 (Unicode's table 3-7: no overlong forms, no surrogates,
+// nothing above U+10FFFF, nothing cut short) to UTF-16; false, with text
+// undefined, at the first byte that breaks the form. Any conforming decoder,
+// ICU's among them, reads such bytes to this text, a leading byte-order mark
+// included.
+bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
+{
+    text.resize(bytes.size());
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* w = begin;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const e = s + bytes.size();
+    const auto trail = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (s < e) {
+        const unsigned char c = *s;
+        if (c < 0x80) {
+            *w++ = c;
+            ++s;
+        } else if (c < 0xC2) {
+            return false;
+        } else if (c < 0xE0) {
+            if (e - s < 2 || !trail(s[1]))
+                return false;
+            *w++ = char16_t((c & 0x1F) << 6 | (s[1] & 0x3F));
+            s += 2;
+        } else if (c < 0xF0) {
+            if (e - s < 3 || !trail(s[2]))
+                return false;
+            const unsigned char c1 = s[1];
+            if (c == 0xE0 ? c1 < 0xA0 || c1 > 0xBF : c == 0xED ? c1 < 0x80 || c1 > 0x9F : !trail(c1))
+                return false;
+            *w++ = char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (s[2] & 0x3F));
+            s += 3;
+        } else if (c < 0xF5) {
+            if (e - s < 4 || !trail(s[2]) || !trail(s[3]))
+                return false;
+            const unsigned char c1 = s[1];
+            if (c == 0xF0 ? c1 < 0x90 || c1 > 0xBF : c == 0xF4 ? c1 < 0x80 || c1 > 0x8F : !trail(c1))
+                return false;
+            const char32_t cp = char32_t(c & 0x07) << 18 | char32_t(c1 & 0x3F) << 12
+                | char32_t(s[2] & 0x3F) << 6 | char32_t(s[3] & 0x3F);
+            *w++ = char16_t(0xD800 | ((cp - 0x10000) >> 10));
+            *w++ = char16_t(0xDC00 | (cp & 0x3FF));
+            s += 4;
+        } else {
+            return false;
+        }
+    }
+    text.truncate(w - begin);
+    return true;
+}
+
+// ISO-2022-JP as mail writes it: plain ASCII, and JIS X 0208 after ESC $ B,
+// back to ASCII with ESC ( B or ESC ( J, read through `jis` (ICU's own
+// reading of each row and cell). False, with text undefined, for anything
+// else: another escape, SO/SI, a byte outside the set in force, a row and
+// cell ICU does not read as one character, an odd byte at the end, and
+// empty segments (an escape right after an escape, or ESC $ B ending the
+// text), which ICU versions have not always read alike.
+bool ReadPlainIso2022Jp(QByteArrayView bytes, const char16_t* jis, QString& text)
+{
+    text.resize(bytes.size());
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* w = begin;
+    const char* s = bytes.data();
+    const char* const e = s + bytes.size();
+    bool kanji = false;
+    bool afterEscape = false;
+    while (s < e) {
+        if (*s == '\x1B') {
+            if (afterEscape || e - s < 3)
+                return false;
+            if (s[1] == '$' && s[2] == 'B')
+                kanji = true;
+            else if (s[1] == '(' && (s[2] == 'B' || s[2] == 'J'))
+                kanji = false;
+            else
+                return false;
+            afterEscape = true;
+            s += 3;
+            continue;
+        }
+        afterEscape = false;
+        if (!kanji) {
+            if (!IsPlainAscii(QByteArrayView(s, 1)))
+                return false;
+            *w++ = static_cast<unsigned char>(*s++);
+            continue;
+        }
+        if (e - s < 2)
+            return false;
+        const int row = static_cast<unsigned char>(s[0]) - 0x21;
+        const int cell = static_cast<unsigned char>(s[1]) - 0x21;
+        if (row < 0 || row >= kJisCells || cell < 0 || cell >= kJisCells)
+            return false;
+        const char16_t c = jis[row * kJisCells + cell];
+        if (c == 0)
+            return false;
+        *w++ = c;
+        s += 2;
+    }
+    if (afterEscape && kanji)
+        return false;
+    text.truncate(w - begin);
     return true;
 }
 
@@ -440,19 +554,47 @@ QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
         *hadInvalid = false;
     if (bytes.isEmpty())
         return {};
-    if (FState->AsciiTransparent && IsPlainAscii(bytes))
-        return QString::fromLatin1(bytes);
-    // Valid UTF-8 means the same text to every conforming decoder, and Qt's
-    // is about twice as fast as ICU's; only text Qt finds invalid goes to
-    // ICU, which replaces bad bytes its own way. ICU keeps a leading
-    // byte-order mark, so Qt must too.
-    if (FState->CodePage == 65001) {
-        QStringDecoder utf8(QStringDecoder::Utf8,
-                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
+    // Every line of every mail is decoded here. The common forms are read
+    // without ICU, to exactly the text ICU gives; anything else, and every
+    // invalid byte, goes to ICU.
+    if (ShortcutsOn) {
+        if (FState->AsciiTransparent && IsPlainAscii(bytes))
+            return QString::fromLatin1(bytes);
+        QString text;
+        if (FState->CodePage == 65001 && DecodeWellFormedUtf8(bytes, text))
+            return text;
+        if (FState->Kind == TKind::Iso2022Jp && FState->AsciiTransparent
+            && DecodePlainIso2022Jp(bytes, text))
             return text;
     }
+    return DecodeWithIcu(bytes, hadInvalid);
+}
+
+void TCodePageConverter::SetShortcuts(bool on)
+{
+    ShortcutsOn = on;
+}
+
+bool TCodePageConverter::DecodePlainIso2022Jp(QByteArrayView bytes, QString& text)
+{
+    if (!FState->JisX0208) {
+        FState->JisX0208 = std::make_unique<char16_t[]>(kJisCells * kJisCells);
+        for (int row = 0; row < kJisCells; ++row) {
+            for (int cell = 0; cell < kJisCells; ++cell) {
+                const char pair[] = {'\x1B', '$', 'B', char(0x21 + row), char(0x21 + cell),
+                                     '\x1B', '(', 'B'};
+                bool invalid = false;
+                const QString one = DecodeWithIcu(QByteArrayView(pair, sizeof pair), &invalid);
+                if (!invalid && one.size() == 1)
+                    FState->JisX0208[row * kJisCells + cell] = one[0].unicode();
+            }
+        }
+    }
+    return ReadPlainIso2022Jp(bytes, FState->JisX0208.get(), text);
+}
+
+QString TCodePageConverter::DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid)
+{
     // ICU reads ESC ( J as JIS X 0201 Roman (U+00A5 for 5C, U+203E for 7E);
     // Japanese mail uses it to return to one-byte text and Windows' decoders
     // read it as ASCII, so we do too.

@@ -31,6 +31,10 @@ public:
     // Converts a whole buffer (converter state reset before and flushed after).
     // hadInvalid, when given, tells whether any byte was invalid.
     QString Decode(QByteArrayView bytes, bool* hadInvalid = nullptr);
+    // Decode reads plain ASCII, well-formed UTF-8 and plain ISO-2022-JP
+    // without ICU, to the text ICU gives. Tests switch that off to hold the
+    // two against each other; nothing else should.
+    static void SetShortcuts(bool on);
 
     // Converts a whole text, U+0000 included (stopping there is the caller's
     // rule). hadUnmappable, when given, tells whether a "?" (or U+FFFD) was written.
@@ -51,6 +55,8 @@ public:
 
 private:
     explicit TCodePageConverter(std::unique_ptr<TState> state);
+    QString DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid);
+    bool DecodePlainIso2022Jp(QByteArrayView bytes, QString& text);
     std::unique_ptr<TState> FState;
 };
 

@@ -171,40 +171,110 @@ TEST(CodePageConverter, CodeChartRows)
     }
 }
 
-// Plain ASCII and valid UTF-8 skip ICU; what they give must be what ICU
-// gives. A byte no code page reads as a character sends the same text
-// through ICU, and its reading of the text comes first.
+// Decode's shortcuts (plain ASCII, well-formed UTF-8, plain ISO-2022-JP)
+// must give exactly what ICU gives, invalid-byte report included: each
+// input is decoded with them and again through ICU alone.
+struct TDecoded {
+    std::string Units;
+    bool Invalid = false;
+    friend bool operator==(const TDecoded&, const TDecoded&) = default;
+};
+
+void PrintTo(const TDecoded& d, std::ostream* os)
+{
+    *os << d.Units << (d.Invalid ? "(invalid)" : "");
+}
+
+TDecoded DecodeWithShortcuts(quint16 codePage, const QByteArray& bytes, bool shortcuts)
+{
+    TCodePageConverter::SetShortcuts(shortcuts);
+    TDecoded d;
+    d.Units = Units(TCodePageConverter::For(codePage)->Decode(bytes, &d.Invalid));
+    TCodePageConverter::SetShortcuts(true);
+    return d;
+}
+
+void ExpectSameAsIcu(quint16 codePage, const QByteArray& bytes)
+{
+    SCOPED_TRACE(bytes.toHex(' ').toStdString());
+    EXPECT_EQ(DecodeWithShortcuts(codePage, bytes, true), DecodeWithShortcuts(codePage, bytes, false));
+}
+
 TEST(CodePageConverter, ShortcutsReadAsIcuReads)
 {
-    const quint16 codePages[] = {932, 20932, 50220, 65001, 20127, 1252, 28591, 936, 949, 950,
-                                 20866, 437, 10000, 50225};
+    const quint16 codePages[] = {932, 20932, 50220, 50221, 50222, 65001, 65000, 52936, 1200,
+                                 20127, 1252, 28591, 936, 949, 950, 20866, 437, 10000, 50225};
     for (const quint16 codePage : codePages) {
         SCOPED_TRACE(codePage);
-        TCodePageConverter* cnv = TCodePageConverter::For(codePage);
-        ASSERT_NE(cnv, nullptr);
-        for (int b = 0; b < 0x80; ++b) {
-            // SO, SI and ESC alone only change an ISO-2022 converter's state.
-            if (b == 0x0E || b == 0x0F || b == 0x1B)
-                continue;
-            SCOPED_TRACE(b);
-            const QByteArray byte(1, char(b));
-            EXPECT_EQ(Units(cnv->Decode(byte)), Units(cnv->Decode(byte + "\xFF").left(1)));
-        }
+        for (int b = 0; b < 0x100; ++b)
+            ExpectSameAsIcu(codePage, QByteArray(1, char(b)) + "ab");
+        ExpectSameAsIcu(codePage, "From: a+b~~c <x@example.jp>\t;\\");
     }
-    TCodePageConverter* utf8 = TCodePageConverter::For(65001);
+
     std::mt19937 random(8);
-    for (int i = 0; i < 500; ++i) {
+    const auto pick = [&](std::initializer_list<const char*> pieces) {
+        return QByteArray(pieces.begin()[random() % pieces.size()]);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        // UTF-8: characters of every length, now and then a broken or
+        // forbidden sequence, a byte-order mark or a lone byte.
+        QByteArray utf8;
         QString text;
-        for (int n = int(random() % 20); n > 0; --n) {
+        for (int n = int(random() % 12); n > 0; --n) {
+            if (random() % 8 == 0) {
+                utf8 += pick({"\xEF\xBB\xBF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                              "\xE3\x81", "\x80", "\xFF", "\xF0\x9F\x98", "\xC2"});
+                continue;
+            }
             char32_t c = char32_t(random() % 0x110000);
+            if (random() % 2)
+                c %= 0x800;
             if (c >= 0xD800 && c <= 0xDFFF)
                 c = U'\uFFFF';
-            text += QString::fromUcs4(&c, 1);
+            utf8 += QString::fromUcs4(&c, 1).toUtf8();
         }
-        const QByteArray bytes = text.toUtf8();
-        SCOPED_TRACE(bytes.toHex(' ').toStdString());
-        EXPECT_EQ(Units(utf8->Decode(bytes)), Units(text));
-        EXPECT_EQ(Units(utf8->Decode(bytes + "\xFF")), Units(text + QChar(0xFFFD)));
+        ExpectSameAsIcu(65001, utf8);
+
+        // ISO-2022-JP: ASCII and JIS X 0208 segments (rows and cells of the
+        // whole 94 x 94 square, unassigned ones included), the escapes mail
+        // uses and those it rarely does, empty segments, odd bytes.
+        QByteArray jis;
+        for (int n = int(random() % 8); n > 0; --n) {
+            switch (random() % 6) {
+            case 0:
+                jis += pick({"\x1B$B", "\x1B(B", "\x1B(J", "\x1B$@", "\x1B(I", "\x1B$(D", "\x0E",
+                             "\x0F", "\x1B"});
+                break;
+            case 1:
+                jis += pick({"a", "Re: ", "\\~", " ", "\x80", "\x7F", "\t", "\x1A"});
+                break;
+            default:
+                jis += "\x1B$B";
+                for (int k = int(random() % 4); k > 0; --k) {
+                    jis += char(0x21 + random() % 94);
+                    jis += char(0x21 + random() % 94);
+                }
+                if (random() % 5 == 0)
+                    jis += char(0x21 + random() % 94);
+                if (random() % 2)
+                    jis += "\x1B(B";
+                break;
+            }
+        }
+        for (const quint16 codePage : {50220, 50221, 50222})
+            ExpectSameAsIcu(codePage, jis);
+    }
+}
+
+// Every row and cell of JIS X 0208, alone and between ASCII text.
+TEST(CodePageConverter, EveryJisX0208CellReadsAsIcuReadsIt)
+{
+    for (int row = 0x21; row <= 0x7E; ++row) {
+        for (int cell = 0x21; cell <= 0x7E; ++cell) {
+            const QByteArray pair{char(row), char(cell)};
+            ExpectSameAsIcu(50220, "\x1B$B" + pair + "\x1B(B");
+            ExpectSameAsIcu(50220, "a\x1B$B" + pair + pair + "\x1B(Jb");
+        }
     }
 }
 
