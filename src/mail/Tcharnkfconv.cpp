@@ -34,6 +34,13 @@ QByteArray UpperAscii(QByteArray s)
     return s;
 }
 
+// Bytes of value, viewed rather than copied: the pieces of a header value
+// are only converted, and value outlives the conversion.
+QByteArray View(const QByteArray& value, qsizetype from, qsizetype size)
+{
+    return QByteArray::fromRawData(value.constData() + from, size);
+}
+
 // Where "=?" first occurs at or after from, -1 when nowhere: every header
 // line is searched, and memchr finds the "=" candidates quickly.
 qsizetype IndexOfWordStart(const QByteArray& value, qsizetype from)
@@ -91,7 +98,7 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
         if (start < 0)
             break;
         if (start > pos)
-            out += FromAnsi(value.mid(pos, start - pos));
+            out += FromAnsi(View(value, pos, start - pos));
         const QByteArray word = FindEncodedWord(value, start);
         if (word.isEmpty()) {
             out += QLatin1String("=?");
@@ -108,7 +115,8 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
             ++pos;
     }
     if (pos < value.size())
-        out += ConvertToUnicode(value.mid(pos), codePage == -1 ? CodePageUnknown : codePage);
+        out += ConvertToUnicode(View(value, pos, value.size() - pos),
+                                codePage == -1 ? CodePageUnknown : codePage);
     return out;
 }
 

@@ -69,8 +69,17 @@ QString TParsedMail::GetHeaderLines() const
     if (!FHeaderLines) {
         QString text;
         if (FMail) {
-            for (const QString& line : FMail->GetHeaderLines())
-                text += line + kCrLf;
+            // A search asks this of every mail: one allocation, no
+            // temporary per line.
+            const QStringList& lines = FMail->GetHeaderLines();
+            qsizetype size = 0;
+            for (const QString& line : lines)
+                size += line.size() + kCrLf.size();
+            text.reserve(size);
+            for (const QString& line : lines) {
+                text += line;
+                text += kCrLf;
+            }
         }
         FHeaderLines = text;
     }
