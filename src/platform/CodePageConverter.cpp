@@ -145,6 +145,10 @@ struct TCodePageConverter::TState {
     // Plain ASCII (IsPlainAscii) decodes to the same characters: most header
     // lines and many body lines then need no trip through ICU.
     bool AsciiTransparent = false;
+    // ICU's windows-31j table follows IBM's PC convention and rotates three
+    // control characters (1A -> U+001C, 1C -> U+007F, 7F -> U+001A); Windows
+    // maps them to themselves. Asked of ICU once, undone on both directions.
+    bool RotatesPcControls = false;
     // ISO-2022-JP: what ICU reads for each JIS X 0208 row and cell after
     // ESC $ B, one UTF-16 unit, 0 where ICU reads no single character.
     // Asked of ICU once, when first needed.
@@ -336,11 +340,61 @@ bool HasEscapeToRoman(QByteArrayView bytes)
     return false;
 }
 
+// The three control characters IBM PC tables rotate, and what ICU reads each
+// byte as; the program wants the byte's own character.
+bool ReadsPcControlsRotated(UConverter* cnv)
+{
+    const char bytes[] = {'\x1A', '\x1C', '\x7F'};
+    UChar out[8];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(cnv, out, 8, bytes, 3, &err);
+    ucnv_resetToUnicode(cnv);
+    return U_SUCCESS(err) && length == 3 && out[0] == 0x1C && out[1] == 0x7F && out[2] == 0x1A;
+}
+
+// ICU's reading back to the byte's own character, in place.
+void UnrotatePcControls(QString& text)
+{
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case 0x1C: c = QChar(0x1A); break;
+        case 0x7F: c = QChar(0x1C); break;
+        case 0x1A: c = QChar(0x7F); break;
+        default: break;
+        }
+    }
+}
+
+// The character to hand ICU so that it writes the character's own byte.
+QString RotatePcControls(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar& c : out) {
+        switch (c.unicode()) {
+        case 0x1A: c = QChar(0x1C); break;
+        case 0x1C: c = QChar(0x7F); break;
+        case 0x7F: c = QChar(0x1A); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+bool HasPcControl(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x1A || u == 0x1C || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 // Whether the converter reads every plain ASCII byte as that character, asked
 // of ICU itself once: IBM tables move some control characters, and UTF-16
 // pairs bytes. UTF-7 ("+") and HZ ("~{", "~~") change state on printable
 // ASCII, so no probe can clear them.
-bool ReadsAsciiAsItself(const TEntry& entry, UConverter* cnv)
+bool ReadsAsciiAsItself(const TEntry& entry, UConverter* cnv, bool rotatesPcControls)
 {
     if (entry.CodePage == 65000 || entry.CodePage == 52936)
         return false;
@@ -357,8 +411,11 @@ bool ReadsAsciiAsItself(const TEntry& entry, UConverter* cnv)
     ucnv_resetToUnicode(cnv);
     if (U_FAILURE(err) || length != n)
         return false;
+    QString read(reinterpret_cast<const QChar*>(out), length);
+    if (rotatesPcControls)
+        UnrotatePcControls(read);
     for (int i = 0; i < n; ++i) {
-        if (out[i] != static_cast<unsigned char>(probe[i]))
+        if (read[i].unicode() != static_cast<unsigned char>(probe[i]))
             return false;
     }
     return true;
@@ -381,7 +438,8 @@ std::unique_ptr<TCodePageConverter::TState> OpenState(const TEntry& entry)
     ucnv_setFromUCallBack(cnv, FromUnicodeCallback, state.get(), nullptr, nullptr, &err);
     if (U_FAILURE(err))
         return nullptr;
-    state->AsciiTransparent = ReadsAsciiAsItself(entry, cnv);
+    state->RotatesPcControls = ReadsPcControlsRotated(cnv);
+    state->AsciiTransparent = ReadsAsciiAsItself(entry, cnv, state->RotatesPcControls);
     state->HadInvalid = false;
     return state;
 }
@@ -631,6 +689,8 @@ QString TCodePageConverter::DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid
         break;
     }
     out.truncate(written);
+    if (FState->RotatesPcControls)
+        UnrotatePcControls(out);
     if (hadInvalid)
         *hadInvalid = FState->HadInvalid;
     return out;
@@ -657,6 +717,11 @@ QByteArray TCodePageConverter::Encode(QStringView text, bool* hadUnmappable)
     if (FState->CodePage == 932 && HasCombiningMark(text)) {
         composed = ComposePairs(text);
         text = composed;
+    }
+    QString rotated;
+    if (FState->RotatesPcControls && HasPcControl(text)) {
+        rotated = RotatePcControls(text);
+        text = rotated;
     }
     UConverter* cnv = FState->Converter;
     ucnv_resetFromUnicode(cnv);

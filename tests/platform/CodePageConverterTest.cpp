@@ -65,6 +65,8 @@ const TRow Rows[] = {
     {"932 half-width katakana", 932, u"\uFF71\uFF9F", "\xB1\xDF"sv, TWay::Both},
     {"932 5C and 7E are ASCII", 932, u"\\~", "\x5C\x7E"sv, TWay::Both},
     {"932 best fit YEN SIGN", 932, u"\u00A5", "\x5C"sv, TWay::Encode},
+    {"932 control bytes 1A 1C 7F are themselves", 932, u"\u001A\u001C\u007F", "\x1A\x1C\x7F"sv, TWay::Both},
+    {"10001 control bytes 1A 1C 7F are themselves", 10001, u"\u001A\u001C\u007F", "\x1A\x1C\x7F"sv, TWay::Both},
     {"932 zero byte kept", 932, u"a\u0000b"sv, "a\x00" "b"sv, TWay::Both},
     {"932 invalid single bytes", 932, u"\uFFFD\uFFFD\uFFFD", "\x80\xA0\xFD"sv, TWay::Decode},
     {"932 lead byte with a bad trail", 932, u"\uFFFD\uFFFD", "\x81\xFF"sv, TWay::Decode},
