@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <ostream>
-
 RawLines MailLines(QByteArrayView text)
 {
     RawLines lines;
@@ -59,25 +57,4 @@ TWarningRecorder::TWarningRecorder()
 TWarningRecorder::~TWarningRecorder()
 {
     SetHeaderWarningHandler(std::move(FPrevious));
-}
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QStringList& texts, std::ostream* os)
-{
-    *os << '{';
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (i)
-            *os << ", ";
-        PrintTo(texts[i], os);
-    }
-    *os << '}';
-}
-
-void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toStdString() << '"';
 }

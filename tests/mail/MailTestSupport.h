@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "mail/BasicMail.h"
 #include "mail/MailHeader.h"
 
@@ -45,8 +46,3 @@ public:
 private:
     THeaderWarningHandler FPrevious;
 };
-
-// Prints QString values readably in GoogleTest failure messages.
-void PrintTo(const QString& text, std::ostream* os);
-void PrintTo(const QStringList& texts, std::ostream* os);
-void PrintTo(const QByteArray& bytes, std::ostream* os);

@@ -1,17 +1,15 @@
 #include "mail/Tcharnkfconv.h"
 
+#include "TestSupport.h"
 #include "platform/MultiLanguage.h"
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace std::string_view_literals;
 
-QByteArray Bytes(const char* s, qsizetype n)
-{
-    return QByteArray(s, n);
-}
+namespace {
 
 // Fixtures from published code charts:
 // - JIS X 0208: "日" row 38 cell 92 = 0x467C, "本" row 43 cell 60 = 0x4B5C,
@@ -59,10 +57,10 @@ const Row kRows[] = {
     {"space before an incomplete word stays", "=?UTF-8?B?44GC?= =?x", 0xFFFF, kA + QStringLiteral(" =?x")},
     {"second word of an unknown charset still takes the space", "=?UTF-8?B?44GC?= =?BOGUS?B?QQ==?=", 0xFFFF,
      kA + QStringLiteral("=?BOGUS?B?QQ==?=")},
-    {"bytes before =? in the ANSI code page, after it in the given one", Bytes("\x82\xA0=?\xA4\xA2", 6), 20932,
+    {"bytes before =? in the ANSI code page, after it in the given one", Bytes("\x82\xA0=?\xA4\xA2"sv), 20932,
      kA + QStringLiteral("=?") + kA},
-    {"bytes before a word in the ANSI code page", Bytes("\x82\xA0=?UTF-8?B?44GE?=", 18), 20932, kA + kI},
-    {"no word: the whole value with the code page", Bytes("\xA4\xA2", 2), 20932, kA},
+    {"bytes before a word in the ANSI code page", Bytes("\x82\xA0=?UTF-8?B?44GE?="sv), 20932, kA + kI},
+    {"no word: the whole value with the code page", Bytes("\xA4\xA2"sv), 20932, kA},
     {"no word: -1 detects", "\x1B$BF|K\\\x1B(B", -1, kNihon},
     {"no word: 0xFFFF detects", "\x1B$BF|K\\\x1B(B", 0xFFFF, kNihon},
 };
@@ -83,8 +81,8 @@ struct ConvertRow {
 };
 
 const ConvertRow kConvertRows[] = {
-    {"Shift_JIS", Bytes("\x82\xA0", 2), 932, kA},
-    {"EUC-JP", Bytes("\xA4\xA2", 2), 20932, kA},
+    {"Shift_JIS", Bytes("\x82\xA0"sv), 932, kA},
+    {"EUC-JP", Bytes("\xA4\xA2"sv), 20932, kA},
     {"ISO-2022-JP", "\x1B$B$\"\x1B(B", 50220, kA},
     {"UTF-8", "\xE3\x81\x82", 65001, kA},
     {"detected ISO-2022-JP", "\x1B$BF|K\\\x1B(B", 0xFFFF, kNihon},

@@ -1,13 +1,12 @@
 #include "mail/Tquotedprintable.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
-namespace {
+using namespace std::string_view_literals;
 
-QByteArray Bytes(const char* s, qsizetype n)
-{
-    return QByteArray(s, n);
-}
+namespace {
 
 struct Row {
     const char* name;
@@ -34,15 +33,15 @@ const Row kRows[] = {
     {"equals sign and one byte at the end", "end=4", "end"},
     {"trailing blanks before a break stay", "a  \r\nb", "a  \r\nb"},
     {"underscore is not a space here", "a_b=5Fc", "a_b_c"},
-    {"bytes from 0x80 up pass through", Bytes("\xE3\x81\x82", 3), Bytes("\xE3\x81\x82", 3)},
+    {"bytes from 0x80 up pass through", Bytes("\xE3\x81\x82"sv), Bytes("\xE3\x81\x82"sv)},
     // UTF-8 of U+3042 HIRAGANA LETTER A is E3 81 82 (Unicode code chart).
-    {"escaped UTF-8", "=E3=81=82", Bytes("\xE3\x81\x82", 3)},
-    {"escaped NUL", "a=00b", Bytes("a\0b", 3)},
+    {"escaped UTF-8", "=E3=81=82", Bytes("\xE3\x81\x82"sv)},
+    {"escaped NUL", "a=00b", Bytes("a\0b"sv)},
     {"empty", "", ""},
     {"soft break at the very end", "a=\n", "a"},
     {"escape cut by the last LF", "a=4\n", "a"},
     {"plain runs around an escape", "ab=41cd", "abAcd"},
-    {"escapes back to back with a soft break between", "=E3=81=\n=82", Bytes("\xE3\x81\x82", 3)},
+    {"escapes back to back with a soft break between", "=E3=81=\n=82", Bytes("\xE3\x81\x82"sv)},
 };
 
 TEST(QuotedPrintable, DecodesAsMailersWriteIt)

@@ -1,5 +1,7 @@
 #include "platform/CodePageConverter.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,27 +21,6 @@ struct TRow {
     std::string_view Bytes;
     TWay Way;
 };
-
-QString Text(std::u16string_view s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
-}
-
-QByteArray Bytes(std::string_view s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
-std::string Units(const QString& s)
-{
-    std::string out;
-    char buf[8];
-    for (QChar c : s) {
-        std::snprintf(buf, sizeof buf, "%04X ", c.unicode());
-        out += buf;
-    }
-    return out;
-}
 
 // Bytes from the published code charts: Microsoft's CP932 table and its
 // best-fit table, JIS X 0208/0212 (EUC-JP and ISO-2022-JP forms, with the NEC
@@ -168,7 +149,7 @@ TEST(CodePageConverter, CodeChartRows)
         }
         if (row.Way != TWay::Decode) {
             const QByteArray bytes = cnv->Encode(Text(row.Text));
-            EXPECT_EQ(bytes.toHex(' ').toStdString(), Bytes(row.Bytes).toHex(' ').toStdString());
+            EXPECT_EQ(Hex(bytes), Hex(Bytes(row.Bytes)));
         }
     }
 }

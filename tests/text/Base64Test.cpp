@@ -1,17 +1,15 @@
 #include "text/Base64.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace std::string_view_literals;
 
-QByteArray Bytes(const char* s, qsizetype n)
-{
-    return QByteArray(s, n);
-}
+namespace {
 
 // A body of every byte value in a scrambled order, made by our own code.
 QByteArray SampleBody(int size)
@@ -59,12 +57,12 @@ const DecodeRow kDecodeRows[] = {
     {"blank inside skipped", "QU JD", "ABC"},
     {"CRLF inside skipped", "QU\r\nJD", "ABC"},
     {"stray punctuation skipped", "Q!U#J$D", "ABC"},
-    {"bytes from 0x80 up skipped", Bytes("QU\xE3\x81\x82JD", 7), "ABC"},
+    {"bytes from 0x80 up skipped", Bytes("QU\xE3\x81\x82JD"sv), "ABC"},
     {"pad does not end decoding", "QQ==QUI=", "AAB"},
     {"RFC 4648 f", "Zg==", "f"},
     {"RFC 4648 fo", "Zm8=", "fo"},
     {"RFC 4648 foobar", "Zm9vYmFy", "foobar"},
-    {"high bits", "/+8A", Bytes("\xFF\xEF\x00", 3)},
+    {"high bits", "/+8A", Bytes("\xFF\xEF\x00"sv)},
     {"empty", "", ""},
     {"nothing of the alphabet", "!!\r\n**", ""},
     {"final packet of three characters", "QUJDQUI", "ABCAB"},
@@ -110,7 +108,7 @@ const EncodeRow kEncodeRows[] = {
     {"one byte padded twice", "A", false, "QQ=="},
     {"two bytes padded once", "AB", true, "QUI="},
     {"RFC 4648 foobar", "foobar", false, "Zm9vYmFy"},
-    {"all bits", Bytes("\xFF\xEF\x00", 3), false, "/+8A"},
+    {"all bits", Bytes("\xFF\xEF\x00"sv), false, "/+8A"},
     {"57 bytes fill one line and end in CRLF", k57, true, k57Line + "\r\n"},
     {"58 bytes give a second short line", k57 + "a", true, k57Line + "\r\nYQ=="},
     {"no line breaks when unformatted", k57 + "a", false, k57Line + "YQ=="},
@@ -190,16 +188,16 @@ struct KanjiRow {
 // Shift_JIS from the JIS X 0208 code chart: hiragana A 0x82A0, katakana A
 // 0x8341 (its trail byte is the ASCII letter A), half-width katakana A 0xB1.
 const KanjiRow kKanjiRows[] = {
-    {"ASCII before a pair", Bytes("a\x82\xA0z", 4), 1, false},
-    {"lead byte", Bytes("a\x82\xA0z", 4), 2, true},
-    {"trail byte", Bytes("a\x82\xA0z", 4), 3, true},
-    {"ASCII after a pair", Bytes("a\x82\xA0z", 4), 4, false},
-    {"trail byte in the ASCII range", Bytes("\x83\x41\x41", 3), 2, true},
-    {"ASCII letter after that pair", Bytes("\x83\x41\x41", 3), 3, false},
-    {"half-width katakana is one byte", Bytes("\xB1\x82\xA0", 3), 1, false},
-    {"pair after half-width katakana", Bytes("\xB1\x82\xA0", 3), 3, true},
-    {"index 0 is outside", Bytes("\x82\xA0", 2), 0, false},
-    {"index past the end is outside", Bytes("\x82\xA0", 2), 3, false},
+    {"ASCII before a pair", Bytes("a\x82\xA0z"sv), 1, false},
+    {"lead byte", Bytes("a\x82\xA0z"sv), 2, true},
+    {"trail byte", Bytes("a\x82\xA0z"sv), 3, true},
+    {"ASCII after a pair", Bytes("a\x82\xA0z"sv), 4, false},
+    {"trail byte in the ASCII range", Bytes("\x83\x41\x41"sv), 2, true},
+    {"ASCII letter after that pair", Bytes("\x83\x41\x41"sv), 3, false},
+    {"half-width katakana is one byte", Bytes("\xB1\x82\xA0"sv), 1, false},
+    {"pair after half-width katakana", Bytes("\xB1\x82\xA0"sv), 3, true},
+    {"index 0 is outside", Bytes("\x82\xA0"sv), 0, false},
+    {"index past the end is outside", Bytes("\x82\xA0"sv), 3, false},
 };
 
 TEST(Base64, IsKanjiFollowsDoubleByteCharacters)

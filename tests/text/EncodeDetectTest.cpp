@@ -1,5 +1,7 @@
 #include "text/EncodeDetect.h"
 
+#include "TestSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
 
@@ -11,11 +13,6 @@
 using namespace std::string_view_literals;
 
 namespace {
-
-QByteArray Bytes(std::string_view s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
 
 QByteArray Repeat(std::string_view unit, qsizetype count)
 {

@@ -1,5 +1,6 @@
 #include "text/MECSUtils.h"
 
+#include "TestSupport.h"
 #include "platform/MultiLanguage.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,6 @@
 using namespace std::string_view_literals;
 
 namespace {
-
-QString Text(std::u16string_view s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
-}
-
-QByteArray Bytes(std::string_view s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
-std::string Units(const QString& s)
-{
-    std::string out;
-    char buf[8];
-    for (QChar c : s) {
-        std::snprintf(buf, sizeof buf, "%04X ", c.unicode());
-        out += buf;
-    }
-    return out;
-}
-
-std::string Hex(const QByteArray& b)
-{
-    return b.toHex(' ').toStdString();
-}
 
 TEST(MECSUtils, AnsiToUTF16)
 {

@@ -1,5 +1,6 @@
 #include "text/Utility.Common.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -16,32 +17,6 @@ using Utility::Common::TCodePage;
 using Utility::Common::TStringUtils;
 
 namespace {
-
-QString Text(std::u16string_view s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
-}
-
-QByteArray Bytes(std::string_view s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
-std::string Units(const QString& s)
-{
-    std::string out;
-    char buf[8];
-    for (QChar c : s) {
-        std::snprintf(buf, sizeof buf, "%04X ", c.unicode());
-        out += buf;
-    }
-    return out;
-}
-
-std::string Hex(const QByteArray& b)
-{
-    return b.toHex(' ').toStdString();
-}
 
 struct TDecodeRow {
     const char* Name;
