@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers every test area shares: literals as Qt values, and failure output
-// that shows code units and bytes.
+// Helpers every test area shares: literals as Qt values, failure output that
+// shows code units and bytes, and environment variables (TZ, HOME, TMPDIR)
+// changed for one scope.
 
 #include "QtPrinters.h"
 
@@ -9,6 +10,9 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,3 +46,46 @@ inline std::string Hex(const QByteArray& b)
 {
     return b.toHex(' ').toStdString();
 }
+
+// Sets an environment variable while alive; puts back the old value, or
+// removes the variable when it was not set before.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : FName(name)
+    {
+        if (const char* old = std::getenv(name))
+            FOld = old;
+        setenv(name, value.constData(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (FOld)
+            setenv(FName.c_str(), FOld->c_str(), 1);
+        else
+            unsetenv(FName.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+// Runs a block under another system zone (TZ, then tzset) and puts the old one back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        FTz.emplace("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        FTz.reset();
+        tzset();
+    }
+
+private:
+    std::optional<ScopedEnvironment> FTz;
+};

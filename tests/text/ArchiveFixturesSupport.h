@@ -4,7 +4,7 @@
 // writers of our own for the kinds libarchive cannot write (LZH with stored
 // -lh0- members, CAB with uncompressed folders).
 
-#include "QtPrinters.h"
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QString>

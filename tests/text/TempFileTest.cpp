@@ -1,6 +1,7 @@
 #include "text/TempFile.h"
 #include "text/TempFile_p.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -18,18 +19,12 @@ namespace {
 // Points the user's temporary folder at a fresh folder for one test.
 class TempFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.isValid());
-        FOld = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(FDir.path()));
-    }
-    void TearDown() override { qputenv("TMPDIR", FOld); }
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
 
     QString Path(const char* name) const { return QDir(FDir.path()).filePath(QString::fromUtf8(name)); }
 
     QTemporaryDir FDir;
-    QByteArray FOld;
+    ScopedEnvironment FVariable{"TMPDIR", QFile::encodeName(FDir.path())};
 };
 
 struct NameRow {

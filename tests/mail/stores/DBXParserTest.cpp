@@ -1,13 +1,12 @@
 #include "mail/stores/DBXParser.h"
 
+#include "TestSupport.h"
 #include "mail/stores/DbxFileSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -511,31 +510,6 @@ TEST(DBXParser, FileCutAtEveryOffset)
 // ---------------------------------------------------------------------------
 // File times shown as local time.
 
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        FHad = old != nullptr;
-        if (FHad)
-            FOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (FHad)
-            setenv("TZ", FOld.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad = false;
-    std::string FOld;
-};
-
 struct TimeRow {
     const char* Name;
     const char* Zone;
@@ -570,7 +544,7 @@ TEST(DBXParser, FormatFileTime)
 {
     for (const TimeRow& row : TimeRows) {
         SCOPED_TRACE(row.Name);
-        const ZoneGuard zone(row.Zone);
+        const ScopedTimeZone zone(row.Zone);
         EXPECT_EQ(FormatFileTime(row.FileTime), QByteArray(row.Expected));
     }
 }

@@ -181,8 +181,6 @@ std::vector<ArchiveRow> ArchiveRows()
 // Temporary files go to a folder of the test's own, to see that none stays.
 class TempFolderScope {
 public:
-    TempFolderScope() : FOld(qgetenv("TMPDIR")) { qputenv("TMPDIR", FDir.path().toLocal8Bit()); }
-    ~TempFolderScope() { qputenv("TMPDIR", FOld); }
     QStringList Entries() const
     {
         return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -190,7 +188,7 @@ public:
 
 private:
     QTemporaryDir FDir;
-    QByteArray FOld;
+    ScopedEnvironment FVariable{"TMPDIR", FDir.path().toLocal8Bit()};
 };
 
 TEST(TMBOXParser, ReadsTheMailboxesInsideAnArchive)

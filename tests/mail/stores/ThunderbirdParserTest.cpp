@@ -1,6 +1,6 @@
 #include "mail/stores/ThunderbirdParser.h"
 
-#include "QtPrinters.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,13 +88,11 @@ TEST(TThunderbirdParser, TheMboxReaderKeepsDeletedMessages)
 // ~/.thunderbird/ is looked up in a home folder of the test's own.
 class HomeScope {
 public:
-    HomeScope() : FOld(qgetenv("HOME")) { qputenv("HOME", FHome.path().toLocal8Bit()); }
-    ~HomeScope() { qputenv("HOME", FOld); }
     QString Path(const QString& relative) const { return FHome.path() + QLatin1Char('/') + relative; }
 
 private:
     QTemporaryDir FHome;
-    QByteArray FOld;
+    ScopedEnvironment FVariable{"HOME", FHome.path().toLocal8Bit()};
 };
 
 struct ProfileRow {
