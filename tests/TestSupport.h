@@ -1,12 +1,13 @@
 #pragma once
 
 // Helpers every test area shares: literals as Qt values, failure output that
-// shows code units and bytes, and environment variables (TZ, HOME, TMPDIR)
-// changed for one scope.
+// shows code units and bytes, whole files written and read, and environment
+// variables (TZ, HOME, TMPDIR) changed for one scope.
 
 #include "QtPrinters.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -45,6 +46,20 @@ inline std::string Units(const QString& s)
 inline std::string Hex(const QByteArray& b)
 {
     return b.toHex(' ').toStdString();
+}
+
+// Writes bytes into a new or truncated file; false when that fails.
+[[nodiscard]] inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A whole file, or "<unreadable>" when it cannot be opened (missing file included).
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Sets an environment variable while alive; puts back the old value, or

@@ -241,7 +241,7 @@ TEST(HostileInput, DbxWhoseHeaderCountIs2To31)
     store.MessageCount = 0x80000000u;
     TTestFolder folder;
     const QString path = folder.Sub(QStringLiteral("Inbox.dbx"));
-    ASSERT_TRUE(DbxGen::Save(path, DbxGen::Build(store).Bytes));
+    ASSERT_TRUE(WriteFile(path, DbxGen::Build(store).Bytes));
 
     ASSERT_TRUE(TPeakMemory::Reset());
     const qint64 before = TPeakMemory::Now();

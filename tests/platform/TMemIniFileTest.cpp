@@ -1,5 +1,6 @@
 #include "platform/TMemIniFile.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <QFile>
@@ -10,19 +11,6 @@
 #include <climits>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QByteArray Utf16(const QString& text, bool bigEndian)
 {
@@ -69,7 +57,7 @@ TEST(TMemIniFile, RoundTripsEveryEncodingItReads)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const QString path = dir.filePath(QStringLiteral("project.qvn"));
-        WriteFile(path, row.Bytes);
+        ASSERT_TRUE(WriteFile(path, row.Bytes));
         TMemIniFile ini(path);
         EXPECT_EQ(ini.Encoding(), row.Encoding);
         EXPECT_EQ(ini.ReadString(kensaku, QStringLiteral("keyword"), QString()), so + QStringLiteral("\\x"));
@@ -83,19 +71,19 @@ TEST(TMemIniFile, ReadsTheLayoutLeniently)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("profiles.ini"));
-    WriteFile(path, "orphan=before any section\n"
-                    "; a comment\n"
-                    "  [General]  \r"
-                    "StartWithLastProfile = 1 \n"
-                    "\n"
-                    "[Profile0]\r\n"
-                    "Name=default\r\n"
-                    "IsRelative=1\r\n"
-                    "Path=Profiles/ab.default\r\n"
-                    "no equals sign here\r\n"
-                    "Value=a=b\r\n"
-                    "[profile0]\r\n"
-                    "Extra=merged\r\n");
+    ASSERT_TRUE(WriteFile(path, "orphan=before any section\n"
+                                "; a comment\n"
+                                "  [General]  \r"
+                                "StartWithLastProfile = 1 \n"
+                                "\n"
+                                "[Profile0]\r\n"
+                                "Name=default\r\n"
+                                "IsRelative=1\r\n"
+                                "Path=Profiles/ab.default\r\n"
+                                "no equals sign here\r\n"
+                                "Value=a=b\r\n"
+                                "[profile0]\r\n"
+                                "Extra=merged\r\n"));
     TMemIniFile ini(path);
     EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("General"), QStringLiteral("Profile0")}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("general"), QStringLiteral("STARTWITHLASTPROFILE"), QString()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "mail/BasicMail.h"
 #include "mail/stores/BasicMailParser.h"
 
@@ -47,10 +48,6 @@ private:
 // regular file, "<dir>" for a folder, "<link>" for a symbolic link.
 using TTree = std::map<QString, QByteArray>;
 TTree Tree(const QString& folder);
-
-// Writes bytes into a new or truncated file; false when that fails.
-bool WriteFile(const QString& path, const QByteArray& bytes);
-QByteArray ReadFile(const QString& path);
 
 // Last change time of the entry at path in seconds since 1970 (links not
 // followed), or a value below any real one when nothing is there.

@@ -225,7 +225,7 @@ QString Prepare(const TScratchFolder& folder, const QString& outside, Kind kind)
     case Kind::Nothing:
         break;
     case Kind::File:
-        WriteFile(path, "old");
+        EXPECT_TRUE(WriteFile(path, "old"));
         break;
     case Kind::Folder:
         QDir().mkpath(path);
@@ -237,7 +237,7 @@ QString Prepare(const TScratchFolder& folder, const QString& outside, Kind kind)
         QFile::link(folder / "missing", path);
         break;
     case Kind::UnderPlainFile:
-        WriteFile(folder / "plain", "plain");
+        EXPECT_TRUE(WriteFile(folder / "plain", "plain"));
         return folder / "plain/x.eml";
     }
     return path;

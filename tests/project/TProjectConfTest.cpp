@@ -1,5 +1,6 @@
 #include "project/TProjectConf.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 #include "platform/TMemIniFile.h"
 
@@ -32,19 +33,6 @@ QString Day(TDateTime value)
 QString Bool(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QString TestData(const char* relative)
@@ -208,7 +196,7 @@ TEST(TProjectConf, NewProjectIsWrittenByteForByte)
     const QString path = dir.filePath("new.qvn");
     SaveToFile(TProjectConf(&FixedNow), path);
     const QByteArray golden = ReadFile(TestData("project/output/NewProject.qvn"));
-    ASSERT_NE(golden, QByteArray("<missing>"));
+    ASSERT_NE(golden, QByteArray("<unreadable>"));
     EXPECT_EQ(ReadFile(path), golden);
 }
 
@@ -451,7 +439,7 @@ TEST(TProjectConf, OpenProjectIniRefusesWhatIsNoProjectFile)
     const QString fifo = dir.filePath("fifo.qvn");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString small = dir.filePath("small.qvn");
-    WriteFile(small, "[KEYWORD]\r\nPLACE=3\r\n");
+    ASSERT_TRUE(WriteFile(small, "[KEYWORD]\r\nPLACE=3\r\n"));
 
     struct Row {
         const char* Name;
@@ -574,7 +562,7 @@ TEST(TProjectConf, Cp932FileLoadsAndIsWrittenBackUnchanged)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("windows.qvn");
-    WriteFile(path, file);
+    ASSERT_TRUE(WriteFile(path, file));
 
     TProjectConf project(&FixedNow);
     LoadFromFile(project, path);
@@ -618,8 +606,9 @@ TEST(TProjectConf, TextOutsideCp932IsWrittenAsUtf8)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         const QString path = dir.filePath(QStringLiteral("enc%1.qvn").arg(n++));
-        if (!row.Existing.isEmpty())
-            WriteFile(path, row.Existing);
+        if (!row.Existing.isEmpty()) {
+            ASSERT_TRUE(WriteFile(path, row.Existing));
+        }
         TProjectConf project(&FixedNow);
         row.Apply(project, hangulPath);
         SaveToFile(project, path);

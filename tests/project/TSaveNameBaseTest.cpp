@@ -143,7 +143,7 @@ void Make(const QString& folder, const Existing& entry)
     const QString path = folder + entry.name;
     switch (entry.kind) {
     case Kind::File:
-        ASSERT_TRUE(ExportTest::WriteFile(path, "old"));
+        ASSERT_TRUE(WriteFile(path, "old"));
         break;
     case Kind::Folder:
         ASSERT_TRUE(QDir().mkpath(path));
@@ -170,11 +170,11 @@ TEST(TSaveNameSubject, NeverNamesAnExistingEntry)
             EXPECT_EQ(S(path), S(folder / row.expected[i]));
             EXPECT_FALSE(IsNameTaken(path));
             // The exporter creates the file before it asks for the next name.
-            ASSERT_TRUE(ExportTest::WriteFile(path, "new"));
+            ASSERT_TRUE(WriteFile(path, "new"));
         }
         for (const Existing& entry : row.before) {
             if (entry.kind == Kind::File) {
-                EXPECT_EQ(ExportTest::ReadFile(folder / entry.name), "old");
+                EXPECT_EQ(ReadFile(folder / entry.name), "old");
             }
         }
     }
@@ -184,8 +184,8 @@ TEST(TSaveNameSubject, CountersRestartWithANewStrategy)
 {
     TScratchFolder folder;
     TSettings settings;
-    ASSERT_TRUE(ExportTest::WriteFile(folder / "abc.eml", ""));
-    ASSERT_TRUE(ExportTest::WriteFile(folder / "abc(1).eml", ""));
+    ASSERT_TRUE(WriteFile(folder / "abc.eml", ""));
+    ASSERT_TRUE(WriteFile(folder / "abc(1).eml", ""));
     {
         TSaveNameSubject first(&settings);
         EXPECT_EQ(S(first.GetSaveName(folder.Path(), "abc", {})), S(folder / "abc(2).eml"));
@@ -268,7 +268,7 @@ TEST(TSaveNameMailParameter, NamesByTheTextFoundInTheBody)
         for (qsizetype i = 0; i < row.bodies.size(); ++i) {
             const QString path = strategy.GetSaveName(folder.Path(), QStringLiteral("subject"), row.bodies[i]);
             EXPECT_EQ(S(path), S(folder / row.expected[i]));
-            ASSERT_TRUE(ExportTest::WriteFile(path, ""));
+            ASSERT_TRUE(WriteFile(path, ""));
         }
     }
 }

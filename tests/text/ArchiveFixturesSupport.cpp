@@ -30,14 +30,6 @@ quint16 Crc16(const QByteArray& data)
     return crc;
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
-
 bool WriteLibarchive(const QString& path, LibarchiveKind kind, const std::vector<Entry>& entries)
 {
     // libarchive converts names flagged UTF-8 from the thread's character set.

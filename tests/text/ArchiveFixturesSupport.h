@@ -57,6 +57,4 @@ QByteArray CabArchive(const std::vector<Entry>& files, bool utf8Names = false);
 // CRC-16 (ARC) computed bit by bit, independent of the table the code uses.
 quint16 Crc16(const QByteArray& data);
 
-bool WriteBytes(const QString& path, const QByteArray& bytes);
-
 } // namespace fixtures

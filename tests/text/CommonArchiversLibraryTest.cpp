@@ -181,7 +181,7 @@ std::vector<MeltRow> MeltRows()
         return [kind, entries](const QString& path) { return WriteLibarchive(path, kind, entries); };
     };
     auto bytes = [](QByteArray content) {
-        return [content](const QString& path) { return WriteBytes(path, content); };
+        return [content](const QString& path) { return WriteFile(path, content); };
     };
     return {
         {"zip with CP932 names (0x5C trail bytes) and a first member without final LF",
@@ -267,7 +267,7 @@ TEST(CommonArchiversLibrary, MeltIntoAnExistingFolderNeverOverwrites)
     ASSERT_TRUE(WriteLibarchive(archive, LibarchiveKind::Zip, {{"a.mbox", kBox2}}));
     const QString dir = tmp.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_TRUE(WriteBytes(dir + QStringLiteral("/a.mbox"), "kept"));
+    ASSERT_TRUE(WriteFile(dir + QStringLiteral("/a.mbox"), "kept"));
     TArchiver archiver;
     ASSERT_TRUE(archiver.Melt(archive, dir)) << archiver.GetMessage().toStdString();
     EXPECT_EQ(Tree(dir), (QStringList {QStringLiteral("a(2).mbox=") + QString::fromUtf8(kBox2),
@@ -290,13 +290,6 @@ QByteArray Truncated(QByteArray bytes)
     return bytes;
 }
 
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 std::vector<HostileRow> HostileRows()
 {
     auto lib = [](LibarchiveKind kind, std::vector<Entry> entries) {
@@ -313,11 +306,11 @@ std::vector<HostileRow> HostileRows()
         return [kind](const QString& path, const QByteArray&) {
             std::vector<Entry> entries = {{"a.mbox", QByteArray(20000, 'a') + kBox1},
                                           {"b.mbox", QByteArray(20000, 'b') + kBox2}};
-            return WriteLibarchive(path, kind, entries) && WriteBytes(path, Truncated(Read(path)));
+            return WriteLibarchive(path, kind, entries) && WriteFile(path, Truncated(ReadFile(path)));
         };
     };
     auto bytes = [](QByteArray content) {
-        return [content](const QString& path, const QByteArray&) { return WriteBytes(path, content); };
+        return [content](const QString& path, const QByteArray&) { return WriteFile(path, content); };
     };
     QByteArray badCrc = LzhLevel0Member("a.mbox", kBox1);
     badCrc[badCrc.size() - 3] = 'X';
@@ -422,7 +415,7 @@ TEST(CommonArchiversLibrary, FailureInAnExistingFolderRemovesOnlyWhatItWrote)
                                  {"../x.mbox", kBox2}}));
     const QString dir = tmp.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/sub")));
-    ASSERT_TRUE(WriteBytes(dir + QStringLiteral("/sub/mine"), "mine"));
+    ASSERT_TRUE(WriteFile(dir + QStringLiteral("/sub/mine"), "mine"));
     TUnZip wrongKind;
     EXPECT_FALSE(wrongKind.Melt(archive, dir));
     EXPECT_FALSE(wrongKind.GetOutput().isEmpty());

@@ -1,5 +1,6 @@
 #include "text/StringUtility.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Bytes(const char* s)
-{
-    return QByteArray(s);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QList<QByteArray> ByteList(std::initializer_list<const char*> items)
 {
@@ -238,7 +227,7 @@ TEST(TUtilityLoadArrayFromFile, SplitsAtLfAndDropsEveryCr)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const QString path = dir.filePath(QStringLiteral("mail.eml"));
-        WriteFile(path, row.Content);
+        ASSERT_TRUE(WriteFile(path, row.Content));
         EXPECT_EQ(TUtility::LoadArrayFromFile(path, row.BufferKiB), row.Lines);
         EXPECT_EQ(TUtility::LoadArrayFromStream(MemoryStream(row.Content), row.BufferKiB), row.Lines);
         // A stream handed over part-read is still read from its start.
@@ -697,12 +686,12 @@ TEST(TFileUtilsRemoveFile, RemovesTreesButNeverFollowsLinks)
     // A folder outside the one removed, reached through links inside it.
     const QString outside = root.filePath(QStringLiteral("outside"));
     ASSERT_TRUE(QDir().mkpath(outside));
-    WriteFile(outside + QStringLiteral("/keep.txt"), "keep");
+    ASSERT_TRUE(WriteFile(outside + QStringLiteral("/keep.txt"), "keep"));
 
     const QString tree = root.filePath(QStringLiteral("tree"));
     ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/a/b")));
-    WriteFile(tree + QStringLiteral("/a/b/f.eml"), "x");
-    WriteFile(tree + QStringLiteral("/top.eml"), "y");
+    ASSERT_TRUE(WriteFile(tree + QStringLiteral("/a/b/f.eml"), "x"));
+    ASSERT_TRUE(WriteFile(tree + QStringLiteral("/top.eml"), "y"));
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(tree + QStringLiteral("/a/link")).constData()), 0);
     ASSERT_EQ(::symlink("/nonexistent", QFile::encodeName(tree + QStringLiteral("/dangling")).constData()), 0);
     const QString topLink = root.filePath(QStringLiteral("toplink"));
@@ -726,7 +715,7 @@ TEST(TTempDirectory, LastReferenceRemovesTheFolderAndItsContents)
         path = dir->GetPath();
         EXPECT_TRUE(path.endsWith(u'/'));
         EXPECT_TRUE(QFileInfo(path).isDir());
-        WriteFile(path + QStringLiteral("member.mbox"), "From x\n");
+        ASSERT_TRUE(WriteFile(path + QStringLiteral("member.mbox"), "From x\n"));
         std::shared_ptr<ITempDirectory> second = dir;
         dir.reset();
         EXPECT_TRUE(QFileInfo(path).isDir()) << "a reference is still held";
@@ -747,7 +736,7 @@ TEST(TFileUtils, ExpandEnvAndSmallFileOperations)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString file = root.filePath(QStringLiteral("f.ini"));
-    WriteFile(file, "\xFF\xFE[");
+    ASSERT_TRUE(WriteFile(file, "\xFF\xFE["));
     EXPECT_EQ(TFileUtils::GetFileEncodingFromBom(file), 1200);
     EXPECT_EQ(TFileUtils::GetFileSize(file), 3);
     TFileUtils::CreateDummyFile(file);
@@ -827,7 +816,7 @@ TEST(TFileUtils, FileTimesRoundTripToTheSecond)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("mail.eml"));
-    WriteFile(path, "x");
+    ASSERT_TRUE(WriteFile(path, "x"));
     const TDateTime when = TDateTime::Encode({2009, 7, 14, 9, 5, 0, 0});
     ASSERT_TRUE(TFileUtils::SetFileTimeStamp(path, when));
     EXPECT_EQ(QFileInfo(path).lastModified(), when.ToQDateTime());

@@ -31,7 +31,7 @@ public:
     explicit DbxStore(const QByteArray& bytes, const QString& name = "folder.dbx")
         : FPath(FDir.filePath(name))
     {
-        EXPECT_TRUE(Save(FPath, bytes));
+        EXPECT_TRUE(WriteFile(FPath, bytes));
     }
     const QString& Path() const { return FPath; }
 
@@ -449,7 +449,7 @@ TEST(DBXParser, OpenFailureIsRetriedByTheNextCount)
     EXPECT_EQ(ErrorOf([&] { parser.GetCount(); }), expected);
     EXPECT_EQ(parser.GetPath(), path);
 
-    ASSERT_TRUE(Save(path, Build(File{LeafOfSubjects({"late"})}).Bytes));
+    ASSERT_TRUE(WriteFile(path, Build(File{LeafOfSubjects({"late"})}).Bytes));
     EXPECT_EQ(parser.GetCount(), 1);
     EXPECT_EQ(parser.GetLines(0).front(), QByteArray("Subject: late"));
 
@@ -465,7 +465,7 @@ TEST(DBXParser, StoreIsReadOnceAndKeptOpen)
     EXPECT_EQ(ErrorOf([&] { parser.GetLines(0); }), "Wrong index !"); // before GetCount
     ASSERT_EQ(parser.GetCount(), 2);
     // Once open, the count comes from the index, not from the file again.
-    ASSERT_TRUE(Save(store.Path(), QByteArray()));
+    ASSERT_TRUE(WriteFile(store.Path(), QByteArray()));
     EXPECT_EQ(parser.GetCount(), 2);
 }
 

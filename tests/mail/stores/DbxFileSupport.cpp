@@ -1,6 +1,5 @@
 #include "mail/stores/DbxFileSupport.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -20,13 +19,6 @@ void PatchU32(QByteArray& bytes, quint32 offset, quint32 value)
 {
     Q_ASSERT(qsizetype(offset) + 4 <= bytes.size());
     bytes.replace(qsizetype(offset), 4, Le(value, 4));
-}
-
-bool Save(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
 }
 
 Message MailMessage(const QByteArray& text, int blockSize,

@@ -111,7 +111,5 @@ Built Build(const File& file);
 Node Leaf(std::vector<Message> messages);
 
 void PatchU32(QByteArray& bytes, quint32 offset, quint32 value);
-// Writes the bytes to a file; false on failure.
-bool Save(const QString& path, const QByteArray& bytes);
 
 } // namespace DbxGen

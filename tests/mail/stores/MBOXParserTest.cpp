@@ -56,7 +56,7 @@ TEST(TMBOXParser, ReadsTheMailsOfAFile)
     for (const FileRow& row : kFileRows) {
         QTemporaryDir tmp;
         const QString path = tmp.filePath(QStringLiteral("in|box.mbox"));
-        ASSERT_TRUE(WriteBytes(path, row.Store));
+        ASSERT_TRUE(WriteFile(path, row.Store));
         TMBOXParser parser(path, {});
         EXPECT_EQ(Read(parser), row.Expected) << row.Row;
         EXPECT_EQ(parser.GetPath(), path) << row.Row;
@@ -76,7 +76,7 @@ TEST(TMBOXParser, CreateMailParsesTheStoredLines)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("inbox"));
-    ASSERT_TRUE(WriteBytes(path, "From a\nSubject: hello\nTo: b@example.jp\n\nbody line\n"));
+    ASSERT_TRUE(WriteFile(path, "From a\nSubject: hello\nTo: b@example.jp\n\nbody line\n"));
     TMBOXParser parser(path, {});
     ASSERT_EQ(parser.GetCount(), 1);
     const auto mail = parser.CreateMail(0, QString());
@@ -90,7 +90,7 @@ TEST(TMBOXParser, AStoreThatShrankRaisesForTheLostMail)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("inbox"));
-    ASSERT_TRUE(WriteBytes(path, "From a\nSubject: 1\n\nx\nFrom b\nSubject: 2\n\ny\n"));
+    ASSERT_TRUE(WriteFile(path, "From a\nSubject: 1\n\nx\nFrom b\nSubject: 2\n\ny\n"));
     TMBOXParser parser(path, {});
     ASSERT_EQ(parser.GetCount(), 2);
     ASSERT_TRUE(QFile::resize(path, 25));
@@ -158,7 +158,7 @@ std::vector<ArchiveRow> ArchiveRows()
         return [kind, entries](const QString& path) { return WriteLibarchive(path, kind, entries); };
     };
     auto bytes = [](QByteArray content) {
-        return [content](const QString& path) { return WriteBytes(path, content); };
+        return [content](const QString& path) { return WriteFile(path, content); };
     };
     return {
         {"zip: a member without final LF never merges with the next", QStringLiteral("mail.zip"),
