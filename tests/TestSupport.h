@@ -8,11 +8,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,16 @@ inline QString Text(std::u16string_view s)
 inline QByteArray Bytes(std::string_view s)
 {
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// One byte string per item: the lines of a mail as a reader hands them over,
+// or the pieces of a split.
+inline QList<QByteArray> Lines(std::initializer_list<const char*> items)
+{
+    QList<QByteArray> out;
+    for (const char* item : items)
+        out.append(QByteArray(item));
+    return out;
 }
 
 // UTF-16 code units as "3042 FF5E ", so that a failure names the unit that

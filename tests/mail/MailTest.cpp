@@ -11,14 +11,6 @@
 
 namespace {
 
-RawLines Lines(std::initializer_list<const char*> lines)
-{
-    RawLines raw;
-    for (const char* line : lines)
-        raw.append(QByteArray(line));
-    return raw;
-}
-
 TMail Make(const RawLines& lines)
 {
     return TMail(lines, TMailParseOptions{}, DefaultMailCodePage, QString());

@@ -1,21 +1,10 @@
 #include "project/SearchFixturesSupport.h"
 
+#include "TestSupport.h"
 #include "mail/Mail.h"
 #include "project/TParsedMail.h"
 
 namespace SearchFixtures {
-
-namespace {
-
-RawLines Lines(std::initializer_list<const char*> lines)
-{
-    RawLines raw;
-    for (const char* line : lines)
-        raw.append(QByteArray(line));
-    return raw;
-}
-
-} // namespace
 
 RawLines FullMail()
 {

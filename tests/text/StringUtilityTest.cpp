@@ -16,14 +16,6 @@
 
 namespace {
 
-QList<QByteArray> ByteList(std::initializer_list<const char*> items)
-{
-    QList<QByteArray> out;
-    for (const char* item : items)
-        out.append(QByteArray(item));
-    return out;
-}
-
 std::unique_ptr<QIODevice> MemoryStream(const QByteArray& bytes)
 {
     auto buffer = std::make_unique<QBuffer>();
@@ -72,10 +64,10 @@ TEST(TUtilitySplitLine, BytesAndTextGiveTheLinesWithoutBreaks)
 {
     for (const auto& row : splitLineRows) {
         SCOPED_TRACE(row.Name);
-        EXPECT_EQ(TUtility::SplitLine(Bytes(row.Text)), ByteList(row.Lines));
+        EXPECT_EQ(TUtility::SplitLine(Bytes(row.Text)), Lines(row.Lines));
         const QByteArray text = Bytes(row.Text);
         const QList<QByteArray> views = TUtility::SplitLineViews(text);
-        EXPECT_EQ(views, ByteList(row.Lines));
+        EXPECT_EQ(views, Lines(row.Lines));
         for (const QByteArray& view : views) {
             // Views point into the text itself: nothing was copied.
             EXPECT_GE(view.constData(), text.constData());
@@ -133,8 +125,8 @@ TEST(TUtilitySplit, PiecesFollowTheSeparatorRules)
 {
     for (const auto& row : splitRows) {
         SCOPED_TRACE(row.Name);
-        QList<QByteArray> seps = ByteList(row.Separators);
-        EXPECT_EQ(TUtility::Split(Bytes(row.Text), seps, row.Ret), ByteList(row.Pieces));
+        QList<QByteArray> seps = Lines(row.Separators);
+        EXPECT_EQ(TUtility::Split(Bytes(row.Text), seps, row.Ret), Lines(row.Pieces));
         QStringList textSeps;
         for (const auto& s : seps)
             textSeps.append(QString::fromLatin1(s));
@@ -184,8 +176,8 @@ TEST(JoinStrings, SeparatorOnlyBetweenItems)
         const QString sep = QString::fromLatin1(row.Separator);
         EXPECT_EQ(JoinStrings(list, sep), QString::fromLatin1(row.Joined));
         EXPECT_EQ(JoinStrings(vec, sep), QString::fromLatin1(row.Joined));
-        EXPECT_EQ(TUtility::Join(ByteList(row.Items), Bytes(row.Separator)), Bytes(row.Joined));
-        TRawByteStringsEnumerator e(ByteList(row.Items));
+        EXPECT_EQ(TUtility::Join(Lines(row.Items), Bytes(row.Separator)), Bytes(row.Joined));
+        TRawByteStringsEnumerator e(Lines(row.Items));
         EXPECT_EQ(TUtility::Join(e, Bytes(row.Separator)), Bytes(row.Joined));
     }
 }

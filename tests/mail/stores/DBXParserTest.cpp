@@ -15,14 +15,6 @@ using namespace DbxGen;
 
 namespace {
 
-const QStringList AllTexts = {
-    "Error reading object from input stream !", "Error allocating memory !",
-    "To many values to read !", "Error reading node from input stream !",
-    "Wrong object marker !", "Wrong parent !", "Wrong value for entries !",
-    "To many values !", "Wrong number of values found!", "Wrong index !",
-    "Error reading from input stream !", "Index to big !", "No text found !",
-};
-
 const QString SendKey = QStringLiteral("X-OE-SEND:");
 const QString ReceivedKey = QStringLiteral("X-OE-RECEIVED:");
 
@@ -49,14 +41,6 @@ QString ErrorOf(const std::function<void()>& call)
         return e.Message();
     }
     return QString();
-}
-
-RawLines Lines(std::initializer_list<const char*> lines)
-{
-    RawLines result;
-    for (const char* line : lines)
-        result.append(QByteArray(line));
-    return result;
 }
 
 Message Mail(const QByteArray& text)

@@ -21,6 +21,14 @@ void PatchU32(QByteArray& bytes, quint32 offset, quint32 value)
     bytes.replace(qsizetype(offset), 4, Le(value, 4));
 }
 
+const QStringList AllTexts = {
+    "Error reading object from input stream !", "Error allocating memory !",
+    "To many values to read !", "Error reading node from input stream !",
+    "Wrong object marker !", "Wrong parent !", "Wrong value for entries !",
+    "To many values !", "Wrong number of values found!", "Wrong index !",
+    "Error reading from input stream !", "Index to big !", "No text found !",
+};
+
 Message MailMessage(const QByteArray& text, int blockSize,
                     std::optional<quint64> sendTime, std::optional<quint64> receivedTime)
 {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -111,5 +112,8 @@ Built Build(const File& file);
 Node Leaf(std::vector<Message> messages);
 
 void PatchU32(QByteArray& bytes, quint32 offset, quint32 value);
+
+// Every text a DbxException may carry, spelling as the reader writes it.
+extern const QStringList AllTexts;
 
 } // namespace DbxGen

@@ -14,14 +14,6 @@ using namespace DbxGen;
 
 namespace {
 
-const QStringList AllTexts = {
-    "Error reading object from input stream !", "Error allocating memory !",
-    "To many values to read !", "Error reading node from input stream !",
-    "Wrong object marker !", "Wrong parent !", "Wrong value for entries !",
-    "To many values !", "Wrong number of values found!", "Wrong index !",
-    "Error reading from input stream !", "Index to big !", "No text found !",
-};
-
 struct Reading {
     QStringList Texts; // per message: its text, or "-" without field 4
     QString Error;     // the DbxException text, "" when all was read
