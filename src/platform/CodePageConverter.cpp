@@ -564,6 +564,32 @@ QByteArray EucToIso2022Jp(const QByteArray& euc, quint16 codePage)
     return out;
 }
 
+// ICU converts into a target of a fixed size and says when it ran out of
+// room; then the buffer is doubled and the call repeated, ICU having advanced
+// the source past what it wrote. convert(&target, targetLimit, &err) is one
+// ucnv_toUnicode or ucnv_fromUnicode call. out ends with what was written,
+// empty when ICU fails.
+template <class Unit, class Buffer, class Convert>
+void ConvertGrowing(Buffer& out, Convert convert)
+{
+    qsizetype written = 0;
+    for (;;) {
+        Unit* const begin = reinterpret_cast<Unit*>(out.data());
+        Unit* target = begin + written;
+        UErrorCode err = U_ZERO_ERROR;
+        convert(&target, begin + out.size(), &err);
+        written = target - begin;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(err))
+            written = 0;
+        break;
+    }
+    out.truncate(written);
+}
+
 } // namespace
 
 TCodePageConverter::TCodePageConverter(std::unique_ptr<TState> state) : FState(std::move(state)) {}
@@ -671,24 +697,10 @@ QString TCodePageConverter::DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid
     QString out;
     out.resize(bytes.size() / ucnv_getMinCharSize(cnv) + 2);
     const char* source = bytes.data();
-    const char* sourceLimit = source + bytes.size();
-    qsizetype written = 0;
-    for (;;) {
-        UChar* targetStart = reinterpret_cast<UChar*>(out.data()) + written;
-        UChar* target = targetStart;
-        UChar* targetLimit = reinterpret_cast<UChar*>(out.data()) + out.size();
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_toUnicode(cnv, &target, targetLimit, &source, sourceLimit, nullptr, true, &err);
-        written += target - targetStart;
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(err))
-            written = 0;
-        break;
-    }
-    out.truncate(written);
+    const char* const sourceLimit = source + bytes.size();
+    ConvertGrowing<UChar>(out, [&](UChar** target, UChar* targetLimit, UErrorCode* err) {
+        ucnv_toUnicode(cnv, target, targetLimit, &source, sourceLimit, nullptr, true, err);
+    });
     if (FState->RotatesPcControls)
         UnrotatePcControls(out);
     if (hadInvalid)
@@ -729,23 +741,10 @@ QByteArray TCodePageConverter::Encode(QStringView text, bool* hadUnmappable)
     QByteArray out;
     out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(cnv)));
     const UChar* source = reinterpret_cast<const UChar*>(text.data());
-    const UChar* sourceLimit = source + text.size();
-    qsizetype written = 0;
-    for (;;) {
-        char* targetStart = out.data() + written;
-        char* target = targetStart;
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_fromUnicode(cnv, &target, out.data() + out.size(), &source, sourceLimit, nullptr, true, &err);
-        written += target - targetStart;
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(err))
-            written = 0;
-        break;
-    }
-    out.truncate(written);
+    const UChar* const sourceLimit = source + text.size();
+    ConvertGrowing<char>(out, [&](char** target, char* targetLimit, UErrorCode* err) {
+        ucnv_fromUnicode(cnv, target, targetLimit, &source, sourceLimit, nullptr, true, err);
+    });
     if (hadUnmappable)
         *hadUnmappable = FState->HadUnmappable;
     return out;
