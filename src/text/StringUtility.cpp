@@ -956,6 +956,36 @@ int PosExImpl(const S& subStr, const S& str, int offset)
     return int(str.indexOf(subStr, offset - 1) + 1);
 }
 
+// Copies text with each span from an open character to the next close
+// character handed to replace(inner, out): it appends what stands for the
+// span and returns true, or returns false to keep the span as written up to
+// its close character, which may then open the next span. A span that never
+// closes is kept with the rest of the text.
+template <class Replace>
+QString ReplaceSpans(const QString& text, char16_t open, char16_t close, Replace replace)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype start = text.indexOf(QChar(open), i);
+        if (start < 0)
+            break;
+        const qsizetype end = text.indexOf(QChar(close), start + 1);
+        if (end < 0)
+            break;
+        out += QStringView(text).mid(i, start - i);
+        if (replace(QStringView(text).mid(start + 1, end - start - 1), out)) {
+            i = end + 1;
+        } else {
+            out += QStringView(text).mid(start, end - start);
+            i = end;
+        }
+    }
+    out += QStringView(text).mid(i);
+    return out;
+}
+
 } // namespace
 
 int TUtility::PosEx(const QString& subStr, const QString& str, int offset)
@@ -970,21 +1000,7 @@ int TUtility::PosEx(const QByteArray& subStr, const QByteArray& str, int offset)
 
 QString TUtility::RemoveHtmlTag(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype open = text.indexOf(u'<', i);
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(u'>', open + 1);
-        if (close < 0)
-            break; // a "<" that never closes: kept with the rest of the text
-        out += QStringView(text).mid(i, open - i);
-        i = close + 1;
-    }
-    out += QStringView(text).mid(i);
-    return out;
+    return ReplaceSpans(text, u'<', u'>', [](QStringView, QString&) { return true; });
 }
 
 int TUtility::RightPos(const QString& subStr, const QString& str)
@@ -1249,31 +1265,16 @@ bool RemoveOne(const QString& name)
 
 QString TFileUtils::ExpandEnv(const QString& path)
 {
-    QString out;
-    out.reserve(path.size());
-    qsizetype i = 0;
-    while (i < path.size()) {
-        const qsizetype open = path.indexOf(u'%', i);
-        if (open < 0)
-            break;
-        const qsizetype close = path.indexOf(u'%', open + 1);
-        if (close < 0)
-            break;
-        out += QStringView(path).mid(i, open - i);
+    // An unknown reference stays as written; its closing "%" may open the
+    // next one.
+    const QString expanded = ReplaceSpans(path, u'%', u'%', [](QStringView name, QString& out) {
         QString value;
-        const QString name = path.mid(open + 1, close - open - 1);
-        if (!name.isEmpty() && LookUpEnvironment(name, &value)) {
-            out += value;
-            i = close + 1;
-        } else {
-            // An unknown reference stays as written; its closing "%" may open
-            // the next one.
-            out += QStringView(path).mid(open, close - open);
-            i = close;
-        }
-    }
-    out += QStringView(path).mid(i);
-    return GetLongPathName(out);
+        if (name.isEmpty() || !LookUpEnvironment(name.toString(), &value))
+            return false;
+        out += value;
+        return true;
+    });
+    return GetLongPathName(expanded);
 }
 
 QString TFileUtils::GetLongPathName(const QString& path)

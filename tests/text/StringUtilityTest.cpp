@@ -723,6 +723,10 @@ TEST(TFileUtils, ExpandEnvAndSmallFileOperations)
     EXPECT_EQ(TFileUtils::ExpandEnv(QStringLiteral("%QV_NOT_SET_ANYWHERE%/b")),
               QStringLiteral("%QV_NOT_SET_ANYWHERE%/b"));
     EXPECT_EQ(TFileUtils::ExpandEnv(QStringLiteral("50%")), QStringLiteral("50%"));
+    // The closing "%" of an unknown reference opens the next one.
+    EXPECT_EQ(TFileUtils::ExpandEnv(QStringLiteral("%QV_NOT_SET%QV_TEST_FOLDER%")),
+              QStringLiteral("%QV_NOT_SET/data/x"));
+    EXPECT_EQ(TFileUtils::ExpandEnv(QStringLiteral("a%%QV_TEST_FOLDER%")), QStringLiteral("a%/data/x"));
     qunsetenv("QV_TEST_FOLDER");
 
     QTemporaryDir root;
