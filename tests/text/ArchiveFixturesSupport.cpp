@@ -17,6 +17,39 @@ void PutLe(QByteArray& out, quint32 value, int bytes)
         out.append(char((value >> (8 * i)) & 0xFF));
 }
 
+// 2020-01-01 00:00 as MS-DOS time (level 0 and 1 headers) and as Unix time (level 2).
+constexpr quint32 DosTime2020 = (40u << 25) | (1u << 21) | (1u << 16);
+constexpr quint32 UnixTime2020 = 1577836800u;
+
+// How every -lh0- base header begins: method, stored and original size,
+// time stamp, attribute (archive) and header level.
+QByteArray LzhHeaderStart(quint32 storedSize, quint32 originalSize, quint32 time, char level)
+{
+    QByteArray header;
+    header += "-lh0-";
+    PutLe(header, storedSize, 4);
+    PutLe(header, originalSize, 4);
+    PutLe(header, time, 4);
+    header += char(0x20);
+    header += level;
+    return header;
+}
+
+// A level 0 or 1 member: the header's size and the low byte of its byte sum,
+// the header, then what follows it.
+QByteArray SummedMember(const QByteArray& header, const QByteArray& rest)
+{
+    quint32 sum = 0;
+    for (char c : header)
+        sum += quint8(c);
+    QByteArray member;
+    member += char(header.size());
+    member += char(sum & 0xFF);
+    member += header;
+    member += rest;
+    return member;
+}
+
 } // namespace
 
 quint16 Crc16(const QByteArray& data)
@@ -113,25 +146,11 @@ bool WriteLibarchive(const QString& path, LibarchiveKind kind, const std::vector
 
 QByteArray LzhLevel0Member(const QByteArray& name, const QByteArray& data)
 {
-    QByteArray header;
-    header += "-lh0-";
-    PutLe(header, quint32(data.size()), 4);   // stored size
-    PutLe(header, quint32(data.size()), 4);   // original size
-    PutLe(header, (40u << 25) | (1u << 21) | (1u << 16), 4); // MS-DOS time 2020-01-01
-    header += char(0x20);                     // attribute: archive
-    header += char(0);                        // header level
+    QByteArray header = LzhHeaderStart(quint32(data.size()), quint32(data.size()), DosTime2020, 0);
     header += char(name.size());
     header += name;
     PutLe(header, Crc16(data), 2);
-    quint32 sum = 0;
-    for (char c : header)
-        sum += quint8(c);
-    QByteArray member;
-    member += char(header.size());
-    member += char(sum & 0xFF);
-    member += header;
-    member += data;
-    return member;
+    return SummedMember(header, data);
 }
 
 QByteArray LzhLevel1Member(const QByteArray& folder, const QByteArray& name,
@@ -144,28 +163,14 @@ QByteArray LzhLevel1Member(const QByteArray& folder, const QByteArray& name,
         extended += folder;
         PutLe(extended, 0, 2);
     }
-    QByteArray header;
-    header += "-lh0-";
-    PutLe(header, quint32(data.size() + extended.size()), 4);
-    PutLe(header, quint32(data.size()), 4);
-    PutLe(header, (40u << 25) | (1u << 21) | (1u << 16), 4);
-    header += char(0x20);
-    header += char(1);
+    QByteArray header = LzhHeaderStart(quint32(data.size() + extended.size()), quint32(data.size()),
+                                       DosTime2020, 1);
     header += char(name.size());
     header += name;
     PutLe(header, Crc16(data), 2);
     header += 'M';
     PutLe(header, quint32(extended.size()), 2); // size of the first extended header
-    quint32 sum = 0;
-    for (char c : header)
-        sum += quint8(c);
-    QByteArray member;
-    member += char(header.size());
-    member += char(sum & 0xFF);
-    member += header;
-    member += extended;
-    member += data;
-    return member;
+    return SummedMember(header, extended + data);
 }
 
 QByteArray LzhLevel2Member(const QByteArray& folder, const QByteArray& name,
@@ -184,13 +189,7 @@ QByteArray LzhLevel2Member(const QByteArray& folder, const QByteArray& name,
         addExtended(0x02, folder);
     PutLe(extended, 0, 2); // no further extended header
 
-    QByteArray header;
-    header += "-lh0-";
-    PutLe(header, quint32(data.size()), 4);
-    PutLe(header, quint32(data.size()), 4);
-    PutLe(header, 1577836800u, 4);            // Unix time 2020-01-01
-    header += char(0x20);
-    header += char(2);
+    QByteArray header = LzhHeaderStart(quint32(data.size()), quint32(data.size()), UnixTime2020, 2);
     PutLe(header, Crc16(data), 2);
     header += 'M';                            // made on MS-DOS / Windows
     QByteArray member;
