@@ -300,11 +300,8 @@ TEST(StringUtils, LoadFromFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("sjis.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\x82\xA0\x00z", 4);
-    file.close();
-    EXPECT_EQ(TStringUtils::LoadFromFile(path), QByteArray("\x82\xA0\x00z", 4));
+    ASSERT_TRUE(WriteFile(path, Bytes("\x82\xA0\x00z"sv)));
+    EXPECT_EQ(TStringUtils::LoadFromFile(path), Bytes("\x82\xA0\x00z"sv));
     EXPECT_EQ(Units(TStringUtils::LoadFromFile(path, 932)), Units(Text(u"\u3042\u0000z"sv)));
     EXPECT_THROW(TStringUtils::LoadFromFile(dir.filePath(QStringLiteral("missing.txt"))), Exception);
 }

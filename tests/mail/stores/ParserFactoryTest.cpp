@@ -8,7 +8,6 @@
 #include "mail/stores/ThunderbirdParser.h"
 #include "platform/Exception.h"
 
-#include <QFile>
 
 #include <typeinfo>
 
@@ -76,9 +75,7 @@ TEST(ParserFactory, TwoReadersOfOneTargetAreIndependent)
 {
     TTestFolder folder;
     const auto write = [&folder](const char* name) {
-        QFile file(folder.Path() + u'/' + QString::fromLatin1(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Subject: s\n\nbody\n");
+        ASSERT_TRUE(WriteFile(folder.Path() + u'/' + QString::fromLatin1(name), "Subject: s\n\nbody\n"));
     };
     write("1.eml");
     const TExportTarget target(TargetType::EML, folder.Path());

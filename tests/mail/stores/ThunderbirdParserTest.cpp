@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,12 +15,6 @@ QStringList Subjects(TMBOXParser& parser)
     for (int i = 0; i < parser.GetCount(); ++i)
         subjects << QString::fromLatin1(parser.GetLines(i).value(0));
     return subjects;
-}
-
-bool Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 struct Row {
@@ -70,7 +63,7 @@ TEST(TThunderbirdParser, LeavesOutMessagesMarkedDeleted)
     for (const Row& row : kRows) {
         QTemporaryDir tmp;
         const QString path = tmp.filePath(QStringLiteral("Inbox"));
-        ASSERT_TRUE(Write(path, row.Store));
+        ASSERT_TRUE(WriteFile(path, row.Store));
         TThunderbirdParser parser(path, {});
         EXPECT_EQ(Subjects(parser), row.Kept) << row.Row;
     }
@@ -80,7 +73,7 @@ TEST(TThunderbirdParser, TheMboxReaderKeepsDeletedMessages)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("Inbox"));
-    ASSERT_TRUE(Write(path, kRows[0].Store));
+    ASSERT_TRUE(WriteFile(path, kRows[0].Store));
     TMBOXParser parser(path, {});
     EXPECT_EQ(parser.GetCount(), 3);
 }
@@ -125,7 +118,7 @@ TEST(TThunderbirdParser, MailFolderOfTheFirstProfile)
         HomeScope home;
         ASSERT_TRUE(QDir().mkpath(home.Path(QStringLiteral(".thunderbird"))));
         if (!row.ProfilesIni.isEmpty()) {
-            ASSERT_TRUE(Write(home.Path(QStringLiteral(".thunderbird/profiles.ini")), row.ProfilesIni));
+            ASSERT_TRUE(WriteFile(home.Path(QStringLiteral(".thunderbird/profiles.ini")), row.ProfilesIni));
         }
         if (!row.MailFolder.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(home.Path(QStringLiteral(".thunderbird/") + row.MailFolder)));
