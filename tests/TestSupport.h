@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -39,6 +40,34 @@ inline QList<QByteArray> Lines(std::initializer_list<const char*> items)
     for (const char* item : items)
         out.append(QByteArray(item));
     return out;
+}
+
+// A raw mail written as one byte string with "\n" between lines, as a reader
+// hands it over: no line terminators, no final empty line unless written.
+inline QList<QByteArray> MailLines(QByteArrayView text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf('\n', start);
+        if (end < 0) {
+            lines.append(text.sliced(start).toByteArray());
+            return lines;
+        }
+        lines.append(text.sliced(start, end - start).toByteArray());
+        start = end + 1;
+    }
+}
+
+// unit written count times.
+inline QString Repeat(std::u16string_view unit, int count)
+{
+    return Text(unit).repeated(count);
+}
+
+inline QByteArray Repeat(std::string_view unit, qsizetype count)
+{
+    return Bytes(unit).repeated(count);
 }
 
 // UTF-16 code units as "3042 FF5E ", so that a failure names the unit that

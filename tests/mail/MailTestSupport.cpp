@@ -4,21 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-RawLines MailLines(QByteArrayView text)
-{
-    RawLines lines;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf('\n', start);
-        if (end < 0) {
-            lines.append(text.sliced(start).toByteArray());
-            return lines;
-        }
-        lines.append(text.sliced(start, end - start).toByteArray());
-        start = end + 1;
-    }
-}
-
 QStringList Texts(std::initializer_list<const char16_t*> texts)
 {
     QStringList list;

@@ -12,10 +12,6 @@
 #include <initializer_list>
 #include <map>
 
-// A raw mail written as one byte string with "\n" between lines, as a reader
-// hands it over: no line terminators, no final empty line unless written.
-RawLines MailLines(QByteArrayView text);
-
 // Texts from UTF-16 literals (u"..."), so expected Japanese stays readable as
 // \u escapes of code points.
 QStringList Texts(std::initializer_list<const char16_t*> texts);

@@ -16,11 +16,6 @@ namespace {
 
 using TFiles = std::map<QString, QByteArray>;
 
-QString Repeat(const char16_t* unit, int count)
-{
-    return QString::fromUtf16(unit).repeated(count);
-}
-
 struct NameRow {
     const char* name;
     QString given;

@@ -14,14 +14,6 @@
 
 namespace ExportTest {
 
-RawLines Lines(QByteArrayView text)
-{
-    RawLines lines;
-    for (const QByteArrayView line : QByteArray(text.toByteArray()).split('\n'))
-        lines.append(line.toByteArray());
-    return lines;
-}
-
 TFakeMailSource::TFakeMailSource(QString path, std::vector<RawLines> mails)
     : FPath(std::move(path)), FMails(std::move(mails))
 {

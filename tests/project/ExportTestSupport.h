@@ -14,9 +14,6 @@
 
 namespace ExportTest {
 
-// Raw lines from one byte string, "\n" between lines (no terminators kept).
-RawLines Lines(QByteArrayView text);
-
 // A mail source over mails given as raw lines, standing in for a store.
 class TFakeMailSource : public TBasicMailParser {
 public:

@@ -23,7 +23,7 @@ RawLines MailWith(const QByteArray& subject, const QByteArray& messageId = {}, c
     QByteArray raw = "From: a@example.com\nSubject: " + subject + "\n";
     if (!messageId.isEmpty())
         raw += "Message-ID: " + messageId + "\n";
-    return Lines(raw + "\n" + body);
+    return MailLines(raw + "\n" + body);
 }
 
 QByteArray Crlf(const RawLines& lines)
@@ -188,11 +188,12 @@ TEST(TEmlExporter, SequenceNamesReplaceFilesOfAnEarlierRunButNeverWriteThroughAL
     ASSERT_TRUE(QFile::link(root / "victim", out + "2.eml"));
     ASSERT_TRUE(QDir().mkpath(out + "3.eml"));
 
-    TFakeMailSource first(QStringLiteral("/stores/Inbox.mbx"), {Lines("first")});
+    TFakeMailSource first(QStringLiteral("/stores/Inbox.mbx"), {MailLines("first")});
     ExportAll(*Exporter(out, 0, QStringLiteral("<n>.eml")), first);
     EXPECT_EQ(ReadFile(out + "1.eml"), "first");
 
-    TFakeMailSource second(QStringLiteral("/stores/Inbox.mbx"), {Lines("one"), Lines("two"), Lines("three")});
+    TFakeMailSource second(QStringLiteral("/stores/Inbox.mbx"),
+                           {MailLines("one"), MailLines("two"), MailLines("three")});
     auto exporter = Exporter(out, 0, QStringLiteral("<n>.eml"));
     exporter->ExportMail(&second, 0);
     exporter->ExportMail(&second, 1);
@@ -209,7 +210,7 @@ TEST(TEmlExporter, SequenceNamesReplaceFilesOfAnEarlierRunButNeverWriteThroughAL
 // Folders, attachments and skipping
 // ---------------------------------------------------------------------------
 
-const RawLines kWithAttachment = Lines(
+const RawLines kWithAttachment = MailLines(
     "From: a@example.com\n"
     "Subject: att\n"
     "Message-ID: <1@x>\n"
@@ -297,7 +298,7 @@ TEST(TEmlExporter, SkipsAMailWhoseMessageIdWasWrittenToTheSameFolder)
             QByteArray raw = "Subject: s\n";
             if (!row.messageIds[i].isEmpty())
                 raw += "Message-ID: " + row.messageIds[i] + "\n";
-            source.Add(Lines(raw + "\n" + QByteArray::number(++body)));
+            source.Add(MailLines(raw + "\n" + QByteArray::number(++body)));
             exporter->ExportMail(&source, source.GetCount() - 1);
         }
         TTree written;
@@ -331,7 +332,7 @@ TEST(TEmlExporter, SetsFileTimesToTheMailDateWhenAsked)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TScratchFolder out;
-        TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {Lines(row.date + "Subject: s\n\nbody")});
+        TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {MailLines(row.date + "Subject: s\n\nbody")});
         auto exporter = Exporter(out.Path(), 1);
         exporter->SetTimeStamp(row.timeStamp);
         ExportAll(*exporter, source);

@@ -26,7 +26,7 @@ namespace {
 
 TParsedMail Mail(QByteArrayView raw)
 {
-    return TParsedMail(std::make_unique<TMail>(Lines(raw), TMailParseOptions{}, DefaultMailCodePage,
+    return TParsedMail(std::make_unique<TMail>(MailLines(raw), TMailParseOptions{}, DefaultMailCodePage,
                                                QString()));
 }
 

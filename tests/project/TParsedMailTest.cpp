@@ -1,29 +1,19 @@
 #include "project/TParsedMail.h"
 
 #include "mail/Mail.h"
+#include "project/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
+using ExportTest::S;
 
-RawLines Lines(const char* text)
-{
-    RawLines lines;
-    for (const QByteArray& line : QByteArray(text).split('\n'))
-        lines.append(line);
-    return lines;
-}
+namespace {
 
 std::unique_ptr<TBasicMail> MailOf(const char* text)
 {
-    return std::make_unique<TMail>(Lines(text), TMailParseOptions{}, DefaultMailCodePage, QString());
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
+    return std::make_unique<TMail>(MailLines(text), TMailParseOptions{}, DefaultMailCodePage, QString());
 }
 
 struct ViewRow {

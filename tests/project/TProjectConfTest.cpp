@@ -20,11 +20,6 @@ TDateTime FixedNow()
     return TDateTime(TDateTime::EncodeDate(2014, 11, 23).Value() + TDateTime::EncodeTime(13, 45, 0, 0).Value());
 }
 
-QString S(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 QString Day(TDateTime value)
 {
     return FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn"), value);
@@ -79,8 +74,8 @@ struct KeyRow {
 };
 
 const KeyRow keyRows[] = {
-    {"KEYWORD", "KEYWORD", [](TProjectConf& p) { p.SetKeyword(S(u"\u691C\u7D22 'a b'")); },
-     [](const TProjectConf& p) { return p.GetKeyword(); }, "", "", S(u"\u691C\u7D22 'a b'"), S(u"\u691C\u7D22 'a b'")},
+    {"KEYWORD", "KEYWORD", [](TProjectConf& p) { p.SetKeyword(Text(u"\u691C\u7D22 'a b'")); },
+     [](const TProjectConf& p) { return p.GetKeyword(); }, "", "", Text(u"\u691C\u7D22 'a b'"), Text(u"\u691C\u7D22 'a b'")},
     {"KEYWORD", "ANYWORD", [](TProjectConf& p) { p.SetAnyWord("x y"); },
      [](const TProjectConf& p) { return p.GetAnyWord(); }, "", "", "x y", "x y"},
     {"KEYWORD", "NOWORD", [](TProjectConf& p) { p.SetNoWord("spam"); },
@@ -415,7 +410,7 @@ TEST(TProjectConf, DamagedTargetCountIsRefused)
             project.LoadProject(*ini);
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(S(u"プロジェクトファイルが壊れているため読み込めません"))) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(Text(u"プロジェクトファイルが壊れているため読み込めません"))) << e.what();
             EXPECT_TRUE(e.Message().contains(dir.filePath("damaged.qvn"))) << e.what();
         }
         // Nothing changed.
@@ -463,7 +458,7 @@ TEST(TProjectConf, OpenProjectIniRefusesWhatIsNoProjectFile)
             TProjectConf::OpenProjectIni(row.Path);
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(S(row.MessageStart))) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(Text(row.MessageStart))) << e.what();
             EXPECT_TRUE(e.Message().endsWith(row.Path)) << e.what();
         }
     }
@@ -506,7 +501,7 @@ TEST(TProjectConf, ValuesTheFileCannotHoldAreRefusedOnSaving)
          path},
         {"blank inside a target path is fine", [](TProjectConf& p) { p.GetTargets()->emplace_back(0, "/my mail"); }, nullptr},
         {"ideographic space at the end is kept by the reader",
-         [](TProjectConf& p) { p.GetTargets()->emplace_back(0, S(u"/mail\u3000")); }, nullptr},
+         [](TProjectConf& p) { p.GetTargets()->emplace_back(0, Text(u"/mail\u3000")); }, nullptr},
         {"keyword with blanks around is saved as typed", [](TProjectConf& p) { p.SetKeyword("  a b  "); }, nullptr},
         {"tab inside a keyword is fine", [](TProjectConf& p) { p.SetKeyword("a\tb"); }, nullptr},
     };
@@ -525,7 +520,7 @@ TEST(TProjectConf, ValuesTheFileCannotHoldAreRefusedOnSaving)
             project.SaveProject(ini);
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(S(row.MessageStart))) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(Text(row.MessageStart))) << e.what();
         }
         // Refused before anything was written.
         EXPECT_TRUE(ini.GetStrings().isEmpty());
@@ -567,9 +562,9 @@ TEST(TProjectConf, Cp932FileLoadsAndIsWrittenBackUnchanged)
     TProjectConf project(&FixedNow);
     LoadFromFile(project, path);
     ASSERT_EQ(project.GetTargets()->size(), 2u);
-    EXPECT_EQ(project.GetTargets()->at(0).GetPath(), S(u"C:\\\u30BD\u30D5\u30C8\\eml"));
+    EXPECT_EQ(project.GetTargets()->at(0).GetPath(), Text(u"C:\\\u30BD\u30D5\u30C8\\eml"));
     EXPECT_EQ(project.GetTargets()->at(1).GetType(), TargetType::MBOX);
-    EXPECT_EQ(project.GetKeyword(), S(u"\u691C\u7D22 \"a b\""));
+    EXPECT_EQ(project.GetKeyword(), Text(u"\u691C\u7D22 \"a b\""));
     EXPECT_EQ(project.GetPlace(), 2);
     EXPECT_TRUE(project.GetStartDateEnabled());
     EXPECT_EQ(project.GetStartDate(), TDateTime::EncodeDate(2014, 1, 5));
@@ -581,7 +576,7 @@ TEST(TProjectConf, Cp932FileLoadsAndIsWrittenBackUnchanged)
 // 한 U+D55C (Hangul) has no CP932 form; UTF-8 ED 95 9C.
 TEST(TProjectConf, TextOutsideCp932IsWrittenAsUtf8)
 {
-    const QString hangulPath = S(u"/home/user/\uD55C/mail");
+    const QString hangulPath = Text(u"/home/user/\uD55C/mail");
     struct Row {
         const char* Name;
         QByteArray Existing;  // the file's bytes before saving; empty: no file

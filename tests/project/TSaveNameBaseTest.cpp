@@ -17,11 +17,6 @@ using ExportTest::TScratchFolder;
 
 namespace {
 
-QString Repeat(const char16_t* unit, int count)
-{
-    return QString::fromUtf16(unit).repeated(count);
-}
-
 // The exporter's settings as the strategies read them.
 struct TSettings : TSaveNameSequenceData, TSaveNameSubjectData, TSaveNameMailParameterData {
     QString Format;

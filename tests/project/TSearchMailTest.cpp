@@ -1,5 +1,6 @@
 #include "project/TSearchMail.h"
 
+#include "TestSupport.h"
 #include "project/SearchFixturesSupport.h"
 #include "project/TParsedMail.h"
 
@@ -10,11 +11,6 @@
 using namespace SearchFixtures;
 
 namespace {
-
-QString S(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 enum class Expect { Match, NoMatch, DomainError };
 
@@ -39,15 +35,15 @@ const ConditionRow conditionRows[] = {
     {"no-word occurs", 2, "", "", "def", Expect::NoMatch},
     {"no-word absent", 2, "", "", "zzz", Expect::Match},
     {"all and any and no together", 0, "hello", "yyy taro", "spam", Expect::Match},
-    {"full-width word matches full-width text in any case", 1, S(u"\uFF41\uFF42\uFF43"), "", "", Expect::Match},
+    {"full-width word matches full-width text in any case", 1, Text(u"\uFF41\uFF42\uFF43"), "", "", Expect::Match},
     {"half-width word does not match full-width text", 1, "hello abc", "", "", Expect::NoMatch},
-    {"sharp s matches itself", 1, S(u"stra\u00DFe"), "", "", Expect::Match},
+    {"sharp s matches itself", 1, Text(u"stra\u00DFe"), "", "", Expect::Match},
     {"sharp s upper-cases to itself, never to SS", 1, "STRASSE", "", "", Expect::NoMatch},
-    {"kanji word", 1, S(u"\u691C\u7D22"), "", "", Expect::Match},
-    {"kanji split by a separator are two words", 1, S(u"\u691C\u3000\u7D22"), "", "", Expect::Match},
-    {"hiragana word", 1, S(u"\u3051\u3093\u3055\u304F"), "", "", Expect::Match},
-    {"katakana is not folded to hiragana", 1, S(u"\u30B1\u30F3\u30B5\u30AF"), "", "", Expect::NoMatch},
-    {"body lines joined with CR LF", 1, S(u"'stra\u00DFe\r\n\u691C'"), "", "", Expect::Match},
+    {"kanji word", 1, Text(u"\u691C\u7D22"), "", "", Expect::Match},
+    {"kanji split by a separator are two words", 1, Text(u"\u691C\u3000\u7D22"), "", "", Expect::Match},
+    {"hiragana word", 1, Text(u"\u3051\u3093\u3055\u304F"), "", "", Expect::Match},
+    {"katakana is not folded to hiragana", 1, Text(u"\u30B1\u30F3\u30B5\u30AF"), "", "", Expect::NoMatch},
+    {"body lines joined with CR LF", 1, Text(u"'stra\u00DFe\r\n\u691C'"), "", "", Expect::Match},
     {"header and body joined with one LF", 0, "'8bit\r\n\nhello'", "", "", Expect::Match},
     {"Cc under place 0", 0, "jiro", "", "", Expect::Match},
     {"Cc not under the body", 1, "jiro", "", "", Expect::NoMatch},
@@ -169,8 +165,8 @@ TEST(TSearchMail, DefaultsCopiesAndPlaceNames)
     EXPECT_FALSE(copy.IsMatch(*ViewOf(SimpleMail("zzz", "hello"))));
 
     const std::vector<QString> names = TSearchMail::GetPlaceNames();
-    const std::vector<QString> expectedNames = {S(u"本文＋ヘッダ"), S(u"本文のみ"), S(u"件名のみ"),
-                                                S(u"送信者のみ"), S(u"宛先のみ"), S(u"ヘッダのみ")};
+    const std::vector<QString> expectedNames = {Text(u"本文＋ヘッダ"), Text(u"本文のみ"), Text(u"件名のみ"),
+                                                Text(u"送信者のみ"), Text(u"宛先のみ"), Text(u"ヘッダのみ")};
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(int(names.size()), TSearchMail::PlaceCount);
 }

@@ -11,11 +11,6 @@ using ExportTest::S;
 
 namespace {
 
-QString Repeat(const char16_t* unit, int count)
-{
-    return QString::fromUtf16(unit).repeated(count);
-}
-
 // U+3042 HIRAGANA LETTER A takes 3 bytes in UTF-8 (E3 81 82); U+20BB7 is a
 // surrogate pair taking 4 (F0 A0 AE B7).
 const char16_t* const kA = u"\u3042";

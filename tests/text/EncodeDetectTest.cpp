@@ -14,11 +14,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-QByteArray Repeat(std::string_view unit, qsizetype count)
-{
-    return Bytes(unit).repeated(count);
-}
-
 struct TRow {
     const char* Name;
     QByteArray Data;

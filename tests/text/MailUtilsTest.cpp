@@ -1,5 +1,6 @@
 #include "text/MailUtils.h"
 
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>
@@ -7,11 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString U(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Shown(TDateTime value)
 {
@@ -54,8 +50,8 @@ TEST(MailUtils, AddressAndDisplayName)
 {
     for (const AddressRow& row : kAddresses) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(TMailUtils::GetMailAddress(U(row.value)), U(row.address));
-        EXPECT_EQ(TMailUtils::GetMailName(U(row.value)), U(row.display));
+        EXPECT_EQ(TMailUtils::GetMailAddress(Text(row.value)), Text(row.address));
+        EXPECT_EQ(TMailUtils::GetMailName(Text(row.value)), Text(row.display));
     }
 }
 
@@ -93,7 +89,7 @@ TEST(MailUtils, IsMailAddress)
 {
     for (const IsAddressRow& row : kIsAddress) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(TMailUtils::IsMailAddress(U(row.value)), row.expected);
+        EXPECT_EQ(TMailUtils::IsMailAddress(Text(row.value)), row.expected);
     }
 }
 
@@ -183,11 +179,11 @@ TEST(MailUtils, DateToStrRfc2822AlwaysNamesJapan)
 TEST(MailUtils, MappingFixesOfJisText)
 {
     // WAVE DASH (JIS X 0208 1-33) against FULLWIDTH TILDE (its CP932 form).
-    EXPECT_EQ(TMailUtils::ToBodyStringArray({U(u"a\u301Cb"), U(u"\u2212")}),
-              (QStringList{U(u"a\uFF5Eb"), U(u"\uFF0D")}));
-    EXPECT_EQ(TMailUtils::ConvertJis(U(u"\uFF5E\uFF0D")), U(u"\u301C\u2212"));
-    EXPECT_EQ(TMailUtils::ConvertCharSet(U(u"\uFF5E"), 50220), U(u"\u301C"));
-    EXPECT_EQ(TMailUtils::ConvertCharSet(U(u"\uFF5E"), 932), U(u"\uFF5E"));
+    EXPECT_EQ(TMailUtils::ToBodyStringArray({Text(u"a\u301Cb"), Text(u"\u2212")}),
+              (QStringList{Text(u"a\uFF5Eb"), Text(u"\uFF0D")}));
+    EXPECT_EQ(TMailUtils::ConvertJis(Text(u"\uFF5E\uFF0D")), Text(u"\u301C\u2212"));
+    EXPECT_EQ(TMailUtils::ConvertCharSet(Text(u"\uFF5E"), 50220), Text(u"\u301C"));
+    EXPECT_EQ(TMailUtils::ConvertCharSet(Text(u"\uFF5E"), 932), Text(u"\uFF5E"));
 }
 
 struct EncodeRow {
@@ -202,11 +198,11 @@ const EncodeRow kEncodes[] = {
     {"header-safe text unchanged", QStringLiteral("Re_Subject-1=?"), 65001, "Re_Subject-1=?"},
     {"a blank makes it encoded", QStringLiteral("Hello World"), 65001, "=?UTF-8?B?SGVsbG8gV29ybGQ=?="},
     // テスト as ISO-2022-JP bytes 1B 24 42 25 46 25 39 25 48 1B 28 42.
-    {"Japanese in ISO-2022-JP", U(u"\u30C6\u30B9\u30C8"), 50220, "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="},
+    {"Japanese in ISO-2022-JP", Text(u"\u30C6\u30B9\u30C8"), 50220, "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="},
     {"nineteen kana fill one word", QString(19, QChar(0x3042)), 65001, nullptr},
     {"the twentieth starts a word of its own", QString(20, QChar(0x3042)), 65001, nullptr},
     {"long mixed text", QString(40, QChar(0x3042)) + QStringLiteral(" and more text"), 65001, nullptr},
-    {"surrogate pairs are never split", QString(30, QChar(0xD83D)).replace(QChar(0xD83D), U(u"\U0001F600")),
+    {"surrogate pairs are never split", QString(30, QChar(0xD83D)).replace(QChar(0xD83D), Text(u"\U0001F600")),
      65001, nullptr},
 };
 
