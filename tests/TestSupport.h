@@ -8,7 +8,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +105,42 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Entries of a folder by their path relative to it: the bytes of a regular
+// file (as ReadFile gives them), "<dir>" for a folder, "<link>" for a
+// symbolic link, which is never followed.
+using TFiles = std::map<QString, QByteArray>;
+
+// flags: QDirIterator::Subdirectories takes in the entries of sub-folders.
+inline TFiles FolderEntries(const QString& folder, QDirIterator::IteratorFlags flags)
+{
+    TFiles files;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, flags);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = root.relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            files[name] = "<link>";
+        else if (entry.isDir())
+            files[name] = "<dir>";
+        else
+            files[name] = ReadFile(entry.filePath());
+    }
+    return files;
+}
+
+// The entries directly in folder.
+inline TFiles FolderContents(const QString& folder)
+{
+    return FolderEntries(folder, QDirIterator::NoIteratorFlags);
+}
+
+// Every entry below folder.
+inline TFiles FolderTree(const QString& folder)
+{
+    return FolderEntries(folder, QDirIterator::Subdirectories);
 }
 
 // Sets an environment variable while alive; puts back the old value, or

@@ -6,8 +6,6 @@
 
 namespace {
 
-using TFiles = std::map<QString, QByteArray>;
-
 struct MultipartRow {
     const char* name;
     const char* raw;

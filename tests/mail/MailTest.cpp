@@ -141,8 +141,6 @@ TEST(Mail, EmlMailDropsOneEmptyLastLine)
 #define NIHONGO u"\u65E5\u672C\u8A9E"
 #define TEXT u"\u65E5\u672C\u8A9E\u306E\u30C6\u30B9\u30C8"
 
-using TFiles = std::map<QString, QByteArray>;
-
 struct MailRow {
     const char* name;
     const char* raw;

@@ -28,10 +28,6 @@ private:
     QTemporaryDir FDir;
 };
 
-// Every entry of a folder (files, links, folders) with the bytes of each
-// regular file ("<dir>" for a folder, "<link>" for a link), sorted by name.
-std::map<QString, QByteArray> FolderContents(const QString& folder);
-
 // Records what the header parser would show in its warning box while alive.
 class TWarningRecorder {
 public:

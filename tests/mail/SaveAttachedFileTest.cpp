@@ -14,8 +14,6 @@
 
 namespace {
 
-using TFiles = std::map<QString, QByteArray>;
-
 struct NameRow {
     const char* name;
     QString given;

@@ -2,10 +2,7 @@
 
 #include "mail/Mail.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <climits>
 #include <cstdlib>
@@ -37,25 +34,6 @@ QString TFakeMailSource::GetPath() const
 RawLines TFakeMailSource::GetLines(int index)
 {
     return FMails.at(size_t(index));
-}
-
-TTree Tree(const QString& folder)
-{
-    TTree tree;
-    const QDir root(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString name = root.relativeFilePath(entry.filePath());
-        if (entry.isSymLink())
-            tree[name] = "<link>";
-        else if (entry.isDir())
-            tree[name] = "<dir>";
-        else
-            tree[name] = ReadFile(entry.filePath());
-    }
-    return tree;
 }
 
 qint64 ModifiedSeconds(const QString& path)

@@ -41,11 +41,6 @@ private:
     QTemporaryDir FDir;
 };
 
-// Every entry below folder, recursively, by relative path: the bytes of a
-// regular file, "<dir>" for a folder, "<link>" for a symbolic link.
-using TTree = std::map<QString, QByteArray>;
-TTree Tree(const QString& folder);
-
 // Last change time of the entry at path in seconds since 1970 (links not
 // followed), or a value below any real one when nothing is there.
 qint64 ModifiedSeconds(const QString& path);

@@ -93,7 +93,7 @@ TEST(TEmlExporter, WritesTheRawLinesJoinedWithCrLf)
         TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {row.lines});
         auto exporter = Exporter(out.Path(), 0, QStringLiteral("<n>.eml"));
         ExportAll(*exporter, source);
-        EXPECT_EQ(Tree(out.Path()), (TTree{{"1.eml", row.expected}}));
+        EXPECT_EQ(FolderTree(out.Path()), (TFiles{{"1.eml", row.expected}}));
     }
 }
 
@@ -147,7 +147,7 @@ TEST(TEmlExporter, NamesFilesByTheNamingType)
     for (const NameRow& row : kNames) {
         SCOPED_TRACE(row.name);
         TScratchFolder out;
-        TTree expected;
+        TFiles expected;
         for (const QString& name : row.before) {
             ASSERT_TRUE(WriteFile(out / name, "before"));
             expected[name] = "before";
@@ -157,7 +157,7 @@ TEST(TEmlExporter, NamesFilesByTheNamingType)
         ExportAll(*exporter, source);
         for (size_t i = 0; i < row.expected.size(); ++i)
             expected[row.expected[i]] = Crlf(row.mails[i]);
-        EXPECT_EQ(Tree(out.Path()), expected);
+        EXPECT_EQ(FolderTree(out.Path()), expected);
     }
 }
 
@@ -176,7 +176,7 @@ TEST(TEmlExporter, AHugeDigitCountFailsClearlyAndIsKept)
             << S(e.Message());
     }
     EXPECT_EQ(exporter->GetDigit(), 2000000000);
-    EXPECT_TRUE(Tree(out.Path()).empty());
+    EXPECT_TRUE(FolderTree(out.Path()).empty());
 }
 
 TEST(TEmlExporter, SequenceNamesReplaceFilesOfAnEarlierRunButNeverWriteThroughALink)
@@ -200,8 +200,8 @@ TEST(TEmlExporter, SequenceNamesReplaceFilesOfAnEarlierRunButNeverWriteThroughAL
     // A folder in the way is no file to replace.
     EXPECT_THROW(exporter->ExportMail(&second, 2), Exception);
 
-    EXPECT_EQ(Tree(root.Path()),
-              (TTree{{"out", "<dir>"}, {"out/1.eml", "one"}, {"out/2.eml", "two"}, {"out/3.eml", "<dir>"},
+    EXPECT_EQ(FolderTree(root.Path()),
+              (TFiles{{"out", "<dir>"}, {"out/1.eml", "one"}, {"out/2.eml", "two"}, {"out/3.eml", "<dir>"},
                      {"victim", "keep"}}));
     EXPECT_FALSE(QFileInfo(out + "2.eml").isSymLink());
 }
@@ -236,7 +236,7 @@ TEST(TEmlExporter, WithoutAnOutputFolderOnlyAttachmentsAreSaved)
     auto exporter = Exporter(QString(), 0, QStringLiteral("<n>.eml"));
     exporter->SetAttachedFileDir(root / "att");
     ExportAll(*exporter, source);
-    EXPECT_EQ(Tree(root.Path()), (TTree{{"att", "<dir>"}, {"att/a.bin", "hello"}}));
+    EXPECT_EQ(FolderTree(root.Path()), (TFiles{{"att", "<dir>"}, {"att/a.bin", "hello"}}));
 }
 
 TEST(TEmlExporter, MailAndAttachmentsGoToTheirFolders)
@@ -248,8 +248,8 @@ TEST(TEmlExporter, MailAndAttachmentsGoToTheirFolders)
     exporter->SetMakeDir(true);
     exporter->SetAttachedFileDir(root / "att");
     ExportAll(*exporter, source);
-    EXPECT_EQ(Tree(root.Path()),
-              (TTree{{"Inbox.mbx", ""},
+    EXPECT_EQ(FolderTree(root.Path()),
+              (TFiles{{"Inbox.mbx", ""},
                      {"att", "<dir>"},
                      {"att/a.bin", "hello"},
                      {"out", "<dir>"},
@@ -263,7 +263,7 @@ struct SkipRow {
     bool makeDir;
     bool twoSources;
     std::vector<QByteArray> messageIds;  // one mail each, alternating sources when twoSources
-    TTree expected;                      // relative to the output folder, folders left out
+    TFiles expected;                      // relative to the output folder, folders left out
 };
 
 const SkipRow kSkip[] = {
@@ -301,8 +301,8 @@ TEST(TEmlExporter, SkipsAMailWhoseMessageIdWasWrittenToTheSameFolder)
             source.Add(MailLines(raw + "\n" + QByteArray::number(++body)));
             exporter->ExportMail(&source, source.GetCount() - 1);
         }
-        TTree written;
-        for (const auto& [name, bytes] : Tree(root / "out")) {
+        TFiles written;
+        for (const auto& [name, bytes] : FolderTree(root / "out")) {
             if (bytes != "<dir>")
                 written[name] = bytes.mid(bytes.lastIndexOf('\n') + 1);
         }
@@ -364,7 +364,7 @@ TEST(TEmlExporter, AFailedCreateIsRaisedWithTheFileAndTheReason)
                 << S(e.Message());
         }
     }
-    EXPECT_EQ(Tree(root.Path()), (TTree{{"plain", "plain"}}));
+    EXPECT_EQ(FolderTree(root.Path()), (TFiles{{"plain", "plain"}}));
 }
 
 TEST(TEmlExporter, AMailThatCannotBeReadMakesNoFile)
@@ -376,7 +376,7 @@ TEST(TEmlExporter, AMailThatCannotBeReadMakesNoFile)
     auto exporter = Exporter(root / "out", 0, QStringLiteral("<n>.eml"));
     exporter->SetAttachedFileDir(root / "plain/att");
     EXPECT_THROW(exporter->ExportMail(&source, 0), Exception);
-    EXPECT_EQ(Tree(root.Path()), (TTree{{"plain", "plain"}}));
+    EXPECT_EQ(FolderTree(root.Path()), (TFiles{{"plain", "plain"}}));
 }
 
 } // namespace

@@ -287,8 +287,8 @@ TEST(ExportFile, CreateNeverOpensATakenNameAndReplaceNeverFollowsALink)
                 EXPECT_EQ(created, row.created);
             }
             // Nothing else is left behind (no temporary file).
-            EXPECT_EQ(Tree(folder.Path()),
-                      (TTree{{"x.eml", replace ? row.afterReplace : row.afterCreate}, {"outside", "keep"}}));
+            EXPECT_EQ(FolderTree(folder.Path()),
+                      (TFiles{{"x.eml", replace ? row.afterReplace : row.afterCreate}, {"outside", "keep"}}));
         }
     }
 }
@@ -310,7 +310,7 @@ TEST(ExportFile, ACreateUnderAPlainFileRaisesWithTheNameAndTheReason)
             EXPECT_TRUE(e.Message().startsWith(expected)) << S(e.Message());
             EXPECT_GT(e.Message().size(), expected.size()) << "the system's reason is missing";
         }
-        EXPECT_EQ(Tree(folder.Path()), (TTree{{"plain", "plain"}}));
+        EXPECT_EQ(FolderTree(folder.Path()), (TFiles{{"plain", "plain"}}));
     }
 }
 
@@ -337,7 +337,7 @@ TEST(ExportFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
         }
         EXPECT_TRUE(message.contains(folder / "x.eml")) << S(message);
         EXPECT_TRUE(message.contains(QStringLiteral("書き込めません"))) << S(message);
-        EXPECT_EQ(Tree(folder.Path()), (replace ? TTree{{"x.eml", "old"}} : TTree{}));
+        EXPECT_EQ(FolderTree(folder.Path()), (replace ? TFiles{{"x.eml", "old"}} : TFiles{}));
     }
 }
 
@@ -409,7 +409,7 @@ TEST(TFileExporter, WriteMailFileKeepsEveryNameInsideTheFolder)
             ASSERT_NE(row.error, nullptr) << S(e.Message());
             EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(row.error))) << S(e.Message());
         }
-        TTree tree = Tree(outer.Path());
+        TFiles tree = FolderTree(outer.Path());
         tree.erase("out");
         tree.erase("out/made");
         if (row.written.size())
