@@ -8,6 +8,7 @@
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/ExportTarget.h"
 #include "platform/Exception.h"
+#include "project/TParsedMail.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const std::unique_ptr<TBasicMailParser> reader
                     = TExportTarget(TargetType::EML, store).CreateParser();
                 for (int i = 0; i < reader->GetCount(); ++i) {
-                    const std::unique_ptr<TBasicMail> mail = reader->CreateMail(i, folder);
+                    std::unique_ptr<TBasicMail> mail = reader->CreateMail(i, folder);
                     Read(static_cast<const TMail&>(*mail));
+                    // And the per-mail view the search and the exporters use.
+                    const TParsedMail view(std::move(mail));
+                    view.GetSubject();
+                    view.GetFrom();
+                    view.GetTo();
+                    view.GetMessageId();
+                    view.GetHeaderLines();
+                    view.GetBody();
+                    view.FormatDate(QStringLiteral("yyyy/mm/dd hh:nn:ss"));
+                    view.GetAttachmentNames();
                 }
             } else {
                 TMail mail(lines, options, codePage, folder);
