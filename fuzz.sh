@@ -53,8 +53,9 @@ options() {
     charset|transfer|header|ini) len=16384 ;;
   esac
   echo "-timeout=25 -rss_limit_mb=2560 -malloc_limit_mb=512 -max_len=$len -print_final_stats=1"
-  [ -f "fuzz/$t.dict" ] && echo "-dict=fuzz/$t.dict"
-  return 0
+  case $t in
+    header|mail|encoded_word|mbox|dbx|thunderbird) echo "-dict=fuzz/mail.dict" ;;
+  esac
 }
 
 replay() {

@@ -283,6 +283,9 @@ void Projects(const QString& temp)
         project.SetAutoExec(true);
     }
     Put("project", "huge-target-count", Crlf("[TARGET]\nSIZE=2147483647\nTYPE0=9\nPATH0= x \n"));
+    // Found by the project target: 10,000 targets saved and read again took
+    // half a minute while every key was looked up by a scan of its section.
+    Put("project", "regress-slow-10000-targets", Crlf("[TARGET]\nSIZE=10000\n"));
 }
 
 } // namespace

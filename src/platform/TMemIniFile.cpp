@@ -55,6 +55,29 @@ QString Decode(quint16 codePage, QByteArrayView bytes)
     return converter ? converter->Decode(bytes) : QString();
 }
 
+// Names are matched as QString::compare with Qt::CaseInsensitive matches
+// them: each code point case-folded on its own.
+QString Folded(const QString& name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+            ++i;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded += QChar(QChar::highSurrogate(f));
+            folded += QChar(QChar::lowSurrogate(f));
+        } else {
+            folded += QChar(char16_t(f));
+        }
+    }
+    return folded;
+}
+
 // The run-time library's Trim: characters up to U+0020 off both ends.
 QString TrimControls(const QString& s)
 {
@@ -161,11 +184,8 @@ TMemIniFile::TMemIniFile(const QString& fileName)
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section) const
 {
-    for (const TSection& s : FSections) {
-        if (s.Name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    }
-    return nullptr;
+    const auto it = FSectionIndex.constFind(Folded(section));
+    return it == FSectionIndex.constEnd() ? nullptr : &FSections[size_t(*it)];
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section)
@@ -177,7 +197,8 @@ TMemIniFile::TSection& TMemIniFile::AddSection(const QString& section)
 {
     if (TSection* found = FindSection(section))
         return *found;
-    FSections.push_back(TSection{section, {}});
+    FSectionIndex.insert(Folded(section), qsizetype(FSections.size()));
+    FSections.push_back(TSection{section, {}, {}});
     return FSections.back();
 }
 
@@ -186,11 +207,35 @@ const TMemIniFile::TEntry* TMemIniFile::FindEntry(const QString& section, const 
     const TSection* s = FindSection(section);
     if (!s)
         return nullptr;
-    for (const TEntry& e : s->Entries) {
-        if (e.HasValue && e.Name.compare(ident, Qt::CaseInsensitive) == 0)
-            return &e;
+    const auto it = s->Keys.constFind(Folded(ident));
+    return it == s->Keys.constEnd() ? nullptr : &s->Entries[size_t(*it)];
+}
+
+TMemIniFile::TEntry* TMemIniFile::FindEntry(TSection& section, const QString& ident)
+{
+    const auto it = section.Keys.constFind(Folded(ident));
+    return it == section.Keys.constEnd() ? nullptr : &section.Entries[size_t(*it)];
+}
+
+void TMemIniFile::IndexKeys(TSection& section)
+{
+    section.Keys.clear();
+    for (qsizetype i = 0; i < qsizetype(section.Entries.size()); ++i) {
+        const TEntry& e = section.Entries[size_t(i)];
+        // The first of keys equal but for case is the one read and written.
+        if (e.HasValue) {
+            const QString key = Folded(e.Name);
+            if (!section.Keys.contains(key))
+                section.Keys.insert(key, i);
+        }
     }
-    return nullptr;
+}
+
+void TMemIniFile::IndexSections()
+{
+    FSectionIndex.clear();
+    for (qsizetype i = 0; i < qsizetype(FSections.size()); ++i)
+        FSectionIndex.insert(Folded(FSections[size_t(i)].Name), i);
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
@@ -202,12 +247,11 @@ QString TMemIniFile::ReadString(const QString& section, const QString& ident, co
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     TSection& s = AddSection(section);
-    for (TEntry& e : s.Entries) {
-        if (e.HasValue && e.Name.compare(ident, Qt::CaseInsensitive) == 0) {
-            e.Value = value;
-            return;
-        }
+    if (TEntry* e = FindEntry(s, ident)) {
+        e->Value = value;
+        return;
     }
+    s.Keys.insert(Folded(ident), qsizetype(s.Entries.size()));
     s.Entries.push_back(TEntry{ident, value, true});
 }
 
@@ -289,12 +333,11 @@ QStringList TMemIniFile::ReadSectionValues(const QString& section) const
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-        if (it->Name.compare(section, Qt::CaseInsensitive) == 0) {
-            FSections.erase(it);
-            return;
-        }
-    }
+    const auto it = FSectionIndex.constFind(Folded(section));
+    if (it == FSectionIndex.constEnd())
+        return;
+    FSections.erase(FSections.begin() + *it);
+    IndexSections();
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
@@ -302,17 +345,17 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
     TSection* s = FindSection(section);
     if (!s)
         return;
-    for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it) {
-        if (it->HasValue && it->Name.compare(ident, Qt::CaseInsensitive) == 0) {
-            s->Entries.erase(it);
-            return;
-        }
-    }
+    const auto it = s->Keys.constFind(Folded(ident));
+    if (it == s->Keys.constEnd())
+        return;
+    s->Entries.erase(s->Entries.begin() + *it);
+    IndexKeys(*s);
 }
 
 void TMemIniFile::Clear()
 {
     FSections.clear();
+    FSectionIndex.clear();
 }
 
 QStringList TMemIniFile::GetStrings() const
@@ -329,7 +372,7 @@ QStringList TMemIniFile::GetStrings() const
 
 void TMemIniFile::SetStrings(const QStringList& lines)
 {
-    FSections.clear();
+    Clear();
     TSection* current = nullptr;
     for (const QString& raw : lines) {
         const QString line = TrimControls(raw);
@@ -343,10 +386,15 @@ void TMemIniFile::SetStrings(const QStringList& lines)
         if (!current)
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
+        if (eq < 0) {
             current->Entries.push_back(TEntry{line, QString(), false});
-        else
-            current->Entries.push_back(TEntry{TrimControls(line.left(eq)), TrimControls(line.mid(eq + 1)), true});
+            continue;
+        }
+        const QString name = TrimControls(line.left(eq));
+        const QString key = Folded(name);
+        if (!current->Keys.contains(key))
+            current->Keys.insert(key, qsizetype(current->Entries.size()));
+        current->Entries.push_back(TEntry{name, TrimControls(line.mid(eq + 1)), true});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -82,14 +83,23 @@ private:
     struct TSection {
         QString Name;
         std::vector<TEntry> Entries;
+        // Case-folded key -> its first entry with a value, so that a file of
+        // thousands of keys (a project at its target limit) is not read and
+        // written in quadratic time.
+        QHash<QString, qsizetype> Keys;
     };
 
     const TSection* FindSection(const QString& section) const;
     TSection* FindSection(const QString& section);
     TSection& AddSection(const QString& section);
     const TEntry* FindEntry(const QString& section, const QString& ident) const;
+    TEntry* FindEntry(TSection& section, const QString& ident);
+    static void IndexKeys(TSection& section);
+    void IndexSections();
 
     QString FFileName;
     TEncoding FEncoding = TEncoding::Ansi;
     std::vector<TSection> FSections;
+    // Case-folded section name -> its index in FSections.
+    QHash<QString, qsizetype> FSectionIndex;
 };

@@ -217,6 +217,40 @@ TEST(TMemIniFile, WritesSectionsInOrderWithCrLfAndAnEmptyLineAfterEach)
     EXPECT_EQ(ReadFile(path), QByteArray());
 }
 
+// Look-ups go through an index by case-folded name, which every edit keeps
+// in step: a deleted key reveals the next key of the same name, an erased
+// section moves the ones after it.
+TEST(TMemIniFile, LookUpsFollowEveryEdit)
+{
+    TMemIniFile ini(QString{});
+    ini.SetStrings({QStringLiteral("[S]"), QStringLiteral("Key=first"), QStringLiteral("KEY=second"),
+                    QStringLiteral("x=1"), QStringLiteral("[T]"), QStringLiteral("a=1"), QStringLiteral("[U]"),
+                    QStringLiteral("b=2")});
+    const QString none = QStringLiteral("<none>");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("kEy"), none), QStringLiteral("first"));
+    ini.DeleteKey(QStringLiteral("S"), QStringLiteral("key"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("key"), none), QStringLiteral("second"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("X"), none), QStringLiteral("1"));
+    ini.EraseSection(QStringLiteral("t"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("T")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("u"), QStringLiteral("B"), none), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("T"), QStringLiteral("a"), QStringLiteral("again"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("S"), QStringLiteral("U"), QStringLiteral("T")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("t"), QStringLiteral("A"), none), QStringLiteral("again"));
+    // Letters beyond ASCII match without regard to case as well (U+00C4/U+00E4).
+    ini.WriteString(QStringLiteral("\u00C4"), QStringLiteral("\u00C4b"), QStringLiteral("umlaut"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("\u00E4"), QStringLiteral("\u00E4B"), none), QStringLiteral("umlaut"));
+    ini.Clear();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("key"), none), none);
+
+    // A project at its limit of 10,000 targets holds 20,000 keys in one section.
+    for (int i = 0; i < 20000; ++i)
+        ini.WriteInteger(QStringLiteral("TARGET"), QStringLiteral("TYPE%1").arg(i), i);
+    for (int i = 0; i < 20000; i += 1999)
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("target"), QStringLiteral("type%1").arg(i), -1), i);
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("TARGET")).size(), 20000);
+}
+
 TEST(TMemIniFile, TextCp932CannotHoldIsWrittenAsUtf8WithAMark)
 {
     struct Row {
