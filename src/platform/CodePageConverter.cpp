@@ -352,32 +352,24 @@ bool ReadsPcControlsRotated(UConverter* cnv)
     return U_SUCCESS(err) && length == 3 && out[0] == 0x1C && out[1] == 0x7F && out[2] == 0x1A;
 }
 
-// ICU's reading back to the byte's own character, in place.
-void UnrotatePcControls(QString& text)
+// Moves each of the three control characters one step along the rotation:
+// forward turns a character into what ICU needs to write its own byte,
+// backward turns ICU's reading into the byte's own character.
+enum class TRotation { Forward, Backward };
+void RotatePcControls(QString& text, TRotation way)
 {
+    const char16_t from[] = {0x1A, 0x1C, 0x7F};
+    const char16_t to[] = {0x1C, 0x7F, 0x1A};
+    const char16_t* const in = way == TRotation::Forward ? from : to;
+    const char16_t* const out = way == TRotation::Forward ? to : from;
     for (QChar& c : text) {
-        switch (c.unicode()) {
-        case 0x1C: c = QChar(0x1A); break;
-        case 0x7F: c = QChar(0x1C); break;
-        case 0x1A: c = QChar(0x7F); break;
-        default: break;
+        for (int i = 0; i < 3; ++i) {
+            if (c.unicode() == in[i]) {
+                c = QChar(out[i]);
+                break;
+            }
         }
     }
-}
-
-// The character to hand ICU so that it writes the character's own byte.
-QString RotatePcControls(QStringView text)
-{
-    QString out = text.toString();
-    for (QChar& c : out) {
-        switch (c.unicode()) {
-        case 0x1A: c = QChar(0x1C); break;
-        case 0x1C: c = QChar(0x7F); break;
-        case 0x7F: c = QChar(0x1A); break;
-        default: break;
-        }
-    }
-    return out;
 }
 
 bool HasPcControl(QStringView text)
@@ -413,7 +405,7 @@ bool ReadsAsciiAsItself(const TEntry& entry, UConverter* cnv, bool rotatesPcCont
         return false;
     QString read(reinterpret_cast<const QChar*>(out), length);
     if (rotatesPcControls)
-        UnrotatePcControls(read);
+        RotatePcControls(read, TRotation::Backward);
     for (int i = 0; i < n; ++i) {
         if (read[i].unicode() != static_cast<unsigned char>(probe[i]))
             return false;
@@ -702,7 +694,7 @@ QString TCodePageConverter::DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid
         ucnv_toUnicode(cnv, target, targetLimit, &source, sourceLimit, nullptr, true, err);
     });
     if (FState->RotatesPcControls)
-        UnrotatePcControls(out);
+        RotatePcControls(out, TRotation::Backward);
     if (hadInvalid)
         *hadInvalid = FState->HadInvalid;
     return out;
@@ -732,7 +724,8 @@ QByteArray TCodePageConverter::Encode(QStringView text, bool* hadUnmappable)
     }
     QString rotated;
     if (FState->RotatesPcControls && HasPcControl(text)) {
-        rotated = RotatePcControls(text);
+        rotated = text.toString();
+        RotatePcControls(rotated, TRotation::Forward);
         text = rotated;
     }
     UConverter* cnv = FState->Converter;
