@@ -37,6 +37,7 @@ public:
     ~TSearchResult();
 
     void SetSearchMail(const TSearchMail& conditions);
+    const TSearchMail& GetSearchMail() const { return FConditions; }
     // Takes the source over and makes it the current one, before its first
     // mail; earlier sources stay owned, since their hits point at them.
     void AddParser(std::unique_ptr<TBasicMailParser> parser);

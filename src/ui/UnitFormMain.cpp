@@ -61,22 +61,8 @@ const QString DetailShownHint = QStringLiteral("絞り込み条件の詳細を�
 const QString DetailHiddenCaption = QStringLiteral("絞り込み条件 >>");
 const QString DetailHiddenHint = QStringLiteral("絞り込み条件の詳細を表示");
 
-// What a condition with a place outside the list fails every mail with; the
-// search logs it once instead (see SearchMails).
-const QString PlaceOutOfRangeMessage = QStringLiteral("SearchPlage is out of range.");
-
 // Image 8 of the action images is the clip shown for hits with attachments.
 constexpr TActionImage ClipImage = TActionImage::Clip;
-
-// The text of a failure a search or preview gets past: the user's message of
-// an Exception; for any other kind (a reader's index error, the conditions'
-// domain error) its own text.
-QString FailureText(const std::exception& e)
-{
-    if (const auto* exception = dynamic_cast<const Exception*>(&e))
-        return exception->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // A hint holds the tool tip and, after a vertical bar, the status-bar text;
 // without a bar both are the same text.
@@ -759,68 +745,43 @@ bool TFormMain::SearchMails()
     ProgressBarMail->setValue(0);
     PanelFindStatus->show();
 
-    // A project file can carry a place the list does not have: every mail
-    // would fail the same way, so say it once and read nothing.
-    if (conditions.GetPlace() < 0 || conditions.GetPlace() >= TSearchMail::PlaceCount) {
-        LogError(PlaceOutOfRangeMessage);
-        return true;
-    }
-    SearchTargets();
-    return !FCancel;
+    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this);
 }
 
-void TFormMain::SearchTargets()
+void TFormMain::TargetStarted(int targetPos)
 {
-    // The list cannot change while the search runs (the commands that would
-    // change it are disabled), so indexes stay valid across the pumps below.
-    const std::vector<TExportTarget>& targets = *FProject->GetTargets();
-    for (size_t t = 0; t < targets.size(); ++t) {
-        MessagePump().ProcessMessages();
-        if (FCancel)
-            return;
-        const TExportTarget target = targets[t];
-        std::unique_ptr<TBasicMailParser> parser = target.CreateParser();
-        TBasicMailParser* source = parser.get();
-        FSearchResult->AddParser(std::move(parser));
-        ProgressBarTarget->setValue(++FTargetPos);
+    FTargetPos = targetPos;
+    ProgressBarTarget->setValue(targetPos);
+    FMailPos = 0;
+    FMailMax = 0;
+}
 
-        FMailPos = 0;
-        FMailMax = 0;
-        try {
-            FMailMax = source->GetCount();
-        } catch (const std::exception& e) {
-            LogError(FailureText(e));
-            continue;
-        }
-        ProgressBarMail->setRange(0, std::max(FMailMax, 1));
-        ProgressBarMail->setValue(0);
-        ShowStatus();
-        MessagePump().ProcessMessages();
+void TFormMain::MailCountKnown(int mailCount)
+{
+    FMailMax = mailCount;
+    ProgressBarMail->setRange(0, std::max(FMailMax, 1));
+    ProgressBarMail->setValue(0);
+    ShowStatus();
+}
 
-        for (;;) {
-            bool hasNext = false;
-            try {
-                hasNext = FSearchResult->HasNext();
-            } catch (const std::exception& e) {
-                LogError(FailureText(e));
-            }
-            if (!hasNext)
-                break;
-            ProgressBarMail->setValue(++FMailPos);
-            try {
-                if (FSearchResult->SearchNext()) {
-                    ++FHitCount;
-                    FFindResultGrid->UpdateRowsWhileSearching();
-                }
-                ShowStatus();
-                MessagePump().ProcessMessages();
-            } catch (const std::exception& e) {
-                LogError(FailureText(e));
-            }
-            if (FCancel)
-                return;
-        }
+void TFormMain::MailStarted(int mailPos)
+{
+    FMailPos = mailPos;
+    ProgressBarMail->setValue(mailPos);
+}
+
+void TFormMain::MailSearched(bool hit)
+{
+    if (hit) {
+        ++FHitCount;
+        FFindResultGrid->UpdateRowsWhileSearching();
     }
+    ShowStatus();
+}
+
+void TFormMain::ProcessMessages()
+{
+    MessagePump().ProcessMessages();
 }
 
 void TFormMain::EndSearch()

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "project/TSearchDriver.h"
+
 #include <memory>
 
 class QAction;
@@ -35,7 +37,7 @@ class TTaskTray;
 // mail preview, progress panel of a running search, menus, tool bar, status
 // bar and task-tray icon. It owns the project, the settings, the current
 // search run, the grids, the hidden error-log window and the file-icon cache.
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, private ISearchProgress {
     Q_OBJECT
 public:
     explicit TFormMain(QWidget* parent = nullptr);
@@ -164,10 +166,16 @@ private:
     void HideInTaskTray();
     void RestoreWindowBounds();
     void SaveWindowBounds();
-    void SearchTargets();
     void EndSearch();
+    // What the search shows while it runs.
+    void TargetStarted(int targetPos) override;
+    void MailCountKnown(int mailCount) override;
+    void MailStarted(int mailPos) override;
+    void MailSearched(bool hit) override;
+    void ProcessMessages() override;
+    bool Cancelled() const override { return FCancel; }
     void ShowStatus();
-    void LogError(const QString& message);
+    void LogError(const QString& message) override;
     void UpdateCommandStates();
     void ResultRowChanged();
 

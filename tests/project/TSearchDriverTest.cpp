@@ -1,0 +1,180 @@
+#include "project/TSearchDriver.h"
+
+#include "mail/stores/ExportTarget.h"
+#include "project/SearchFixturesSupport.h"
+#include "project/TSearchResult.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+using namespace SearchFixtures;
+
+namespace {
+
+// Records what the driver reports, as one line per call, and cancels when
+// told to after a given mail.
+class TFakeProgress : public ISearchProgress {
+public:
+    void TargetStarted(int targetPos) override { Calls.append(QStringLiteral("target %1").arg(targetPos)); }
+    void MailCountKnown(int mailCount) override { Calls.append(QStringLiteral("count %1").arg(mailCount)); }
+    void MailStarted(int mailPos) override
+    {
+        Calls.append(QStringLiteral("mail %1").arg(mailPos));
+        ++MailsStarted;
+    }
+    void MailSearched(bool hit) override { Calls.append(hit ? QStringLiteral("hit") : QStringLiteral("miss")); }
+    void LogError(const QString& message) override { Calls.append(QStringLiteral("error ") + message); }
+    void ProcessMessages() override { ++Pumps; }
+    bool Cancelled() const override { return CancelAfterMails >= 0 && MailsStarted >= CancelAfterMails; }
+
+    QStringList Calls;
+    int MailsStarted = 0;
+    int Pumps = 0;
+    int CancelAfterMails = -1;
+};
+
+// Each target's path names the fake source made for it.
+struct TSources {
+    std::map<QString, std::function<std::unique_ptr<TFakeSource>()>> Makers;
+
+    TMailSourceFactory Factory()
+    {
+        return [this](const TExportTarget& target) -> std::unique_ptr<TBasicMailParser> {
+            if (target.GetPath() == QStringLiteral("throws"))
+                throw std::runtime_error("no reader");
+            return Makers.at(target.GetPath())();
+        };
+    }
+};
+
+TExportTarget Target(const char* path)
+{
+    return TExportTarget(TargetType::MBOX, QString::fromLatin1(path));
+}
+
+TSearchMail Words(const char* keyword, int place = 0)
+{
+    TSearchMail conditions;
+    conditions.SetKeyword(QString::fromUtf8(keyword));
+    conditions.SetPlace(place);
+    return conditions;
+}
+
+TSources TwoStores()
+{
+    TSources sources;
+    sources.Makers[QStringLiteral("a")] = [] {
+        auto source = std::make_unique<TFakeSource>(std::vector<RawLines>{
+            SimpleMail("first", "apple"), SimpleMail("second", "pear"), SimpleMail("third", "apple pie")});
+        source->FailingMail = 1;
+        return source;
+    };
+    sources.Makers[QStringLiteral("broken")] = [] {
+        auto source = std::make_unique<TFakeSource>(std::vector<RawLines>{SimpleMail("x", "apple")});
+        source->FailingCounts = 1;
+        return source;
+    };
+    sources.Makers[QStringLiteral("b")] = [] {
+        return std::make_unique<TFakeSource>(std::vector<RawLines>{SimpleMail("fourth", "apple")});
+    };
+    return sources;
+}
+
+TEST(TSearchDriver, ReportsEveryTargetAndMailAndLogsFailuresOfEach)
+{
+    TSources sources = TwoStores();
+    TSearchResult run;
+    run.SetSearchMail(Words("apple"));
+    TFakeProgress progress;
+    const std::vector<TExportTarget> targets{Target("a"), Target("broken"), Target("b")};
+
+    EXPECT_TRUE(RunSearch(run, targets, progress, sources.Factory()));
+
+    const QStringList expected{
+        QStringLiteral("target 1"), QStringLiteral("count 3"),
+        QStringLiteral("mail 1"), QStringLiteral("hit"),
+        QStringLiteral("mail 2"), QStringLiteral("error mail failed"),
+        QStringLiteral("mail 3"), QStringLiteral("hit"),
+        QStringLiteral("target 2"), QStringLiteral("error count failed"),
+        QStringLiteral("target 3"), QStringLiteral("count 1"),
+        QStringLiteral("mail 1"), QStringLiteral("hit")};
+    EXPECT_EQ(progress.Calls, expected);
+    ASSERT_EQ(run.GetResults()->size(), 3u);
+    EXPECT_EQ(run.GetResults()->at(0).Subject, QStringLiteral("first"));
+    EXPECT_EQ(run.GetResults()->at(1).Subject, QStringLiteral("third"));
+    EXPECT_EQ(run.GetResults()->at(2).Subject, QStringLiteral("fourth"));
+    EXPECT_GT(progress.Pumps, 0);
+}
+
+TEST(TSearchDriver, CancelStopsAfterTheMailInHand)
+{
+    struct Row {
+        const char* name;
+        int cancelAfter;
+        size_t hits;
+        int mailsRead;
+    };
+    const Row rows[] = {
+        {"first mail", 1, 1, 1},
+        {"last mail of the first target", 3, 2, 3},
+        {"mail of the last target", 4, 3, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSources sources = TwoStores();
+        TSearchResult run;
+        run.SetSearchMail(Words("apple"));
+        TFakeProgress progress;
+        progress.CancelAfterMails = row.cancelAfter;
+        const std::vector<TExportTarget> targets{Target("a"), Target("b")};
+        EXPECT_FALSE(RunSearch(run, targets, progress, sources.Factory()));
+        EXPECT_EQ(run.GetResults()->size(), row.hits);
+        EXPECT_EQ(progress.MailsStarted, row.mailsRead);
+    }
+}
+
+TEST(TSearchDriver, CancelledBeforeTheFirstTargetReadsNothing)
+{
+    TSources sources = TwoStores();
+    TSearchResult run;
+    run.SetSearchMail(Words("apple"));
+    TFakeProgress progress;
+    progress.CancelAfterMails = 0;
+    EXPECT_FALSE(RunSearch(run, {Target("a")}, progress, sources.Factory()));
+    EXPECT_TRUE(progress.Calls.isEmpty());
+}
+
+TEST(TSearchDriver, PlaceOutsideTheListIsLoggedOnceAndNothingIsRead)
+{
+    for (const int place : {-1, TSearchMail::PlaceCount}) {
+        TSources sources = TwoStores();
+        TSearchResult run;
+        run.SetSearchMail(Words("apple", place));
+        TFakeProgress progress;
+        EXPECT_TRUE(RunSearch(run, {Target("a"), Target("b")}, progress, sources.Factory()));
+        EXPECT_EQ(progress.Calls, QStringList{QStringLiteral("error SearchPlage is out of range.")});
+        EXPECT_TRUE(run.GetResults()->empty());
+    }
+}
+
+TEST(TSearchDriver, SourceFactoryFailureEscapesWithEarlierHitsKept)
+{
+    TSources sources = TwoStores();
+    TSearchResult run;
+    run.SetSearchMail(Words("apple"));
+    TFakeProgress progress;
+    EXPECT_THROW(RunSearch(run, {Target("b"), Target("throws")}, progress, sources.Factory()),
+                 std::runtime_error);
+    ASSERT_EQ(run.GetResults()->size(), 1u);
+    EXPECT_EQ(run.GetResults()->at(0).Subject, QStringLiteral("fourth"));
+}
+
+TEST(TSearchDriver, FailureTextOfEachKind)
+{
+    EXPECT_EQ(FailureText(Exception(QStringLiteral("読めません"))), QStringLiteral("読めません"));
+    EXPECT_EQ(FailureText(std::out_of_range("index 5")), QStringLiteral("index 5"));
+}
+
+} // namespace
