@@ -98,16 +98,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TTextExporter, ShiftJisBytesAndAnEmptyBody)
 {
     TScratchFolder out;
-    // KONNICHIWA in Shift_JIS: 82 B1 82 F1 82 C9 82 BF 82 CD.
+    // KONNICHIWA in Shift_JIS: 82 B1 82 F1 82 C9 82 BF 82 CD. The wave dash
+    // (JIS 2141), the minus sign (215D) and a circled one (2D21) come back
+    // as Shift_JIS 81 60, 81 7C and 87 40, not as "?".
     TFakeMailSource source("/stores/Inbox.mbx",
                            {MailLines("From: a@example.com\nSubject: =?ISO-2022-JP?B?GyRCJDMkcyRLJEEkTxsoQg==?=\n\n"),
-                            MailLines("Subject: s\n\n\x1b$B$3$s$K$A$O\x1b(B")});
+                            MailLines("Subject: s\n\n\x1b$B$3$s$K$A$O\x1b(B"),
+                            MailLines("Subject: s\n\n\x1b$B!A!]-!\x1b(B")});
     auto exporter = Exporter(out.Path());
     exporter->SetHeaderFrom(true);
     ExportAll(*exporter, source);
     EXPECT_EQ(FolderTree(out.Path()),
               (TFiles{{"1.txt", "From: a@example.com\r\n\r\n"},
-                      {"2.txt", "\r\n\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD"}}));
+                      {"2.txt", "\r\n\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD"},
+                      {"3.txt", "\r\n\x81\x60\x81\x7C\x87\x40"}}));
 }
 
 // ---------------------------------------------------------------------------
