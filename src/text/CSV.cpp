@@ -206,8 +206,11 @@ bool TCsvSaveFile::Open(bool isNew)
 
 bool TCsvSaveFile::OpenNew()
 {
-    if (QFileInfo(FFileName).isDir())
-        return Fail(EISDIR);
+    // Only a file is replaced: a folder, a device or a pipe at the path is
+    // refused, never renamed over.
+    struct stat info;
+    if (::stat(QFile::encodeName(FFileName).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return Fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     const QString folder = FFileName.left(FFileName.lastIndexOf(u'/') + 1);
     int error = EEXIST;
     for (int attempt = 0; attempt < MaxTempAttempts && error == EEXIST; ++attempt) {

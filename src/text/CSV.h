@@ -75,7 +75,8 @@ public:
     // row; a file whose leading mark differs from this code page's (UTF-8
     // appended to a file without one, or CP932 to a file with one) is
     // refused rather than mixing two encodings. False when the file cannot be
-    // opened or created (a folder at the path included).
+    // opened or created, and for anything but a file at the path (a folder,
+    // a device or a pipe is never replaced).
     bool Open(bool isNew);
     // One row followed by CR LF, whatever LinefeedCode is.
     bool Write(const TStringDynArray& cells);

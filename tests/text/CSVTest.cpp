@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <sys/stat.h>
 
 using namespace std::string_view_literals;
 using CsvTest::ReadCsvBytes;
@@ -243,8 +244,9 @@ TEST(TCsvSaveFile, OpenFailuresReturnFalseWithAReason)
     QTemporaryDir dir;
     ASSERT_TRUE(WriteFile(dir.filePath("plain"), "plain"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
     const QString paths[] = {dir.filePath("missing/a.csv"), dir.filePath("plain/a.csv"), dir.filePath("folder"),
-                             QString()};
+                             dir.filePath("pipe"), QString()};
     for (const QString& path : paths) {
         for (bool isNew : {true, false}) {
             SCOPED_TRACE(path.toStdString() + (isNew ? " new" : " append"));
@@ -255,7 +257,11 @@ TEST(TCsvSaveFile, OpenFailuresReturnFalseWithAReason)
             EXPECT_TRUE(file.Close());
         }
     }
-    EXPECT_EQ(FolderTree(dir.path()), (TFiles{{"folder", "<dir>"}, {"plain", "plain"}}));
+    // Nothing left beside them; the pipe is not read, it would block.
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(dir.path()).entryList(all, QDir::Name), (QStringList{"folder", "pipe", "plain"}));
+    EXPECT_FALSE(QFileInfo(dir.filePath("pipe")).isFile());
+    EXPECT_EQ(ReadFile(dir.filePath("plain")), "plain");
 }
 
 TEST(TCsvSaveFile, AFullDiskCutsTheFailedRowAndKeepsAnOldFile)
