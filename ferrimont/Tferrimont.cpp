@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -104,8 +105,14 @@ QStringList RequestLines(const QByteArray& bytes)
         codePage = 1201;
         skip = 2;
     }
-    const QString text =
-        Platform::TCodePageConverter::For(codePage)->Decode(QByteArrayView(bytes).sliced(skip));
+    QString text;
+    bool invalid = true;
+    // Without a mark, valid UTF-8 holding non-ASCII text is UTF-8, as a
+    // Linux editor writes it; CP932 otherwise.
+    if (codePage == 932 && std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
+        text = Platform::TCodePageConverter::For(65001)->Decode(bytes, &invalid);
+    if (invalid)
+        text = Platform::TCodePageConverter::For(codePage)->Decode(QByteArrayView(bytes).sliced(skip));
     if (text.contains(QStringLiteral("\r\n")))
         return text.split(QStringLiteral("\r\n"));
     return text.split(u'\n');

@@ -167,6 +167,9 @@ TEST_F(FerrimontLibrary, ReadsUtf8WithItsMarkAndFilesWithLineFeedsOnly)
         EXPECT_THROW(read(utf8(QString(text).replace(QStringLiteral("設定"), QString(QChar(separator))))), Exception);
 
     EXPECT_EQ(read(text.toUtf8().prepend("\xEF\xBB\xBF")), QStringLiteral("Quorvane 設定ファイル"));
+    // Without a mark: UTF-8 when the bytes are valid UTF-8, else CP932.
+    EXPECT_EQ(read(text.toUtf8()), QStringLiteral("Quorvane 設定ファイル"));
+    EXPECT_EQ(read(RequestBytes(text)), QStringLiteral("Quorvane 設定ファイル"));
     EXPECT_THROW(read(QString(text).replace(QStringLiteral("ICON_INDEX=2"), QStringLiteral("ICON_INDEX=2\nExec=sh")).toUtf8().prepend("\xEF\xBB\xBF")),
                  Exception);
 }
