@@ -102,13 +102,23 @@ QString TDesktopSandbox::GioContentType(const QString& fileName) const
     return QString();
 }
 
-QString TDesktopSandbox::XdgFileType(const QString& fileName) const
+QProcessEnvironment TDesktopSandbox::GenericEnvironment() const
+{
+    QProcessEnvironment environment = Environment();
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    environment.remove(QStringLiteral("DESKTOP_SESSION"));
+    environment.remove(QStringLiteral("KDE_FULL_SESSION"));
+    environment.remove(QStringLiteral("GNOME_DESKTOP_SESSION_ID"));
+    return environment;
+}
+
+QString TDesktopSandbox::XdgFileType(const QString& fileName, TSession session) const
 {
     const QString path = FRoot.path() + QStringLiteral("/files/") + fileName;
     EXPECT_TRUE(WriteFile(path, "[TARGET]\r\nCount=0\r\n\r\n"));
     return QString::fromUtf8(RunProgram(QStringLiteral("xdg-mime"),
                                         {QStringLiteral("query"), QStringLiteral("filetype"), path},
-                                        Environment())
+                                        session == TSession::Gnome ? Environment() : GenericEnvironment())
                                  .Out.trimmed());
 }
 

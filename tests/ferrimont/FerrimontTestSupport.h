@@ -39,13 +39,16 @@ public:
     QString ConfigHome() const { return FRoot.path() + QStringLiteral("/config"); }
     QString Executable() const { return FRoot.path() + QStringLiteral("/bin/quorvane"); }
     QProcessEnvironment Environment() const;
+    QProcessEnvironment GenericEnvironment() const;
 
     // Runs ferrimont on a request with these bytes.
     TProgramRun Ferrimont(const QByteArray& request) const;
     // The content type gio gives a new empty file of that name.
     QString GioContentType(const QString& fileName) const;
-    // xdg-mime query filetype / default, trimmed.
-    QString XdgFileType(const QString& fileName) const;
+    // xdg-mime query filetype / default, trimmed. Without a desktop named,
+    // xdg-mime asks File::MimeInfo's mimetype instead of gio.
+    enum class TSession { Gnome, Generic };
+    QString XdgFileType(const QString& fileName, TSession session = TSession::Gnome) const;
     QString XdgDefault(const QString& mimeType) const;
     // Everything written below the data and config folders.
     TFiles Written() const;

@@ -331,6 +331,7 @@ TEST(FerrimontProgram, RegistersAndUnregistersWhatTheDesktopSees)
     EXPECT_EQ(desktop.GioContentType(QStringLiteral("search.qvn")), ProjectType);
     EXPECT_EQ(desktop.GioContentType(QStringLiteral("UPPER.QVN")), ProjectType);
     EXPECT_EQ(desktop.XdgFileType(QStringLiteral("search.qvn")), ProjectType);
+    EXPECT_EQ(desktop.XdgFileType(QStringLiteral("search.qvn"), TDesktopSandbox::TSession::Generic), ProjectType);
     EXPECT_EQ(desktop.XdgDefault(ProjectType), ProjectDesktop);
     // The other type is registered on its own.
     EXPECT_NE(desktop.GioContentType(QStringLiteral("run.qvnx")), AutoRunType);
@@ -355,6 +356,7 @@ TEST(FerrimontProgram, RegistersAndUnregistersWhatTheDesktopSees)
     ASSERT_EQ(removal.ExitCode, 0) << removal.Err.toStdString();
     EXPECT_NE(desktop.GioContentType(QStringLiteral("search.qvn")), ProjectType);
     EXPECT_NE(desktop.XdgFileType(QStringLiteral("search.qvn")), ProjectType);
+    EXPECT_NE(desktop.XdgFileType(QStringLiteral("search.qvn"), TDesktopSandbox::TSession::Generic), ProjectType);
     EXPECT_NE(desktop.XdgDefault(ProjectType), ProjectDesktop);
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_FALSE(ReadFile(desktop.ConfigHome() + QStringLiteral("/mimeapps.list")).contains("quorvane"));
