@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr quint16 CodePageAnsi = 932;
@@ -424,7 +426,10 @@ void TMemIniFile::UpdateFile() const
     if (!file.open(QIODevice::WriteOnly))
         RaiseFileCreateError(FFileName, file.errorString());
     const QByteArray bom = BomOf(encoding);
-    if (file.write(bom) != bom.size() || file.write(body) != body.size())
+    // The buffer is flushed and synced here: a failure inside commit's own
+    // flush is not reported by it, and the short file would replace the old.
+    if (file.write(bom) != bom.size() || file.write(body) != body.size() || !file.flush()
+        || ::fsync(file.handle()) != 0)
         RaiseFileWriteError(FFileName, file.errorString());
     if (!file.commit())
         RaiseFileWriteError(FFileName, file.errorString());

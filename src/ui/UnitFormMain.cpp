@@ -21,6 +21,7 @@
 #include "ui/TTaskTray.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormAboutBox.h"
+#include "ui/UnitFormConfigGeneral.h"
 #include "ui/UnitFormErrorLog.h"
 
 #include <QAction>
@@ -271,6 +272,7 @@ void TFormMain::CreateActions()
             &TFormMain::ActionResultSelectNoExecute);
     connect(ActionResultMailPreview, &QAction::triggered, this,
             &TFormMain::ActionResultMailPreviewExecute);
+    connect(ActionConfigGeneral, &QAction::triggered, this, &TFormMain::ActionConfigGeneralExecute);
 }
 
 void TFormMain::CreateMenus()
@@ -903,4 +905,15 @@ void TFormMain::ActionResultMailPreviewExecute()
     if (failed)
         Dialogs().Warning(this, QStringLiteral("エラーが発生しました。\n") + failure);
     MemoMailBody->moveCursor(QTextCursor::Start);
+}
+
+void TFormMain::ActionConfigGeneralExecute()
+{
+    try {
+        TFormConfigGeneral form(this);
+        if (form.exec() == QDialog::Accepted)
+            FAppConfig->LoadSettings();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
 }

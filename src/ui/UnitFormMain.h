@@ -145,6 +145,9 @@ public:
     void ActionResultSelectAllExecute();
     void ActionResultSelectNoExecute();
     void ActionResultMailPreviewExecute();
+    // Shows the settings window; after OK the settings are read again from
+    // the file that window wrote.
+    void ActionConfigGeneralExecute();
 
 signals:
     // The window was closed: the program ends once control is back in the

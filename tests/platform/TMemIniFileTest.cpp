@@ -290,4 +290,16 @@ TEST(TMemIniFile, FailuresRaiseAndLeaveTheOldFile)
 
     // A folder where the file should be: unreadable as a file.
     EXPECT_THROW(TMemIniFile{dir.path()}, Exception);
+
+    // A disk that fills up under a small file: the write fails while the
+    // text is still in the buffer, and the old file stays whole.
+    const QString settings = dir.filePath(QStringLiteral("settings.ini"));
+    ASSERT_TRUE(WriteFile(settings, "[A]\r\nb=old\r\n\r\n"));
+    TMemIniFile ini(settings);
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("b"), QString(200, u'x'));
+    {
+        const TFileSizeLimit full(64);
+        EXPECT_THROW(ini.UpdateFile(), Exception);
+    }
+    EXPECT_EQ(ReadFile(settings), "[A]\r\nb=old\r\n\r\n");
 }
