@@ -17,6 +17,8 @@ THeaderWarningHandler& WarningHandler()
     return handler;
 }
 
+thread_local THeaderWarningCapture* t_capture = nullptr;
+
 // Header names are read as CP932; nearly all are ASCII, which needs no
 // converter.
 QString KeyText(QByteArrayView name)
@@ -38,6 +40,32 @@ THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler)
 {
     std::swap(WarningHandler(), handler);
     return handler;
+}
+
+void ReportHeaderWarning(const QString& warning)
+{
+    if (t_capture)
+        t_capture->Add(warning);
+    else if (WarningHandler())
+        WarningHandler()(warning);
+}
+
+void DeliverHeaderWarnings(const QStringList& warnings)
+{
+    for (const QString& warning : warnings) {
+        if (WarningHandler())
+            WarningHandler()(warning);
+    }
+}
+
+THeaderWarningCapture::THeaderWarningCapture() : FPrevious(t_capture)
+{
+    t_capture = this;
+}
+
+THeaderWarningCapture::~THeaderWarningCapture()
+{
+    t_capture = FPrevious;
 }
 
 QString TrimControl(QString text)
@@ -122,8 +150,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
                 values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
         }
     } catch (const Exception& e) {
-        if (WarningHandler())
-            WarningHandler()(e.Message());
+        ReportHeaderWarning(e.Message());
     }
     return headers;
 }

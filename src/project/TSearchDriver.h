@@ -41,13 +41,21 @@ using TMailSourceFactory =
 // text.
 QString FailureText(const std::exception& e);
 
+// How many threads build mails when none is named: one per core.
+int DefaultSearchThreads();
+
 // Runs a search over targets into run, whose conditions are set: each
 // target's source is handed to the run and stepped one mail at a time. A
 // target whose count fails and a mail that fails are logged, and the search
 // goes on; a place outside the list is logged once and nothing is read.
 // Returns false when progress.Cancelled() stopped it, true otherwise.
 // Raises what the source factory raises (the run keeps the earlier sources).
-// Pitfall: targets must not change while it runs (the window's commands that
-// would change them are disabled).
+// With threads above 1, mails are built and tested on that many worker
+// threads, a few at a time ahead of the calling thread, which still records
+// the hits, reports progress and delivers header warnings in the order of the
+// mails: the outcome is the one-thread outcome, mail for mail. Pitfall:
+// targets must not change while it runs (the window's commands that would
+// change them are disabled).
 bool RunSearch(TSearchResult& run, const std::vector<TExportTarget>& targets,
-               ISearchProgress& progress, const TMailSourceFactory& createSource = {});
+               ISearchProgress& progress, const TMailSourceFactory& createSource = {},
+               int threads = 1);

@@ -747,7 +747,7 @@ bool TFormMain::SearchMails()
     ProgressBarMail->setValue(0);
     PanelFindStatus->show();
 
-    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this);
+    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this, {}, FSearchThreads);
 }
 
 void TFormMain::TargetStarted(int targetPos)

@@ -51,6 +51,8 @@ public:
     bool IsStarted() const { return FStarted; }
     // The cancel flag of the search loop.
     bool IsCancelRequested() const { return FCancel; }
+    // Threads that build mails while searching (one per core unless set).
+    void SetSearchThreads(int threads) { FSearchThreads = threads; }
 
     TFormErrorLog* GetErrorLogForm() const { return FFormErrorLog; }
     TFindResultGrid* GetResultGrid() const { return FFindResultGrid; }
@@ -197,6 +199,7 @@ private:
     QList<QPointer<QWidget>> FHiddenInTray;
     std::unique_ptr<TAppConfig> FAppConfig;
     bool FCancel = false;
+    int FSearchThreads = DefaultSearchThreads();
     bool FStarted = false;
     bool FSearching = false;
     bool FClosed = false;

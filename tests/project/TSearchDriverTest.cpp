@@ -1,13 +1,16 @@
 #include "project/TSearchDriver.h"
 
+#include "mail/MailHeader.h"
 #include "mail/stores/ExportTarget.h"
 #include "project/SearchFixturesSupport.h"
 #include "project/TSearchResult.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 using namespace SearchFixtures;
 
@@ -175,6 +178,120 @@ TEST(TSearchDriver, FailureTextOfEachKind)
 {
     EXPECT_EQ(FailureText(Exception(QStringLiteral("読めません"))), QStringLiteral("読めません"));
     EXPECT_EQ(FailureText(std::out_of_range("index 5")), QStringLiteral("index 5"));
+}
+
+// A store of generated mails that may be read from several threads: what
+// mail i holds, and how it fails, follows from i alone. Every 17th mail
+// raises the reader's Exception, every 23rd another kind, every 11th warns.
+class TGeneratedSource : public TBasicMailParser {
+public:
+    explicit TGeneratedSource(int count) : FCount(count) {}
+
+    int GetCount() override { return FCount; }
+    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override
+    {
+        ++Built;
+        if (std::this_thread::get_id() != MainThread)
+            ++BuiltElsewhere;
+        if (index % 17 == 5)
+            throw Exception(QStringLiteral("broken %1").arg(index));
+        if (index % 23 == 7)
+            throw std::out_of_range("no mail " + std::to_string(index));
+        if (index % 11 == 3)
+            ReportHeaderWarning(QStringLiteral("warning %1").arg(index));
+        const QByteArray subject = "mail " + QByteArray::number(index);
+        const char* body = index % 3 == 0 ? "apple" : index % 3 == 1 ? "pear" : "apple pie";
+        return std::make_unique<TMail>(SimpleMail(subject.constData(), body), TMailParseOptions{},
+                                       DefaultMailCodePage, attachmentFolder);
+    }
+    QString GetPath() const override { return QStringLiteral("/generated"); }
+    RawLines GetLines(int) override { return {}; }
+
+    std::atomic<int> Built{0};
+    std::atomic<int> BuiltElsewhere{0};
+    const std::thread::id MainThread = std::this_thread::get_id();
+
+private:
+    const int FCount;
+};
+
+struct TRunOutcome {
+    QStringList Calls;
+    QStringList Warnings;
+    QStringList Hits;  // "subject@index"
+    bool Completed = false;
+    int Built = 0;
+    int BuiltElsewhere = 0;
+};
+
+// Searches generated stores of the given sizes for "apple".
+TRunOutcome Search(const std::vector<int>& storeSizes, int threads, int cancelAfter = -1)
+{
+    std::vector<TExportTarget> targets;
+    for (size_t i = 0; i < storeSizes.size(); ++i)
+        targets.push_back(TExportTarget(TargetType::MBOX, QString::number(i)));
+    std::vector<TGeneratedSource*> made;
+    const TMailSourceFactory factory = [&](const TExportTarget& target) -> std::unique_ptr<TBasicMailParser> {
+        auto source = std::make_unique<TGeneratedSource>(storeSizes.at(size_t(target.GetPath().toInt())));
+        made.push_back(source.get());
+        return source;
+    };
+
+    TRunOutcome outcome;
+    const std::thread::id caller = std::this_thread::get_id();
+    const THeaderWarningHandler previous = SetHeaderWarningHandler([&](const QString& warning) {
+        // A warning box must open on the thread that runs the search.
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        outcome.Warnings.append(warning);
+    });
+    TSearchResult run;
+    run.SetSearchMail(Words("apple"));
+    TFakeProgress progress;
+    progress.CancelAfterMails = cancelAfter;
+    outcome.Completed = RunSearch(run, targets, progress, factory, threads);
+    SetHeaderWarningHandler(previous);
+    outcome.Calls = progress.Calls;
+    for (const TSearchResultData& hit : *run.GetResults())
+        outcome.Hits.append(hit.Subject + u'@' + QString::number(hit.MailIndex));
+    for (TGeneratedSource* source : made) {
+        outcome.Built += source->Built;
+        outcome.BuiltElsewhere += source->BuiltElsewhere;
+    }
+    return outcome;
+}
+
+TEST(TSearchDriver, ThreadsGiveTheOneThreadOutcomeMailForMail)
+{
+    const std::vector<int> stores{1, 0, 250, 3, 1000};
+    const TRunOutcome one = Search(stores, 1);
+    ASSERT_TRUE(one.Completed);
+    ASSERT_FALSE(one.Hits.isEmpty());
+    ASSERT_FALSE(one.Warnings.isEmpty());
+    ASSERT_TRUE(one.Calls.contains(QStringLiteral("error broken 5")));
+    ASSERT_TRUE(one.Calls.contains(QStringLiteral("error no mail 7")));
+    for (const int threads : {2, 3, 8, 32}) {
+        SCOPED_TRACE(threads);
+        const TRunOutcome many = Search(stores, threads);
+        EXPECT_TRUE(many.Completed);
+        EXPECT_EQ(many.Calls, one.Calls);
+        EXPECT_EQ(many.Hits, one.Hits);
+        EXPECT_EQ(many.Warnings, one.Warnings);
+        EXPECT_GT(many.BuiltElsewhere, 0);
+    }
+}
+
+TEST(TSearchDriver, ThreadsStopSoonAfterACancel)
+{
+    for (const int cancelAfter : {1, 40, 999}) {
+        SCOPED_TRACE(cancelAfter);
+        const TRunOutcome one = Search({1000}, 1, cancelAfter);
+        const TRunOutcome many = Search({1000}, 8, cancelAfter);
+        EXPECT_FALSE(many.Completed);
+        EXPECT_EQ(many.Calls, one.Calls);
+        EXPECT_EQ(many.Hits, one.Hits);
+        // Workers run at most a few batches ahead of the mail recorded.
+        EXPECT_LE(many.Built, cancelAfter + 8 * 8 * 3);
+    }
 }
 
 } // namespace

@@ -228,6 +228,8 @@ TEST(SearchMails, ClosingTheWindowStopsTheSearchAndKeepsTheRunUntilTheLoopReturn
     const QByteArray mail = MakeEml(TTestMail());
     const QStringList files = WriteEmlFolder(folder, {mail, mail, mail, mail});
     Window w;
+    // Mails are removed while the search reads: one thread reads them in turn.
+    w.Form.SetSearchThreads(1);
     w.AddEml(folder);
     int closed = 0;
     QObject::connect(&w.Form, &TFormMain::ClosedForGood, [&closed] { ++closed; });
@@ -262,6 +264,8 @@ TEST(SearchMails, AFailingTargetAndAFailingMailAreLoggedAndTheSearchGoesOn)
     WriteEmlFolder(a, {mail, mail});
     const QStringList cFiles = WriteEmlFolder(c, {mail, mail, mail});
     Window w;
+    // A mail is removed while the search reads: one thread reads them in turn.
+    w.Form.SetSearchThreads(1);
     w.AddEml(a);
     w.Form.GetTargetGrid()->AddTarget(1, scope.ConfigHome() + QStringLiteral("/missing.dbx"));
     w.AddEml(c);

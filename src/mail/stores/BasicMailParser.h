@@ -6,6 +6,9 @@
 
 // A mail source: one reader over one mail store. Valid indexes are
 // 0 .. GetCount() - 1; what another index gives is up to each reader.
+// Once GetCount has returned, CreateMail and GetLines may be called from
+// several threads at once (a search builds mails on every core); GetCount
+// itself, and everything else, from one thread.
 class TBasicMailParser {
 public:
     TBasicMailParser() = default;

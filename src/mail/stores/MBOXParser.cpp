@@ -149,7 +149,11 @@ QByteArray TMBOXParser::ReadMessage(int index)
         throw Exception(QStringLiteral("メールが大きすぎて読み込めません（")
                         + QString::number(entry.Length) + QStringLiteral(" バイト）。"));
     QByteArray bytes;
-    FReader->Read(entry.Offset, entry.Length, bytes);
+    {
+        // One reader serves every thread of a search: they take turns.
+        const std::lock_guard lock(FReadLock);
+        FReader->Read(entry.Offset, entry.Length, bytes);
+    }
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n') || bytes.endsWith('\r'))

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TBigFileReader;
@@ -61,4 +62,5 @@ private:
     std::vector<TMboxEntry> FIndex;
     // Range reads only: no forward buffer is kept after the scan.
     std::unique_ptr<TBigFileReader> FReader;
+    std::mutex FReadLock;
 };
