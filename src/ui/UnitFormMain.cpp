@@ -424,6 +424,10 @@ QWidget* TFormMain::CreateLeftPanel()
     EditKeyword = new QLineEdit(PanelConditionDetail);
     EditAnyWord = new QLineEdit(PanelConditionDetail);
     EditNoWord = new QLineEdit(PanelConditionDetail);
+    // Files dropped anywhere on the window are the window's: an edit must not
+    // take them as text.
+    for (QLineEdit* edit : {EditKeyword, EditAnyWord, EditNoWord})
+        edit->setAcceptDrops(false);
     ComboBoxPlace = new QComboBox(PanelConditionDetail);
     int row = 0;
     for (auto [caption, edit] : {std::pair{QStringLiteral("検索キーワード(&W)"), EditKeyword},

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -151,6 +152,15 @@ TFormSelectTarget::TFormSelectTarget(QWidget* owner, const QSet<QString>& otherP
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
     resize(DesignClientWidth, DesignClientHeight);
+}
+
+bool TFormSelectTarget::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        StatusBar1->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void TFormSelectTarget::SetHistory(TAppConfig* settings)

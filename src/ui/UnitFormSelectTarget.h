@@ -51,6 +51,10 @@ public:
     QPushButton* BtnHelp = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
+protected:
+    // Shows the long part of the hint under the mouse in the status bar.
+    bool event(QEvent* event) override;
+
 private:
     int SelectedType() const;
     // The file to start the open-file dialog with, or the folder to start

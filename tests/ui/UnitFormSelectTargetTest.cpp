@@ -7,12 +7,15 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,15 @@ TEST(TFormSelectTarget, ShowsItsCaptionKindsAndADisabledOk)
     EXPECT_FALSE(w.Form->BtnOk->isEnabled());
     w.Type(QStringLiteral(" a"));
     EXPECT_TRUE(w.Form->BtnOk->isEnabled());
+}
+
+TEST(TFormSelectTarget, TheStatusBarShowsTheLongHintOfTheControlUnderTheMouse)
+{
+    TargetWindow w;
+    QStatusTipEvent tip(w.Form->BtnCancel->statusTip());
+    QApplication::sendEvent(w.Form->BtnCancel, &tip);
+    EXPECT_EQ(w.Form->StatusBar1->currentMessage(), QStringLiteral("変更を破棄し、元の画面に戻ります。"));
+    EXPECT_EQ(w.Form->BtnCancel->toolTip(), QStringLiteral("キャンセル\n変更を破棄し、前の画面に戻ります。"));
 }
 
 TEST(TFormSelectTarget, SetTargetSelectsKnownKindsAndGetTargetKeepsThePathAsTyped)
