@@ -49,8 +49,17 @@ TMessageAnswer TScriptedDialogs::ShowMessage(QWidget*, TMessageKind kind, const 
     return answer;
 }
 
-QString TScriptedDialogs::GetOpenFileName(QWidget*, const TFileDialogRequest&)
+QStringList TScriptedDialogs::Texts() const
 {
+    QStringList texts;
+    for (const TRecordedMessage& message : Messages)
+        texts << message.Text;
+    return texts;
+}
+
+QString TScriptedDialogs::GetOpenFileName(QWidget*, const TFileDialogRequest& request)
+{
+    Requests.push_back(request);
     if (FileNames.empty())
         return QString();
     QString name = FileNames.front();
@@ -63,9 +72,13 @@ QString TScriptedDialogs::GetSaveFileName(QWidget* parent, const TFileDialogRequ
     return GetOpenFileName(parent, request);
 }
 
-QString TScriptedDialogs::GetExistingDirectory(QWidget* parent, const QString&, const QString&)
+QString TScriptedDialogs::GetExistingDirectory(QWidget* parent, const QString& caption,
+                                               const QString& directory)
 {
-    return GetOpenFileName(parent, TFileDialogRequest());
+    TFileDialogRequest request;
+    request.Caption = caption;
+    request.Directory = directory;
+    return GetOpenFileName(parent, request);
 }
 
 void TScriptedPump::ProcessMessages()
@@ -95,12 +108,40 @@ TUiTestScope::TUiTestScope()
 
 TUiTestScope::~TUiTestScope()
 {
+    FModalTimer.reset();
     SetDialogs(std::move(FOldDialogs));
     SetMessagePump(std::move(FOldPump));
     if (FHadConfigHome)
         qputenv("XDG_CONFIG_HOME", FOldConfigHome);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TUiTestScope::OnModal(std::function<void(QWidget*)> handler)
+{
+    FModalHandlers.push_back(std::move(handler));
+    if (FModalTimer)
+        return;
+    FModalTimer = std::make_unique<QTimer>();
+    FModalTimer->setInterval(1);
+    QObject::connect(FModalTimer.get(), &QTimer::timeout, [this] { AnswerModal(); });
+    FModalTimer->start();
+}
+
+void TUiTestScope::AnswerModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return;
+    if (FModalHandlers.empty()) {
+        ADD_FAILURE() << "a modal window opened that the test did not expect: "
+                      << modal->windowTitle().toStdString();
+        modal->close();
+        return;
+    }
+    const std::function<void(QWidget*)> handler = std::move(FModalHandlers.front());
+    FModalHandlers.pop_front();
+    handler(modal);
 }
 
 namespace {
