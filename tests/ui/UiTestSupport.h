@@ -34,6 +34,21 @@ public:
     // Answers to questions, first first; Cancel when the script has run out.
     std::deque<TMessageAnswer> Answers;
     std::deque<QString> FileNames;
+
+    // Pickers with a title and a start (folder pickers, the encoding save
+    // picker), as asked; the encoding picker answers from FileNames (empty
+    // or run out: cancelled) and Encodings.
+    struct TPickerRequest {
+        QString Caption;
+        QString Start;
+        TFileDialogRequest File;
+        QStringList Encodings;
+        int Encoding = -1;
+    };
+    bool GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                             const QStringList& encodings, QString& fileName, int& encoding) override;
+    std::vector<TPickerRequest> Pickers;
+    std::deque<int> Encodings;
 };
 
 // A pump that processes events on every call and runs a test's hook first,
