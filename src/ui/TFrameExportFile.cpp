@@ -152,7 +152,12 @@ TFrameExportFile::TFrameExportFile(const TFileFrameTexts& texts, QWidget* parent
     FSampleTimer.setInterval(0);
     connect(&FSampleTimer, &QTimer::timeout, this, &TFrameExportFile::RefreshSamplesOnIdle);
 
-    connect(FNameType, &QComboBox::activated, this, &TFrameExportFile::ComboBoxNameTypeChange);
+    // A list also reports a pick of the item already shown; that changes no
+    // naming type and must not discard the typed pattern.
+    connect(FNameType, &QComboBox::activated, this, [this](int position) {
+        if (position != FShownNameType)
+            ComboBoxNameTypeChange();
+    });
     connect(FFormat, &QLineEdit::textEdited, this, &TFrameExportFile::LabeledEditFormatChange);
     connect(FDigit, &QLineEdit::textEdited, this, &TFrameExportFile::LabeledEditDigitChange);
     FDigit->installEventFilter(this);
@@ -211,6 +216,7 @@ int TFrameExportFile::NameType() const
 void TFrameExportFile::ComboBoxNameTypeChange()
 {
     const int type = NameType();
+    FShownNameType = type;
     if (type >= 0 && type < int(std::size(NamePresentations))) {
         const TNamePresentation& look = NamePresentations[type];
         FFormat->setText(look.Pattern == nullptr ? QString() : QString::fromUtf16(look.Pattern) + FTexts.Extension);

@@ -116,4 +116,6 @@ private:
     void BtnAttachedFileDirClick();
 
     QTimer FSampleTimer;
+    // The naming type whose presentation is shown.
+    int FShownNameType = -1;
 };

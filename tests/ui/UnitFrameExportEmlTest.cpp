@@ -71,8 +71,8 @@ struct TNamingLook {
 
 TEST_F(FrameExportEml, EachNamingTypeReplacesThePatternAndShowsItsSamples)
 {
+    // The frame starts on type 0; each row is a change.
     const TNamingLook looks[] = {
-        {0, u"<n>.eml", u"フォーマット(&F)", u"番号 = <n>", {"0.eml", "1.eml", "2.eml"}},
         {1, u"<s>(<n>).eml", u"フォーマット(&F)", u"番号 = <n> 件名 = <s>",
          {Text(u"メールの件名.eml"), Text(u"メールの件名(1).eml"), Text(u"メールの件名(2).eml")}},
         {2, u"", u"パラメータ文字(&F)", nullptr, QStringList(3, Text(u"パラメータにマッチした文字.eml"))},
@@ -182,6 +182,9 @@ TEST_F(FrameExportEml, LoadShowsEverySettingAndSavingWritesItBackUnchanged)
     EXPECT_FALSE(Box("CheckBoxUseParamRegexp")->isHidden());
     EXPECT_TRUE(Child<QLabel>(&Frame, "LabelEmlFormatHint")->isHidden());
     EXPECT_FALSE(Field("EditEmlAttachedFileDir")->isHidden());
+    // Picking the type on show again is no change; another type replaces the pattern.
+    UserSelects(Child<QComboBox>(&Frame, "ComboBoxEmlNameType"), 2);
+    EXPECT_EQ(Field("LabeledEditEmlFormat")->text(), QStringLiteral("Order:"));
     UserSelects(Child<QComboBox>(&Frame, "ComboBoxEmlNameType"), 0);
     EXPECT_EQ(Field("LabeledEditEmlFormat")->text(), QStringLiteral("<n>.eml"));
 }
