@@ -75,10 +75,26 @@ QString TScriptedDialogs::GetSaveFileName(QWidget* parent, const TFileDialogRequ
 QString TScriptedDialogs::GetExistingDirectory(QWidget* parent, const QString& caption,
                                                const QString& directory)
 {
+    Pickers.push_back({caption, directory, {}, {}, -1});
     TFileDialogRequest request;
     request.Caption = caption;
     request.Directory = directory;
     return GetOpenFileName(parent, request);
+}
+
+bool TScriptedDialogs::GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                                           const QStringList& encodings, QString& fileName, int& encoding)
+{
+    Pickers.push_back({request.Caption, fileName, request, encodings, encoding});
+    const QString chosen = GetOpenFileName(parent, request);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    if (!Encodings.empty()) {
+        encoding = Encodings.front();
+        Encodings.pop_front();
+    }
+    return true;
 }
 
 void TScriptedPump::ProcessMessages()

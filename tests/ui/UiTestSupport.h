@@ -40,6 +40,21 @@ public:
     std::vector<TFileDialogRequest> Requests;
     // The texts of the messages seen, in order.
     QStringList Texts() const;
+
+    // Pickers with a title and a start (folder pickers, the encoding save
+    // picker), as asked; the encoding picker answers from FileNames (empty
+    // or run out: cancelled) and Encodings.
+    struct TPickerRequest {
+        QString Caption;
+        QString Start;
+        TFileDialogRequest File;
+        QStringList Encodings;
+        int Encoding = -1;
+    };
+    bool GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                             const QStringList& encodings, QString& fileName, int& encoding) override;
+    std::vector<TPickerRequest> Pickers;
+    std::deque<int> Encodings;
 };
 
 // A pump that processes events on every call and runs a test's hook first,
