@@ -112,9 +112,12 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         for (const auto& [key, pieces] : raw) {
             QStringList& values = headers[key];
             if (key == HeaderSubject) {
+                // Unfolding removes the line breaks only (RFC 5322 section
+                // 2.2.3): the folding blank is text, "Re: TEST" folded
+                // before an encoded word keeps its space.
                 QByteArray joined = pieces.first();
                 for (qsizetype i = 1; i < pieces.size(); ++i)
-                    joined += pieces[i].mid(1);
+                    joined += pieces[i];
                 values.append(TrimControl(TCharNkfConv::DecodeHeader(joined, codePage)));
                 continue;
             }

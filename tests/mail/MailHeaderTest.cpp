@@ -37,6 +37,11 @@ const BlockRow kBlocks[] = {
      "Subject: =?UTF-8?B?5pel5p\n"
      "\tys6Kqe?=",
      {{"SUBJECT:", Texts({NIHONGO})}}},
+    {"a folded subject keeps its folding blank, tab or space",
+     "Subject: a long\n"
+     " subject\n"
+     "\tend",
+     {{"SUBJECT:", Texts({u"a long subject\tend"})}}},
     {"a folded To gives one trimmed value per line",
      "To: a@b, \n"
      "\tc@d ",
