@@ -219,13 +219,14 @@ QString MediaTypeOfHeaders(const THeaderMap& headers)
     if (!values)
         return QString();
     for (const QString& value : *values) {
+        // Some mailers quote the media type; the quotes are not part of it.
         qsizetype start = 0;
-        while (start < value.size() && value[start].unicode() <= 0x20)
+        while (start < value.size() && (value[start].unicode() <= 0x20 || value[start] == u'"'))
             ++start;
         if (start == value.size())
             continue;
         qsizetype end = start;
-        while (end < value.size() && value[end] != u';' && value[end] != u'('
+        while (end < value.size() && value[end] != u';' && value[end] != u'(' && value[end] != u'"'
                && value[end].unicode() > 0x20)
             ++end;
         return LowerPerUnit(value.mid(start, end - start));

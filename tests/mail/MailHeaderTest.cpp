@@ -181,6 +181,8 @@ const UnfoldRow kUnfolds[] = {
     {"a parameter never decides the media type",
      "Content-Type: multipart/related (comment); type=\"text/html\"",
      "multipart/related (comment); type=\"text/html\"", u"multipart/related"},
+    {"a quoted media type loses its quotes", "Content-Type: \"Text/Plain\"; charset=x",
+     "\"Text/Plain\"; charset=x", u"text/plain"},
     {"no Content-Type", "Subject: s", "", u""},
 };
 
