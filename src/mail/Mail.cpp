@@ -184,11 +184,13 @@ void TMail::Parse(const RawLines& lines)
     Headers = ReadHeaderBlock(lines, bodyStart);
     const QString contentType = LowerPerUnit(Headers[HeaderContentType].join(u' '));
     CodePage = ContentTypeToCodePage(contentType);
+    BoundaryCache = ExtractBoundary(UnfoldedContentType(lines, 0, lines.size()));
     const QString boundary = GetBoundary();
+    const QString mediaType = MediaTypeOfHeaders(Headers);
     if (!boundary.isEmpty()) {
         ParseMultipart(bodyStart, lines, boundary, CodePage, contentType, Options, Parts, Body,
                        AttachmentNames, AttachmentFolder);
-    } else if (!contentType.isEmpty() && !contentType.contains(QLatin1StringView("text/"))) {
+    } else if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"))) {
         SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
     } else {
         ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);

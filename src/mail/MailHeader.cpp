@@ -140,9 +140,12 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         for (const auto& [key, pieces] : raw) {
             QStringList& values = headers[key];
             if (key == HeaderSubject) {
+                // Unfolding removes the line breaks only (RFC 5322 section
+                // 2.2.3): the folding blank is text, "Re: TEST" folded
+                // before an encoded word keeps its space.
                 QByteArray joined = pieces.first();
                 for (qsizetype i = 1; i < pieces.size(); ++i)
-                    joined += pieces[i].mid(1);
+                    joined += pieces[i];
                 values.append(TrimControl(TCharNkfConv::DecodeHeader(joined, codePage)));
                 continue;
             }
@@ -189,10 +192,71 @@ QString ExtractBoundary(const QString& contentType)
     if (at < 0)
         return QString();
     qsizetype i = at + key.size();
+    // Unfolding can leave the folding blank between "=" and the value.
+    while (i < contentType.size() && (contentType[i] == u' ' || contentType[i] == u'\t'))
+        ++i;
     if (i < contentType.size() && contentType[i] == u'"')
         ++i;
     const qsizetype start = i;
     while (i < contentType.size() && contentType[i] != u';' && contentType[i] != u'"')
         ++i;
     return contentType.mid(start, i - start);
+}
+
+QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    static constexpr QByteArrayView key("content-type:");
+    QString text;
+    QByteArray field;
+    bool inField = false;
+    const auto endField = [&] {
+        if (inField) {
+            // A second field must not run into the last parameter of the first.
+            if (!text.isEmpty())
+                text += u';';
+            text += TrimControl(QString::fromLatin1(field));
+        }
+        field.clear();
+        inField = false;
+    };
+    for (qsizetype i = first; i < last && !lines[i].isEmpty(); ++i) {
+        QByteArrayView line(lines[i]);
+        const qsizetype nul = line.indexOf('\0');
+        if (nul >= 0)
+            line.truncate(nul);
+        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+            if (inField)
+                field += line;
+            continue;
+        }
+        endField();
+        const qsizetype colon = line.indexOf(':');
+        if (colon + 1 == key.size() && line.first(colon + 1).compare(key, Qt::CaseInsensitive) == 0) {
+            inField = true;
+            field = line.sliced(colon + 1).toByteArray();
+        }
+    }
+    endField();
+    return text;
+}
+
+QString MediaTypeOfHeaders(const THeaderMap& headers)
+{
+    const QStringList* values = FindHeader(headers, HeaderContentType);
+    if (!values)
+        return QString();
+    for (const QString& value : *values) {
+        // Some mailers quote the media type; the quotes are not part of it.
+        qsizetype start = 0;
+        while (start < value.size() && (value[start].unicode() <= 0x20 || value[start] == u'"'))
+            ++start;
+        if (start == value.size())
+            continue;
+        qsizetype end = start;
+        while (end < value.size() && value[end] != u';' && value[end] != u'(' && value[end] != u'"'
+               && value[end].unicode() > 0x20)
+            ++end;
+        return LowerPerUnit(value.mid(start, end - start));
+    }
+    return QString();
 }

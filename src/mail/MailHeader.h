@@ -65,9 +65,22 @@ int ContentTypeToCodePage(const QString& contentType);
 // and not trimmed; continuation lines stay separate entries.
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage);
 
-// The boundary parameter of a content-type text as written: no trimming,
-// ends before ";" or a closing double quote; "" when there is none.
+// The boundary parameter of a content-type text as written: blanks before
+// the value skipped, no other trimming, ends before ";" or a closing double
+// quote; "" when there is none.
 QString ExtractBoundary(const QString& contentType);
+
+// The Content-Type fields among the header lines [first, last) (stopping at
+// an empty line), each unfolded by removing only its line breaks and trimmed,
+// joined by ";"; one character per byte, as delimiter lines are compared byte
+// for byte. A boundary folded inside its quotes then keeps its blank.
+QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype last);
+
+// The media type ("text/plain") of the first Content-Type field of a header
+// map, lower-cased, without parameters; "" when there is none. Decides what
+// a part is: a parameter such as type="text/html" or a second Content-Type
+// field never does.
+QString MediaTypeOfHeaders(const THeaderMap& headers);
 
 // Looks a key up without creating it; null when absent.
 const QStringList* FindHeader(const THeaderMap& headers, const QString& key);
