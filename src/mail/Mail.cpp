@@ -188,8 +188,11 @@ void TMail::Parse(const RawLines& lines)
     const QString boundary = GetBoundary();
     const QString mediaType = MediaTypeOfHeaders(Headers);
     if (!boundary.isEmpty()) {
-        ParseMultipart(bodyStart, lines, boundary, CodePage, contentType, Options, Parts, Body,
-                       AttachmentNames, AttachmentFolder);
+        TMultipartContent content = ParseMultipart(bodyStart, lines, boundary, CodePage,
+                                                   contentType, Options, AttachmentFolder);
+        Parts = std::move(content.Parts);
+        Body = std::move(content.Body);
+        AttachmentNames = std::move(content.AttachmentNames);
     } else if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"))) {
         SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
     } else {

@@ -228,12 +228,13 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
 
 }
 
-void ParseMultipart(qsizetype firstBodyLine, const RawLines& lines, const QString& boundary,
-                    int codePage, const QString& contentType,
-                    const TMailParseOptions& options, std::vector<TMailMultipart>& parts,
-                    QStringList& body, QStringList& attachmentNames,
-                    const QString& attachmentFolder)
+TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
+                                 const QString& boundary, int codePage,
+                                 const QString& contentType, const TMailParseOptions& options,
+                                 const QString& attachmentFolder)
 {
+    TMultipartContent content;
+    std::vector<TMailMultipart>& parts = content.Parts;
     const TDelimiter delimiter(boundary);
     const TDelimiterChain chain{&delimiter};
     qsizetype preambleEnd = firstBodyLine;
@@ -253,11 +254,12 @@ void ParseMultipart(qsizetype firstBodyLine, const RawLines& lines, const QStrin
             preambleEnd = index;
     }
 
-    if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, body)) {
+    if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, content.Body)) {
         for (qsizetype i = firstBodyLine; i < preambleEnd; ++i)
-            body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+            content.Body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
     }
-    CollectAttachmentNames(parts, attachmentNames);
+    CollectAttachmentNames(parts, content.AttachmentNames);
+    return content;
 }
 
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,

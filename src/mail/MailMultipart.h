@@ -29,16 +29,22 @@ public:
 // stack.
 inline constexpr int MaxMultipartDepth = 64;
 
+// What ParseMultipart builds from the body of a multipart mail.
+struct TMultipartContent {
+    std::vector<TMailMultipart> Parts;  // the parts in document order
+    QStringList Body;                   // the chosen body part's lines, else the preamble's
+    QStringList AttachmentNames;        // every attachment name in document order
+};
+
 // Splits the body of a multipart mail (from firstBodyLine) at the delimiters
 // of boundary into parts, writing attachments into attachmentFolder when it is
 // not empty; then chooses the body part (or takes the preamble) and collects
 // the attachment names. contentType is the mail's lower-cased content type.
 // Raises when a decoder or an attachment writer does.
-void ParseMultipart(qsizetype firstBodyLine, const RawLines& lines, const QString& boundary,
-                    int codePage, const QString& contentType,
-                    const TMailParseOptions& options, std::vector<TMailMultipart>& parts,
-                    QStringList& body, QStringList& attachmentNames,
-                    const QString& attachmentFolder);
+TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
+                                 const QString& boundary, int codePage,
+                                 const QString& contentType, const TMailParseOptions& options,
+                                 const QString& attachmentFolder);
 
 // Appends the body of the preferred text part (see BodyPreference) to body;
 // for multipart/report the first part's. Returns whether one was chosen.
