@@ -2,9 +2,9 @@
 
 #include "platform/CodePageConverter.h"
 #include "platform/FileErrors.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -420,12 +420,8 @@ void TMemIniFile::UpdateFile() const
     if (encoding != TEncoding::Ansi)
         body = Platform::TCodePageConverter::For(CodePageOf(encoding))->Encode(text);
 
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        RaiseFileCreateError(FFileName, file.errorString());
-    const QByteArray bom = BomOf(encoding);
-    if (file.write(bom) != bom.size() || file.write(body) != body.size())
-        RaiseFileWriteError(FFileName, file.errorString());
-    if (!file.commit())
-        RaiseFileWriteError(FFileName, file.errorString());
+    TSaveFile file(FFileName);
+    file.Write(BomOf(encoding));
+    file.Write(body);
+    file.Commit();
 }

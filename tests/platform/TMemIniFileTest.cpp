@@ -291,3 +291,25 @@ TEST(TMemIniFile, FailuresRaiseAndLeaveTheOldFile)
     // A folder where the file should be: unreadable as a file.
     EXPECT_THROW(TMemIniFile{dir.path()}, Exception);
 }
+
+// A full disk: the write fails when the buffer is flushed (a small file) or
+// at once (a large one); either way the save raises and the old file stays.
+TEST(TMemIniFile, AFullDiskRaisesAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.qvn"));
+    const QByteArray old("[TARGET]\r\nSIZE=1\r\nPATH_0=/mail\r\n\r\n");
+    for (const int size : {200, 64 * 1024}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(WriteFile(path, old));
+        TMemIniFile ini(path);
+        ini.WriteString(QStringLiteral("KEYWORD"), QStringLiteral("KEYWORD"), QString(size, u'x'));
+        {
+            TFileSizeLimit limit(16);
+            EXPECT_THROW(ini.UpdateFile(), Exception);
+        }
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(FolderContents(dir.path()).size(), 1u);
+    }
+}
