@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -23,6 +24,7 @@ quint16 CodePageOf(TMemIniFile::TEncoding encoding)
 {
     switch (encoding) {
     case TMemIniFile::TEncoding::Utf8:
+    case TMemIniFile::TEncoding::Utf8WithoutMark:
         return CodePageUtf8;
     case TMemIniFile::TEncoding::Utf16LE:
         return CodePageUtf16LE;
@@ -44,6 +46,7 @@ QByteArray BomOf(TMemIniFile::TEncoding encoding)
     case TMemIniFile::TEncoding::Utf16BE:
         return BomUtf16BE;
     case TMemIniFile::TEncoding::Ansi:
+    case TMemIniFile::TEncoding::Utf8WithoutMark:
         break;
     }
     return QByteArray();
@@ -154,6 +157,16 @@ bool ParseInteger(const QString& text, int* value)
     return true;
 }
 
+bool IsNonAsciiUtf8(QByteArrayView bytes)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return false;
+    bool invalid = false;
+    Platform::TCodePageConverter::For(CodePageUtf8)->Decode(bytes, &invalid);
+    return !invalid;
+}
+
 } // namespace
 
 TMemIniFile::TMemIniFile(const QString& fileName)
@@ -178,6 +191,10 @@ TMemIniFile::TMemIniFile(const QString& fileName)
     } else if (bytes.startsWith(BomUtf16BE)) {
         FEncoding = TEncoding::Utf16BE;
         bomSize = BomUtf16BE.size();
+    } else if (IsNonAsciiUtf8(bytes)) {
+        // Read as CP932, such a file would be written back as UTF-8 of the
+        // garbled text on the next save, destroying every non-ASCII value.
+        FEncoding = TEncoding::Utf8WithoutMark;
     }
     SetStrings(SplitLines(Decode(CodePageOf(FEncoding), QByteArrayView(bytes).sliced(bomSize))));
 }
