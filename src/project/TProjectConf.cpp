@@ -179,6 +179,12 @@ void TProjectConf::CheckTexts() const
 
 void TProjectConf::SaveProject(TMemIniFile& ini) const
 {
+    // A file that LoadProject refuses must never be written: the project
+    // would be saved and then lost.
+    if (FTargets.size() > size_t(MaxTargets))
+        throw Exception(QStringLiteral("変換対象が多すぎるためプロジェクトファイルに保存できません（")
+                        + QString::number(FTargets.size()) + QStringLiteral(" 件、上限 ")
+                        + QString::number(MaxTargets) + QStringLiteral(" 件）。"));
     CheckTexts();
 
     ini.WriteInteger(SectionTarget, KeySize, int(FTargets.size()));

@@ -504,6 +504,11 @@ TEST(TProjectConf, ValuesTheFileCannotHoldAreRefusedOnSaving)
          [](TProjectConf& p) { p.GetTargets()->emplace_back(0, Text(u"/mail\u3000")); }, nullptr},
         {"keyword with blanks around is saved as typed", [](TProjectConf& p) { p.SetKeyword("  a b  "); }, nullptr},
         {"tab inside a keyword is fine", [](TProjectConf& p) { p.SetKeyword("a\tb"); }, nullptr},
+        {"more targets than the file can be opened with",
+         [](TProjectConf& p) { p.GetTargets()->resize(TProjectConf::MaxTargets + 1, TExportTarget(0, "/m")); },
+         u"変換対象が多すぎるためプロジェクトファイルに保存できません"},
+        {"targets at the bound",
+         [](TProjectConf& p) { p.GetTargets()->resize(TProjectConf::MaxTargets, TExportTarget(0, "/m")); }, nullptr},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
