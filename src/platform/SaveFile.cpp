@@ -2,7 +2,10 @@
 
 #include "platform/FileErrors.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int WriteAllBytes(int fd, QByteArrayView bytes)
@@ -24,6 +27,11 @@ int WriteAllBytes(int fd, QByteArrayView bytes)
 
 TSaveFile::TSaveFile(const QString& fileName) : FFileName(fileName), FFile(fileName)
 {
+    // Only a regular file is replaced: a FIFO or device in its place (a
+    // settings file turned into a FIFO) is refused, not swapped for a file.
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        RaiseNotAFileError(fileName);
     if (!FFile.open(QIODevice::WriteOnly))
         RaiseFileCreateError(fileName, FFile.errorString());
 }

@@ -12,7 +12,9 @@
 // renames the short file over the good one all the same.)
 class TSaveFile {
 public:
-    // Raises Exception (the file-create error) when the new file cannot be made.
+    // Raises Exception when something other than a regular file has the
+    // name (a FIFO, a device, a folder), or (the file-create error) when the
+    // new file cannot be made.
     explicit TSaveFile(const QString& fileName);
     // Dropping an uncommitted save removes the new file; the old one stays.
     ~TSaveFile();

@@ -7,6 +7,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 namespace {
@@ -169,14 +173,28 @@ bool IsNonAsciiUtf8(QByteArrayView bytes)
 
 } // namespace
 
-TMemIniFile::TMemIniFile(const QString& fileName)
+TMemIniFile::TMemIniFile(const QString& fileName, qint64 maxSize)
     : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting, then checked through the descriptor: a FIFO
+    // in the file's place is refused instead of blocking until a writer
+    // comes, and nothing can be swapped in between the check and the read.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        RaiseFileOpenError(fileName, SystemErrorText(errno));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         RaiseFileOpenError(fileName, file.errorString());
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        RaiseNotAFileError(fileName);
+    if (st.st_size > maxSize)
+        RaiseFileTooLargeError(fileName, maxSize);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         RaiseFileReadError(fileName, file.errorString());

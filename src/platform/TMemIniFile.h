@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 // An ini file held in memory, as the Windows run-time library's in-memory ini
@@ -35,8 +36,10 @@ public:
     enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE, Utf8WithoutMark };
 
     // Reads fileName when it exists; a missing file gives an empty ini.
-    // Raises Exception when the file exists but cannot be read.
-    explicit TMemIniFile(const QString& fileName);
+    // Raises Exception when the file exists but cannot be read, when it is
+    // no regular file (a FIFO would block, a device stream forever), and
+    // when it is larger than maxSize bytes; nothing is read then.
+    explicit TMemIniFile(const QString& fileName, qint64 maxSize = std::numeric_limits<qint64>::max());
 
     const QString& FileName() const { return FFileName; }
     // The encoding the file was read in (Ansi for a new file); UpdateFile
