@@ -208,6 +208,50 @@ TEST(TMBOXParser, ReadsTheMailboxesInsideAnArchive)
     }
 }
 
+QByteArray OneMail(const QByteArray& subject)
+{
+    return "From x\nSubject: " + subject + "\n\nbody\n";
+}
+
+// Names that cannot be unpacked as they are, or that a folder listing would
+// pass over, still give their mails, in the file searcher's order: a
+// folder's files by name, then its sub-folders.
+TEST(TMBOXParser, EveryMemberHoldingMailIsReadWhateverItsName)
+{
+    QByteArray deep;
+    for (int i = 0; i < 20; ++i)
+        deep += QByteArray(250, char('a' + i)) + '/';  // 5,020 bytes: past PATH_MAX
+    // 90 x U+3042 is 270 bytes of UTF-8, more than a Linux name may have.
+    const QByteArray longJapanese = Repeat("\xE3\x81\x82", 90);
+    std::vector<Entry> entries = {
+        {deep + "inbox", OneMail("deep")},
+        {".hidden/inbox", OneMail("hidden folder")},
+        {".mbox", OneMail("hidden file")},
+        {longJapanese, OneMail("long name")},
+        {"notes.txt", "no mail\n"},
+    };
+    constexpr int kSameName = 1001;
+    for (int i = 0; i < kSameName; ++i)
+        entries.push_back({"same", OneMail("same " + QByteArray::number(i))});
+
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("mail.zip"));
+    ASSERT_TRUE(WriteLibarchive(path, LibarchiveKind::Zip, entries));
+    TempFolderScope temp;
+    TMBOXParser parser(path, {});
+    const Mails mails = Read(parser);
+    ASSERT_EQ(mails.size(), size_t(4 + kSameName));
+    QList<QByteArray> subjects;
+    for (const RawLines& mail : mails)
+        subjects.append(mail.value(0));
+    QList<QByteArray> expected = {"Subject: hidden file"};
+    for (int i = 0; i < kSameName; ++i)
+        expected.append("Subject: same " + QByteArray::number(i));
+    expected += {"Subject: long name", "Subject: hidden folder", "Subject: deep"};
+    EXPECT_EQ(subjects, expected);
+    EXPECT_EQ(temp.Entries(), QStringList());
+}
+
 TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)
 {
     QTemporaryDir tmp;
