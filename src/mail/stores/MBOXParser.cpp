@@ -159,8 +159,7 @@ QByteArray TMBOXParser::ReadMessage(int index)
         return {};
     const TMboxEntry& entry = FIndex[size_t(index)];
     if (entry.Length > kMaxMessageBytes)
-        throw Exception(QStringLiteral("メールが大きすぎて読み込めません（")
-                        + QString::number(entry.Length) + QStringLiteral(" バイト）。"));
+        RaiseMailTooLarge(entry.Length);
     QByteArray bytes;
     FReader->Read(entry.Offset, entry.Length, bytes);
     if (bytes.endsWith("\r\n"))
