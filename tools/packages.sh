@@ -8,6 +8,7 @@ QV_PACKAGES=(
   tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
   clang libclang-rt-14-dev
   xvfb xauth
+  nkf
 )
 
 qv_install_packages() {
