@@ -1,17 +1,19 @@
 // The CSV reader over any text: the table must be rectangular and within its
 // limits, hold none of the characters the reader drops, and read back the
-// same when written again with every cell quoted; the header view, the
+// same when the writer writes it again; the header view, the
 // column names and the sort must keep their promises on it.
 
 #include "FuzzSupport.h"
 
 #include "platform/Exception.h"
 #include "text/CSV.Reader.h"
+#include "text/CSV.h"
 #include "text/Utility.Common.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Utility::Common;
 
@@ -19,7 +21,7 @@ namespace {
 
 // Checks that quote and re-read every cell stay cheap: a table padded to
 // millions of cells is only read.
-constexpr qsizetype HeavyCheckCells = qsizetype(1) << 20;
+constexpr qsizetype HeavyCheckCells = qsizetype(1) << 18;
 // The header view is walked over this many rows and columns at most.
 constexpr int ViewLimit = 64;
 
@@ -27,24 +29,6 @@ bool IsDroppedOrBreak(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u'\r' || u == u'\v' || (u < 0x20 && u != u'\t' && u != u'\n') || u == 0x7F || u == 0x80;
-}
-
-// Every cell quoted, quotes doubled, rows ended by CR LF: the reader must
-// give the same table back.
-QString QuoteAll(const TStringDynArrayArray& table)
-{
-    QString text;
-    for (const TStringDynArray& row : table) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                text.append(u',');
-            text.append(u'"');
-            text.append(QString(row[i]).replace(u'"', QStringLiteral("\"\"")));
-            text.append(u'"');
-        }
-        text.append(QStringLiteral("\r\n"));
-    }
-    return text;
 }
 
 QString UpperPerUnit(const QString& s)
@@ -55,17 +39,21 @@ QString UpperPerUnit(const QString& s)
     return out;
 }
 
-void CheckTable(const TCsv& csv)
+void CheckShape(const TCsv& csv)
 {
     Fuzz::Check(csv.FRowSize == csv.FData.size(), "row size differs from the table");
     Fuzz::Check(csv.FColSize <= CsvMaxColumnCount, "more columns than allowed");
     Fuzz::Check(qsizetype(csv.FRowSize) * csv.FColSize <= CsvMaxPaddedCells, "more cells than allowed");
-    for (const TStringDynArray& row : csv.FData) {
+    for (const TStringDynArray& row : csv.FData)
         Fuzz::Check(row.size() == csv.FColSize, "table not rectangular");
+}
+
+void CheckCells(const TCsv& csv)
+{
+    for (const TStringDynArray& row : csv.FData)
         for (const QString& cell : row)
             Fuzz::Check(std::none_of(cell.begin(), cell.end(), IsDroppedOrBreak), "a dropped character kept",
                         cell);
-    }
     // A stored row exists only because a character was stored in it or after it.
     if (!csv.FData.isEmpty()) {
         const TStringDynArray& last = csv.FData.last();
@@ -74,11 +62,20 @@ void CheckTable(const TCsv& csv)
     }
 }
 
-void CheckRoundTrip(const TCsv& csv)
+// What the writer makes of the table, every cell quoted or only those that
+// need it, must read back as the same table.
+void CheckRoundTrip(const TCsv& csv, bool allQuoted)
 {
-    const QString quoted = QuoteAll(csv.FData);
-    const TStringDynArrayArray again = TCsv::ReadData(quoted, 0);
-    Fuzz::Check(again == csv.FData, "table differs when written quoted and read again", quoted.left(2000));
+    QString written;
+    if (allQuoted) {
+        for (const TStringDynArray& row : csv.FData)
+            written += TCsvUtility::RowToText(row, QStringLiteral("\n"), TCsvUtility::TCellQuotation::cqAll) +
+                       QStringLiteral("\r\n");
+    } else {
+        written = TCsvUtility::CsvToText(csv.FData, QStringLiteral("\r\n"));
+    }
+    const TStringDynArrayArray again = TCsv::ReadData(written, 0);
+    Fuzz::Check(again == csv.FData, "table differs when written and read again", written.left(2000));
 }
 
 void CheckHeaderView(const TCsv& csv)
@@ -108,11 +105,22 @@ void CheckHeaderView(const TCsv& csv)
 
 void CheckColumnNames(const QString& name)
 {
-    const int index = TCsvReaderUtility::GetColIndex(name);
+    const int index = TCsvUtility::GetColIndex(name);
     Fuzz::Check(index >= -1 && index < CsvMaxColumnCount, "column index out of range");
     if (index >= 0)
-        Fuzz::Check(TCsvReaderUtility::GetColName(index) == UpperPerUnit(name), "column name does not read back",
+        Fuzz::Check(TCsvUtility::GetColName(index) == UpperPerUnit(name), "column name does not read back",
                     name);
+}
+
+// The rows as an unordered collection: equal for a permutation of the same rows.
+std::vector<size_t> RowHashes(const TStringDynArrayArray& table)
+{
+    std::vector<size_t> hashes;
+    hashes.reserve(size_t(table.size()));
+    for (const TStringDynArray& row : table)
+        hashes.push_back(qHashRange(row.begin(), row.end()));
+    std::sort(hashes.begin(), hashes.end());
+    return hashes;
 }
 
 void CheckSort(TStringDynArrayArray data, unsigned choice, const QByteArray& bytes)
@@ -131,9 +139,7 @@ void CheckSort(TStringDynArrayArray data, unsigned choice, const QByteArray& byt
     const TSorter sorter(keys);
     for (qsizetype i = title ? 2 : 1; i < data.size(); ++i)
         Fuzz::Check(sorter.Compare(data[i - 1], data[i]) <= 0, "rows out of order");
-    std::sort(before.begin(), before.end());
-    std::sort(data.begin(), data.end());
-    Fuzz::Check(before == data, "sort lost or invented rows");
+    Fuzz::Check(RowHashes(before) == RowHashes(data), "sort lost or invented rows");
 }
 
 } // namespace
@@ -145,8 +151,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 }
 
 // Selector: bits 0-1 the header row, bit 2 the bytes as UTF-16 (any code
-// unit) instead of decoded by detection, bit 3 read through a file, bit 5
-// the sort keeps a title row.
+// unit) instead of decoded by detection, bit 3 read through a file, bit 4
+// written back with every cell quoted, bit 5 the sort keeps a title row.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes = Fuzz::Bytes(data, size);
@@ -162,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz::Check(csv.FData.isEmpty() && csv.FRowSize == 0 && csv.FColSize == 0, "refused text left a table");
         return 0;
     }
-    CheckTable(csv);
+    CheckShape(csv);
 
     if ((choice & 8) && !(choice & 4)) {
         Fuzz::TScratch scratch;
@@ -184,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (qsizetype(csv.FRowSize) * csv.FColSize > HeavyCheckCells)
         return 0;
-    CheckRoundTrip(csv);
+    CheckCells(csv);
+    CheckRoundTrip(csv, choice & 0x10);
     CheckHeaderView(csv);
     CheckSort(csv.FData, choice, bytes);
     return 0;

@@ -494,7 +494,7 @@ TSortInfoDynArray TSorter::LoadFromString(const QString& s)
 
 // --- column names ------------------------------------------------------------------
 
-QString TCsvReaderUtility::TColumnName::Get(int index)
+QString TCsvUtility::TColumnName::Get(int index)
 {
     static QHash<int, QString> names;
     const auto it = names.constFind(index);
@@ -506,14 +506,14 @@ QString TCsvReaderUtility::TColumnName::Get(int index)
     return name;
 }
 
-QString TCsvReaderUtility::GetColName(int index)
+QString TCsvUtility::GetColName(int index)
 {
     if (index < 0 || index >= CsvMaxColumnCount)
         return QString();
     return GetAllColNames()[index];
 }
 
-int TCsvReaderUtility::GetColIndex(const QString& colName)
+int TCsvUtility::GetColIndex(const QString& colName)
 {
     if (colName.isEmpty())
         return -1;
@@ -530,14 +530,14 @@ int TCsvReaderUtility::GetColIndex(const QString& colName)
     return value - 1;
 }
 
-QStringList TCsvReaderUtility::GetColNames(int count, const QString& prefix, const QString& suffix)
+QStringList TCsvUtility::GetColNames(int count, const QString& prefix, const QString& suffix)
 {
     QStringList names;
     GetColNames(names, count, prefix, suffix);
     return names;
 }
 
-void TCsvReaderUtility::GetColNames(QStringList& list, int count, const QString& prefix, const QString& suffix)
+void TCsvUtility::GetColNames(QStringList& list, int count, const QString& prefix, const QString& suffix)
 {
     count = std::clamp(count, 0, CsvMaxColumnCount);
     const QStringList& all = GetAllColNames();
@@ -546,7 +546,7 @@ void TCsvReaderUtility::GetColNames(QStringList& list, int count, const QString&
         list.append(prefix + all[i] + suffix);
 }
 
-const QStringList& TCsvReaderUtility::GetAllColNames()
+const QStringList& TCsvUtility::GetAllColNames()
 {
     QStringList& names = AllColNamesCache();
     if (names.isEmpty()) {
@@ -557,12 +557,12 @@ const QStringList& TCsvReaderUtility::GetAllColNames()
     return names;
 }
 
-void TCsvReaderUtility::ClearAllColNames()
+void TCsvUtility::ClearAllColNames()
 {
     AllColNamesCache().clear();
 }
 
-TCsv TCsvReaderUtility::LoadFromFile(const QString& fileName)
+TCsv TCsvUtility::LoadFromFile(const QString& fileName)
 {
     TCsv csv;
     if (!csv.LoadFromFile(fileName))

@@ -15,9 +15,9 @@
 #include <memory>
 #include <utility>
 
-// A row is a list of cells, a table a list of rows.
-using TStringDynArray = QStringList;
-using TStringDynArrayArray = QList<QStringList>;
+// A row is a list of cells, a table a list of rows (as the writer declares them).
+using TStringDynArray = QList<QString>;
+using TStringDynArrayArray = QList<TStringDynArray>;
 
 // Spreadsheets stop at column XFD; a wider file is refused, not padded.
 inline constexpr int CsvMaxColumnCount = 16384;
@@ -196,34 +196,32 @@ struct TSortInfoDynArrayUtility {
     static bool Equals(const TSortInfoDynArray& a, const TSortInfoDynArray& b) { return a == b; }
 };
 
-// The reading class methods of the unit's utility class: spreadsheet column
-// names and loading a file into a TCsv.
-class TCsvReaderUtility {
+// The reading half of the unit's utility functions (the writing half is in
+// CSV.h): spreadsheet column names and loading a file into a TCsv.
+namespace TCsvUtility {
+
+// Column names served from a cache of their own.
+class TColumnName {
 public:
-    TCsvReaderUtility() = delete;
-
-    // Column names served from a cache of their own.
-    class TColumnName {
-    public:
-        TColumnName() = delete;
-        static QString Get(int index);
-    };
-
-    // 0 -> "A", 25 -> "Z", 26 -> "AA", 16383 -> "XFD"; "" below 0 or from 16384 on.
-    static QString GetColName(int index);
-    // Letters A to Z in any case as a bijective base-26 number less 1; -1 for
-    // an empty name, any other character, or an index from 16384 on (however
-    // long the name).
-    static int GetColIndex(const QString& colName);
-    // The first count names (count limited to 0 .. 16384) as prefix + name + suffix.
-    static QStringList GetColNames(int count, const QString& prefix = QString(), const QString& suffix = QString());
-    // The same appended to list.
-    static void GetColNames(QStringList& list, int count, const QString& prefix = QString(),
-                            const QString& suffix = QString());
-    // All 16384 names, built once and kept until ClearAllColNames.
-    static const QStringList& GetAllColNames();
-    static void ClearAllColNames();
-
-    // TCsv::LoadFromFile, or Exception "CSVファイルの読み込みに失敗しました。".
-    static TCsv LoadFromFile(const QString& fileName);
+    TColumnName() = delete;
+    static QString Get(int index);
 };
+
+// 0 -> "A", 25 -> "Z", 26 -> "AA", 16383 -> "XFD"; "" below 0 or from 16384 on.
+QString GetColName(int index);
+// Letters A to Z in any case as a bijective base-26 number less 1; -1 for an
+// empty name, any other character, or an index from 16384 on (however long
+// the name).
+int GetColIndex(const QString& colName);
+// The first count names (count limited to 0 .. 16384) as prefix + name + suffix.
+QStringList GetColNames(int count, const QString& prefix = QString(), const QString& suffix = QString());
+// The same appended to list.
+void GetColNames(QStringList& list, int count, const QString& prefix = QString(), const QString& suffix = QString());
+// All 16384 names, built once and kept until ClearAllColNames.
+const QStringList& GetAllColNames();
+void ClearAllColNames();
+
+// TCsv::LoadFromFile, or Exception "CSVファイルの読み込みに失敗しました。".
+TCsv LoadFromFile(const QString& fileName);
+
+} // namespace TCsvUtility

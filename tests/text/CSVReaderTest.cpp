@@ -1,5 +1,7 @@
 #include "text/CSV.Reader.h"
 
+#include "text/CSV.h"
+
 #include "TestSupport.h"
 #include "platform/Exception.h"
 #include "text/Utility.Common.h"
@@ -192,7 +194,7 @@ TEST_F(CsvFileTest, MissingFileReportsThroughEveryDoor)
         EXPECT_EQ(e.Message(), QStringLiteral("ファイルの読み込みに失敗しました。") + missing);
     }
     try {
-        TCsvReaderUtility::LoadFromFile(missing);
+        TCsvUtility::LoadFromFile(missing);
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("CSVファイルの読み込みに失敗しました。"));
@@ -275,41 +277,41 @@ const ColumnCase ColumnCases[] = {
 TEST(CsvColumnNames, BothWays)
 {
     for (const ColumnCase& c : ColumnCases) {
-        EXPECT_EQ(TCsvReaderUtility::GetColName(c.index), QLatin1String(c.name)) << c.index;
-        EXPECT_EQ(TCsvReaderUtility::TColumnName::Get(c.index), QLatin1String(c.name)) << c.index;
-        EXPECT_EQ(TCsvReaderUtility::GetColIndex(QLatin1String(c.name)), c.index) << c.name;
-        EXPECT_EQ(TCsvReaderUtility::GetColIndex(QString::fromLatin1(c.name).toLower()), c.index) << c.name;
+        EXPECT_EQ(TCsvUtility::GetColName(c.index), QLatin1String(c.name)) << c.index;
+        EXPECT_EQ(TCsvUtility::TColumnName::Get(c.index), QLatin1String(c.name)) << c.index;
+        EXPECT_EQ(TCsvUtility::GetColIndex(QLatin1String(c.name)), c.index) << c.name;
+        EXPECT_EQ(TCsvUtility::GetColIndex(QString::fromLatin1(c.name).toLower()), c.index) << c.name;
     }
-    const QStringList& all = TCsvReaderUtility::GetAllColNames();
+    const QStringList& all = TCsvUtility::GetAllColNames();
     ASSERT_EQ(all.size(), CsvMaxColumnCount);
     for (int i = 0; i < all.size(); ++i)
-        ASSERT_EQ(TCsvReaderUtility::GetColIndex(all[i]), i) << all[i].toStdString();
-    TCsvReaderUtility::ClearAllColNames();
-    EXPECT_EQ(TCsvReaderUtility::GetColName(16383), QStringLiteral("XFD"));
+        ASSERT_EQ(TCsvUtility::GetColIndex(all[i]), i) << all[i].toStdString();
+    TCsvUtility::ClearAllColNames();
+    EXPECT_EQ(TCsvUtility::GetColName(16383), QStringLiteral("XFD"));
 }
 
 TEST(CsvColumnNames, OutsideTheRange)
 {
     for (int index : {-1, 16384, 1 << 30})
-        EXPECT_EQ(TCsvReaderUtility::GetColName(index), QString()) << index;
-    EXPECT_EQ(TCsvReaderUtility::TColumnName::Get(-5), QString());
+        EXPECT_EQ(TCsvUtility::GetColName(index), QString()) << index;
+    EXPECT_EQ(TCsvUtility::TColumnName::Get(-5), QString());
     // "XFE" is one past the last column; long names must not overflow into a
     // valid index.
     for (const QString& name : {QStringLiteral("XFE"), QStringLiteral("AAAA"), QString(), QStringLiteral("A1"),
                                 QStringLiteral("Ａ"), QStringLiteral(" A"), QStringLiteral("Z").repeated(7),
                                 QStringLiteral("Z").repeated(100), QStringLiteral("BBBBBBBBBBBBBBBBBBBBBBBBBBBBB")})
-        EXPECT_EQ(TCsvReaderUtility::GetColIndex(name), -1) << name.toStdString();
+        EXPECT_EQ(TCsvUtility::GetColIndex(name), -1) << name.toStdString();
 }
 
 TEST(CsvColumnNames, Lists)
 {
-    EXPECT_EQ(TCsvReaderUtility::GetColNames(3), (QStringList{"A", "B", "C"}));
-    EXPECT_EQ(TCsvReaderUtility::GetColNames(2, QStringLiteral("["), QStringLiteral("]")),
+    EXPECT_EQ(TCsvUtility::GetColNames(3), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(TCsvUtility::GetColNames(2, QStringLiteral("["), QStringLiteral("]")),
               (QStringList{"[A]", "[B]"}));
-    EXPECT_TRUE(TCsvReaderUtility::GetColNames(-4).isEmpty());
-    EXPECT_EQ(TCsvReaderUtility::GetColNames(1 << 20).size(), CsvMaxColumnCount);
+    EXPECT_TRUE(TCsvUtility::GetColNames(-4).isEmpty());
+    EXPECT_EQ(TCsvUtility::GetColNames(1 << 20).size(), CsvMaxColumnCount);
     QStringList list{"x"};
-    TCsvReaderUtility::GetColNames(list, 2, QStringLiteral("c"));
+    TCsvUtility::GetColNames(list, 2, QStringLiteral("c"));
     EXPECT_EQ(list, (QStringList{"x", "cA", "cB"}));
 }
 
@@ -439,3 +441,95 @@ TEST(CsvSorter, EqualityHelpers)
 }
 
 } // namespace
+
+// --- what the writer writes, the reader reads ----------------------------------------
+
+struct HostileCell {
+    std::u16string_view written;
+    std::u16string_view read;
+};
+
+// Cells as mails fill them. The writer turns every line break into the
+// chosen one and drops NUL; the reader drops CR and the other control
+// characters, so a line break always reads back as LF.
+const HostileCell HostileCells[] = {
+    {u"a,b", u"a,b"},
+    {u"say \"hi\"", u"say \"hi\""},
+    {u"\"", u"\""},
+    {u"\"\"", u"\"\""},
+    {u"\"quoted\" tail", u"\"quoted\" tail"},
+    {u"a\"b", u"a\"b"},
+    {u"line1\r\nline2", u"line1\nline2"},
+    {u"cr\ronly", u"cr\nonly"},
+    {u"lf\nonly\n", u"lf\nonly\n"},
+    {u"nul\0x"sv, u"nulx"},
+    {u" leading blank", u" leading blank"},
+    {u"trailing blank ", u"trailing blank "},
+    {u"\ttab", u"\ttab"},
+    {u"ctl\u0001\u007F", u"ctl"},
+    {u"日本語、ｶﾀｶﾅ，～", u"日本語、ｶﾀｶﾅ，～"},
+    {u"=SUM(A1)", u"=SUM(A1)"},
+    {u"", u""},
+};
+
+struct WriterSetting {
+    const char* name;
+    quint16 codePage;
+    TCsvUtility::TCellQuotation quotation;
+    const char16_t* linefeed;
+};
+
+const WriterSetting WriterSettings[] = {
+    {"Cp932DefaultCrLf", 0, TCsvUtility::TCellQuotation::cqDefault, u"\r\n"},
+    {"Cp932AllLf", 0, TCsvUtility::TCellQuotation::cqAll, u"\n"},
+    {"Utf8BlankCrLf", 65001, TCsvUtility::TCellQuotation::cqBlank, u"\r\n"},
+    {"Utf8DefaultLf", 65001, TCsvUtility::TCellQuotation::cqDefault, u"\n"},
+};
+
+TEST_F(CsvFileTest, WriterThenReaderOverHostileCells)
+{
+    // One row per hostile cell, between two plain cells; a row of one empty
+    // cell in the middle; the header once, although two runs write the file.
+    Table firstRun{{"before", "cell", "after"}};
+    Table expected = firstRun;
+    for (const HostileCell& cell : HostileCells) {
+        firstRun.append({"x", Text(cell.written), "y"});
+        expected.append({"x", Text(cell.read), "y"});
+    }
+    firstRun.append({""});
+    expected.append({"", "", ""});
+    const Table secondRun{{"before", "cell", "after"}, {"z", Text(u"最後,\r\n"), "\""}};
+    expected.append({"z", Text(u"最後,\n"), "\""});
+
+    for (const WriterSetting& setting : WriterSettings) {
+        SCOPED_TRACE(setting.name);
+        const QString path = FDir.filePath(QString::fromLatin1(setting.name) + QStringLiteral(".csv"));
+        for (const Table* rows : std::initializer_list<const Table*>{&firstRun, &secondRun}) {
+            TCsvSaveFile writer(path, QString::fromUtf16(setting.linefeed), setting.codePage, setting.quotation);
+            ASSERT_TRUE(writer.Open(rows == &firstRun)) << writer.ErrorText().toStdString();
+            ASSERT_TRUE(writer.Write(*rows, true, true)) << writer.ErrorText().toStdString();
+            ASSERT_TRUE(writer.Close()) << writer.ErrorText().toStdString();
+        }
+        TCsv csv;
+        ASSERT_TRUE(csv.LoadFromFile(path)) << csv.FErrorMessage.toStdString();
+        ASSERT_EQ(csv.GetRowSize(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            EXPECT_EQ(csv.GetRow(r), expected[r]) << "row " << r << ": " << Units(csv.GetRow(r).join(u'|'));
+
+        const TCSVParser::ICSVData data = TCSVParser::LoadFromFile(path);
+        ASSERT_TRUE(data->GetIsOk());
+        EXPECT_EQ(data->GetRow(6).GetCell(QStringLiteral("cell")), QStringLiteral("line1\nline2"));
+    }
+}
+
+// Characters outside CP932 survive in UTF-8.
+TEST_F(CsvFileTest, WriterThenReaderOutsideCp932)
+{
+    const QString path = FDir.filePath(QStringLiteral("utf8.csv"));
+    const Table rows{{"a"}, {Text(u"\U0001F600 \u00E9 \u20AC \uFFFD")}};
+    TCsvSaveFile writer(path, QStringLiteral("\r\n"), 65001, TCsvUtility::TCellQuotation::cqDefault);
+    ASSERT_TRUE(writer.Open(true));
+    ASSERT_TRUE(writer.Write(rows, false, false));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(TCsv::ReadFile(path), rows);
+}
