@@ -3,8 +3,8 @@
 // The reading half of the CSV unit: comma-separated text parsed into a
 // rectangular table of texts, the same table addressed by column names from
 // its first row, rows sorted by several columns, and spreadsheet column names
-// (A to XFD). Everything raises the platform's Exception; user-interface
-// thread only (the name caches are process-wide).
+// (A to XFD). Errors are the platform's Exception where a function raises;
+// user-interface thread only (the name caches are process-wide).
 
 #include <QHash>
 #include <QList>
