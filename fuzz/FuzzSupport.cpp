@@ -1,7 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "mail/MailHeader.h"
-#include "mail/stores/EMLParser.h"
 #include "text/StringUtility.h"
 
 #include <QDir>
@@ -55,10 +53,6 @@ void Init()
     // Temporary folders made by the code under test (archives unpacked for
     // the mbox reader) then fall inside each input's box too.
     setenv("TMPDIR", (templ + "/run/a/b/box/.tmp").constData(), 1);
-    // A modal warning box and the window's message processing have no place
-    // in a fuzzer.
-    SetHeaderWarningHandler([](const QString&) {});
-    SetListingMessagePump([] {});
 }
 
 QByteArray Bytes(const uint8_t* data, size_t size)

@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RawLines lines = Fuzz::Lines(bytes);
 
     qsizetype bodyStart = -1;
-    const THeaderMap headers = ReadHeaderBlock(lines, bodyStart);
+    const THeaderMap headers = ReadHeaderBlock(lines, bodyStart, {});
     Fuzz::Check(bodyStart >= 0 && bodyStart <= lines.size(), "body start outside the lines");
-    ParseHeaderBlock(lines, lines.size() / 2, lines.size());
+    ParseHeaderBlock(lines, lines.size() / 2, lines.size(), {});
     const QStringList decoded = DecodeHeaderLines(lines, codePage);
     Fuzz::Check(decoded.size() <= lines.size(), "more decoded header lines than lines");
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 // The raw lines of one stored message as a reader produces them: one byte
@@ -32,10 +33,24 @@ enum : std::int32_t {
     BodyPreferHtml = 1,
 };
 
+// Told when decoding a header block raised Exception; the parser then keeps
+// the headers decoded so far. The window shows a modal warning box.
+using THeaderWarningHandler = std::function<void(const QString& message)>;
+
+// Called after every folder entry the EML reader examines while it lists a
+// folder, so that the window can process pending messages during a long
+// listing. Called once per entry: the handler throttles itself.
+using TListingMessagePump = std::function<void()>;
+
 // Options that travel by value from the parser factory through a reader into
 // every mail it builds. The factory leaves BodyPreference at 0 (plain text).
+// The hooks are where a mail reaches the window; unset, nothing is called.
 struct TMailParseOptions {
     std::int32_t BodyPreference = BodyPreferPlain;
+    // Reached through ReportHeaderWarning, so that a mail built on a worker
+    // thread keeps its warnings for the window's thread (THeaderWarningCapture).
+    THeaderWarningHandler HeaderWarning;
+    TListingMessagePump ListingPump;
 };
 
 // Code page every reader hands to a new mail (50220); parsing replaces it with

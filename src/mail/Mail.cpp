@@ -191,7 +191,7 @@ void TEMLMail::SetFileName(const QString& fileName)
 void TMail::Parse(const RawLines& lines)
 {
     qsizetype bodyStart = 0;
-    Headers = ReadHeaderBlock(lines, bodyStart);
+    Headers = ReadHeaderBlock(lines, bodyStart, Options.HeaderWarning);
     const QString contentType = LowerPerUnit(Headers[HeaderContentType].join(u' '));
     CodePage = ContentTypeToCodePage(contentType);
     BoundaryCache = ExtractBoundary(UnfoldedContentType(lines, 0, lines.size()));

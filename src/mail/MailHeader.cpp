@@ -11,12 +11,6 @@ using namespace Utility::Common;
 
 namespace {
 
-THeaderWarningHandler& WarningHandler()
-{
-    static THeaderWarningHandler handler;
-    return handler;
-}
-
 thread_local THeaderWarningCapture* t_capture = nullptr;
 
 // Header names are read as CP932; nearly all are ASCII, which needs no
@@ -36,25 +30,21 @@ QString KeyText(QByteArrayView name)
 
 }
 
-THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler)
+void ReportHeaderWarning(const THeaderWarningHandler& handler, const QString& warning)
 {
-    std::swap(WarningHandler(), handler);
-    return handler;
-}
-
-void ReportHeaderWarning(const QString& warning)
-{
+    if (!handler)
+        return;
     if (t_capture)
-        t_capture->Add(warning);
-    else if (WarningHandler())
-        WarningHandler()(warning);
+        t_capture->Add(handler, warning);
+    else
+        handler(warning);
 }
 
-void DeliverHeaderWarnings(const QStringList& warnings)
+void DeliverHeaderWarnings(const THeaderWarnings& warnings)
 {
-    for (const QString& warning : warnings) {
-        if (WarningHandler())
-            WarningHandler()(warning);
+    for (const THeaderWarning& warning : warnings) {
+        if (warning.Handler)
+            warning.Handler(warning.Message);
     }
 }
 
@@ -90,16 +80,18 @@ const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
     return it == headers.end() ? nullptr : &it->second;
 }
 
-THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart)
+THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
+                           const THeaderWarningHandler& warning)
 {
     qsizetype end = 0;
     while (end < lines.size() && !lines[end].isEmpty())
         ++end;
     bodyStart = end < lines.size() ? end + 1 : end;
-    return ParseHeaderBlock(lines, 0, end);
+    return ParseHeaderBlock(lines, 0, end, warning);
 }
 
-THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
+THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
+                            const THeaderWarningHandler& warning)
 {
     // The pieces view the bytes of `lines`, which outlive this map: a header
     // block is parsed for every mail a search reads, so nothing is copied.
@@ -163,7 +155,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
             values.squeeze();
         }
     } catch (const Exception& e) {
-        ReportHeaderWarning(e.Message());
+        ReportHeaderWarning(warning, e.Message());
     }
     return headers;
 }

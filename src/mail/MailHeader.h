@@ -4,24 +4,23 @@
 
 #include <QStringList>
 
-#include <functional>
 #include <utility>
+#include <vector>
 
-// Told when decoding a header block raised Exception; the parser then keeps
-// the headers decoded so far. The user interface installs a modal warning box;
-// with no handler installed the failure is dropped silently.
-using THeaderWarningHandler = std::function<void(const QString& message)>;
+// A warning kept for later, with the handler it is for.
+struct THeaderWarning {
+    THeaderWarningHandler Handler;
+    QString Message;
+};
+using THeaderWarnings = std::vector<THeaderWarning>;
 
-// Installs the handler for header-decoding warnings; returns the one it
-// replaces (so a test or a window can restore it).
-THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler);
+// Tells handler of a warning, or keeps both in the capture living on this
+// thread. An empty handler drops the warning.
+void ReportHeaderWarning(const THeaderWarningHandler& handler, const QString& warning);
 
-// Tells the handler, or the capture living on this thread, of a warning.
-void ReportHeaderWarning(const QString& warning);
-
-// Hands warnings kept by a capture to the installed handler, in order. Call it
-// on the thread the handler belongs to.
-void DeliverHeaderWarnings(const QStringList& warnings);
+// Hands warnings kept by a capture to their handlers, in order. Call it on
+// the thread the handlers belong to.
+void DeliverHeaderWarnings(const THeaderWarnings& warnings);
 
 // While one lives, header-decoding warnings raised on its thread are kept in
 // it instead of reaching the handler: a mail built on a worker thread keeps
@@ -33,12 +32,15 @@ public:
     THeaderWarningCapture(const THeaderWarningCapture&) = delete;
     THeaderWarningCapture& operator=(const THeaderWarningCapture&) = delete;
 
-    void Add(const QString& warning) { FWarnings.append(warning); }
-    QStringList Take() { return std::exchange(FWarnings, {}); }
+    void Add(const THeaderWarningHandler& handler, const QString& warning)
+    {
+        FWarnings.push_back({handler, warning});
+    }
+    THeaderWarnings Take() { return std::exchange(FWarnings, {}); }
 
 private:
     THeaderWarningCapture* FPrevious;
-    QStringList FWarnings;
+    THeaderWarnings FWarnings;
 };
 
 // Removes characters <= U+0020 from both ends (never QString::trimmed).
@@ -47,14 +49,17 @@ QString TrimControl(QString text);
 
 // The header map of the lines before the first empty line; bodyStart gets
 // the index after that empty line, or lines.size() when there is none.
-THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart);
+THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
+                           const THeaderWarningHandler& warning);
 
 // The header map of raw header lines [first, last). Decoding failures are
-// reported to the header-warning handler and the map read so far returned.
-THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last);
-inline THeaderMap ParseHeaderBlock(const RawLines& lines)
+// reported through ReportHeaderWarning(warning, ...) and the map read so far
+// returned.
+THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
+                            const THeaderWarningHandler& warning);
+inline THeaderMap ParseHeaderBlock(const RawLines& lines, const THeaderWarningHandler& warning)
 {
-    return ParseHeaderBlock(lines, 0, lines.size());
+    return ParseHeaderBlock(lines, 0, lines.size(), warning);
 }
 
 // The code page named by the charset parameter of a content-type text;

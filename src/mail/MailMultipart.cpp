@@ -153,7 +153,8 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
 // leaves index on the line where the part ended.
 TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
                          const TDelimiterChain& chain, qsizetype& index,
-                         const QString& attachmentFolder, int depth)
+                         const TMailParseOptions& options, const QString& attachmentFolder,
+                         int depth)
 {
     TMailMultipart part(static_cast<int>(index), boundary);
     ++index;
@@ -170,7 +171,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
         part.Headers[HeaderContentType];
         return part;
     }
-    part.Headers = ParseHeaderBlock(lines, headerStart, index);
+    part.Headers = ParseHeaderBlock(lines, headerStart, index, options.HeaderWarning);
     part.ContentType = part.Headers[HeaderContentType].join(QString());
     const QString mediaType = MediaTypeOfHeaders(part.Headers);
 
@@ -211,7 +212,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
                 break;
             if (inner.IsOpen(line)) {
                 part.Parts.push_back(ParsePart(lines, part.NestedBoundary, innerChain, index,
-                                               attachmentFolder, depth + 1));
+                                               options, attachmentFolder, depth + 1));
                 continue;
             }
             if (IsPartEnd(lines, chain, index))
@@ -244,7 +245,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
         const QByteArray& line = lines[index];
         if (delimiter.IsOpen(line)) {
             partSeen = true;
-            parts.push_back(ParsePart(lines, boundary, chain, index, attachmentFolder, 1));
+            parts.push_back(ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1));
             continue;
         }
         if (delimiter.IsClose(line))

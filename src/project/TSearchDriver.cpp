@@ -32,7 +32,7 @@ constexpr int kMaxSearchThreads = 64;
 struct TMailOutcome {
     std::optional<TSearchResultData> Hit;
     std::exception_ptr Error;
-    QStringList Warnings;
+    THeaderWarnings Warnings;
 };
 
 // Builds and tests the mails of one source on worker threads, ahead of the

@@ -1,7 +1,5 @@
 #include "ui/UiHooks.h"
 
-#include "mail/MailHeader.h"
-#include "mail/stores/EMLParser.h"
 #include "text/Utility.VclUtils.h"
 #include "ui/TDialogs.h"
 #include "ui/TMessagePump.h"
@@ -20,13 +18,18 @@ void InstallUiHooks()
         },
         [] { QApplication::restoreOverrideCursor(); },
     });
+}
 
+TMailParseOptions UiMailParseOptions()
+{
+    TMailParseOptions options;
     // A header that cannot be decoded is reported in a modal warning box;
     // the loop that asked for the mail waits until it is closed.
-    SetHeaderWarningHandler([](const QString& message) {
+    options.HeaderWarning = [](const QString& message) {
         Dialogs().Warning(QApplication::activeWindow(), message);
-    });
+    };
     // A folder of 100,000 files is listed when a search reaches it; the pump
     // keeps the window painting and the cancel button reachable meanwhile.
-    SetListingMessagePump([] { MessagePump().ProcessMessages(); });
+    options.ListingPump = [] { MessagePump().ProcessMessages(); };
+    return options;
 }

@@ -2,6 +2,7 @@
 
 #include "mail/MailHeader.h"
 #include "mail/stores/BasicMailParser.h"
+#include "mail/stores/ExportTarget.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "project/TProjectConf.h"
@@ -19,6 +20,7 @@
 #include "ui/TLinkLabel.h"
 #include "ui/TTargetGrid.h"
 #include "ui/TTaskTray.h"
+#include "ui/UiHooks.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormAboutBox.h"
 #include "ui/UnitFormConfigGeneral.h"
@@ -822,7 +824,11 @@ bool TFormMain::SearchMails()
     ProgressBarMail->setValue(0);
     PanelFindStatus->show();
 
-    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this, {}, FSearchThreads);
+    const TMailSourceFactory createSource = [](const TExportTarget& target) {
+        return target.CreateParser(UiMailParseOptions());
+    };
+    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this, createSource,
+                     FSearchThreads);
 }
 
 void TFormMain::TargetStarted(int targetPos)

@@ -92,7 +92,7 @@ TEST(MailHeader, DecodedMapOfEachHeaderBlock)
     for (const BlockRow& row : kBlocks) {
         SCOPED_TRACE(row.name);
         const RawLines lines = MailLines(row.raw);
-        EXPECT_EQ(Entries(ParseHeaderBlock(lines)), row.expected);
+        EXPECT_EQ(Entries(ParseHeaderBlock(lines, warnings.Handler())), row.expected);
     }
     EXPECT_TRUE(warnings.Messages.isEmpty());
 }
@@ -100,7 +100,7 @@ TEST(MailHeader, DecodedMapOfEachHeaderBlock)
 TEST(MailHeader, ZeroByteCutsOnlyItsLine)
 {
     const RawLines lines{QByteArray("X-Test: ab\0cd", 13), QByteArray("Subject: s")};
-    EXPECT_EQ(Entries(ParseHeaderBlock(lines)),
+    EXPECT_EQ(Entries(ParseHeaderBlock(lines, {})),
               (TEntries{{"SUBJECT:", Texts({u"s"})}, {"X-TEST:", Texts({u"ab"})}}));
 }
 
@@ -108,12 +108,12 @@ TEST(MailHeader, HeaderBlockEndsAtTheFirstEmptyLine)
 {
     const RawLines lines = MailLines("Subject: s\n\nBody: not a header\n");
     qsizetype bodyStart = -1;
-    const THeaderMap map = ReadHeaderBlock(lines, bodyStart);
+    const THeaderMap map = ReadHeaderBlock(lines, bodyStart, {});
     EXPECT_EQ(bodyStart, 2);
     EXPECT_EQ(Entries(map), (TEntries{{"SUBJECT:", Texts({u"s"})}}));
 
     const RawLines noBody = MailLines("Subject: s\nFrom: f");
-    ReadHeaderBlock(noBody, bodyStart);
+    ReadHeaderBlock(noBody, bodyStart, {});
     EXPECT_EQ(bodyStart, 2);
 }
 
@@ -192,7 +192,7 @@ TEST(MailHeader, ContentTypeUnfoldedAndItsMediaType)
         SCOPED_TRACE(row.name);
         const RawLines lines = MailLines(QByteArray(row.raw) + "\n\nContent-Type: in/body");
         EXPECT_EQ(UnfoldedContentType(lines, 0, lines.size()), QString::fromLatin1(row.contentType));
-        EXPECT_EQ(MediaTypeOfHeaders(ParseHeaderBlock(lines, 0, lines.indexOf(QByteArray()))),
+        EXPECT_EQ(MediaTypeOfHeaders(ParseHeaderBlock(lines, 0, lines.indexOf(QByteArray()), {})),
                   QString::fromUtf16(row.mediaType));
     }
 }

@@ -328,7 +328,7 @@ TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)
         SCOPED_TRACE(row.name);
         const RawLines lines = MailLines(row.raw);
 
-        const TMail listed(lines, TMailParseOptions{}, DefaultMailCodePage, QString());
+        const TMail listed(lines, warnings.Options(), DefaultMailCodePage, QString());
         const THeaderMap headers = listed.GetHeaders();
         const auto subject = headers.find(QStringLiteral("SUBJECT:"));
         EXPECT_EQ(subject == headers.end() ? QStringList() : subject->second, row.subject);
@@ -336,7 +336,7 @@ TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)
         EXPECT_EQ(listed.GetAttachmentNames(), row.names);
 
         TTestFolder folder;
-        const TMail written(lines, TMailParseOptions{}, DefaultMailCodePage, folder.Path());
+        const TMail written(lines, warnings.Options(), DefaultMailCodePage, folder.Path());
         EXPECT_EQ(written.GetBody(), row.body);
         EXPECT_EQ(written.GetAttachmentNames(), row.writtenNames);
         EXPECT_EQ(FolderContents(folder.Path()), row.files);
@@ -359,12 +359,12 @@ TEST(Mail, KeepsNothingOfItsLines)
         SCOPED_TRACE(row.name);
         QByteArray buffer(row.raw);
         const RawLines owned = TUtility::SplitLine(buffer);
-        const TMail expected(owned, TMailParseOptions{}, DefaultMailCodePage, QString());
+        const TMail expected(owned, warnings.Options(), DefaultMailCodePage, QString());
 
         TTestFolder folder;
-        const TMail listed(TUtility::SplitLineViews(buffer), TMailParseOptions{},
+        const TMail listed(TUtility::SplitLineViews(buffer), warnings.Options(),
                            DefaultMailCodePage, QString());
-        const TMail written(TUtility::SplitLineViews(buffer), TMailParseOptions{},
+        const TMail written(TUtility::SplitLineViews(buffer), warnings.Options(),
                             DefaultMailCodePage, folder.Path());
         buffer.fill('X');
 

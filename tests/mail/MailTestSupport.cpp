@@ -10,14 +10,14 @@ QStringList Texts(std::initializer_list<const char16_t*> texts)
 
 TTestFolder::TTestFolder() = default;
 
-TWarningRecorder::TWarningRecorder()
+THeaderWarningHandler TWarningRecorder::Handler()
 {
-    FPrevious = SetHeaderWarningHandler([this](const QString& message) {
-        Messages.append(message);
-    });
+    return [this](const QString& message) { Messages.append(message); };
 }
 
-TWarningRecorder::~TWarningRecorder()
+TMailParseOptions TWarningRecorder::Options()
 {
-    SetHeaderWarningHandler(std::move(FPrevious));
+    TMailParseOptions options;
+    options.HeaderWarning = Handler();
+    return options;
 }

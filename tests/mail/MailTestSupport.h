@@ -28,13 +28,11 @@ private:
     QTemporaryDir FDir;
 };
 
-// Records what the header parser would show in its warning box while alive.
+// Records what the header parser would show in its warning box, for the
+// mails built with Options() or parsed with Handler(). Outlives them.
 class TWarningRecorder {
 public:
-    TWarningRecorder();
-    ~TWarningRecorder();
+    THeaderWarningHandler Handler();
+    TMailParseOptions Options();
     QStringList Messages;
-
-private:
-    THeaderWarningHandler FPrevious;
 };

@@ -185,7 +185,10 @@ TEST(TSearchDriver, FailureTextOfEachKind)
 // raises the reader's Exception, every 23rd another kind, every 11th warns.
 class TGeneratedSource : public TBasicMailParser {
 public:
-    explicit TGeneratedSource(int count) : FCount(count) {}
+    TGeneratedSource(int count, THeaderWarningHandler warning)
+        : FCount(count), FWarning(std::move(warning))
+    {
+    }
 
     int GetCount() override { return FCount; }
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override
@@ -198,7 +201,7 @@ public:
         if (index % 23 == 7)
             throw std::out_of_range("no mail " + std::to_string(index));
         if (index % 11 == 3)
-            ReportHeaderWarning(QStringLiteral("warning %1").arg(index));
+            ReportHeaderWarning(FWarning, QStringLiteral("warning %1").arg(index));
         const QByteArray subject = "mail " + QByteArray::number(index);
         const char* body = index % 3 == 0 ? "apple" : index % 3 == 1 ? "pear" : "apple pie";
         return std::make_unique<TMail>(SimpleMail(subject.constData(), body), TMailParseOptions{},
@@ -213,6 +216,7 @@ public:
 
 private:
     const int FCount;
+    const THeaderWarningHandler FWarning;
 };
 
 struct TRunOutcome {
@@ -230,26 +234,26 @@ TRunOutcome Search(const std::vector<int>& storeSizes, int threads, int cancelAf
     std::vector<TExportTarget> targets;
     for (size_t i = 0; i < storeSizes.size(); ++i)
         targets.push_back(TExportTarget(TargetType::MBOX, QString::number(i)));
+    TRunOutcome outcome;
+    const std::thread::id caller = std::this_thread::get_id();
+    const THeaderWarningHandler warning = [&](const QString& message) {
+        // A warning box must open on the thread that runs the search.
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        outcome.Warnings.append(message);
+    };
     std::vector<TGeneratedSource*> made;
     const TMailSourceFactory factory = [&](const TExportTarget& target) -> std::unique_ptr<TBasicMailParser> {
-        auto source = std::make_unique<TGeneratedSource>(storeSizes.at(size_t(target.GetPath().toInt())));
+        auto source = std::make_unique<TGeneratedSource>(
+            storeSizes.at(size_t(target.GetPath().toInt())), warning);
         made.push_back(source.get());
         return source;
     };
 
-    TRunOutcome outcome;
-    const std::thread::id caller = std::this_thread::get_id();
-    const THeaderWarningHandler previous = SetHeaderWarningHandler([&](const QString& warning) {
-        // A warning box must open on the thread that runs the search.
-        EXPECT_EQ(std::this_thread::get_id(), caller);
-        outcome.Warnings.append(warning);
-    });
     TSearchResult run;
     run.SetSearchMail(Words("apple"));
     TFakeProgress progress;
     progress.CancelAfterMails = cancelAfter;
     outcome.Completed = RunSearch(run, targets, progress, factory, threads);
-    SetHeaderWarningHandler(previous);
     outcome.Calls = progress.Calls;
     for (const TSearchResultData& hit : *run.GetResults())
         outcome.Hits.append(hit.Subject + u'@' + QString::number(hit.MailIndex));

@@ -1,6 +1,5 @@
 #include "ui/UiHooks.h"
 
-#include "mail/MailHeader.h"
 #include "mail/stores/EMLParser.h"
 #include "text/Utility.VclUtils.h"
 
@@ -10,11 +9,10 @@
 
 #include <gtest/gtest.h>
 
-TEST(InstallUiHooks, HeaderDecodingFailuresBecomeWarningBoxes)
+TEST(UiMailParseOptions, HeaderDecodingFailuresBecomeWarningBoxes)
 {
     TUiTestScope scope;
-    InstallUiHooks();
-    THeaderWarningHandler installed = SetHeaderWarningHandler(nullptr);
+    const THeaderWarningHandler installed = UiMailParseOptions().HeaderWarning;
     ASSERT_TRUE(installed);
     installed(QStringLiteral("<b>変換</b>に失敗しました。"));
     ASSERT_EQ(scope.DialogsSeen().Messages.size(), 1u);
@@ -41,14 +39,13 @@ TEST(InstallUiHooks, TheHourglassShowsWhileAGuardLivesAndStacks)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(InstallUiHooks, ListingAFolderPumpsOncePerEntry)
+TEST(UiMailParseOptions, ListingAFolderPumpsOncePerEntry)
 {
     TUiTestScope scope;
-    InstallUiHooks();
     const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
     WriteEmlFolder(folder, {MakeEml(TTestMail()), MakeEml(TTestMail()), MakeEml(TTestMail())});
     const int before = scope.Pump().Calls;
-    TEMLParser reader(folder, TMailParseOptions());
+    TEMLParser reader(folder, UiMailParseOptions());
     EXPECT_EQ(reader.GetCount(), 3);
     EXPECT_EQ(scope.Pump().Calls - before, 3);
 }

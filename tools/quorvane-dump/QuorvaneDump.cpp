@@ -1,6 +1,5 @@
 #include "QuorvaneDump.h"
 
-#include "mail/MailHeader.h"
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/ExportTarget.h"
 #include "platform/Exception.h"
@@ -121,22 +120,15 @@ int Usage(QIODevice& err)
     return 2;
 }
 
-// Restores the previous header-warning handler when the run ends.
-class TWarningsTo {
-public:
-    TWarningsTo(QIODevice& err, const int& index)
-    {
-        FPrevious = SetHeaderWarningHandler([&err, &index](const QString& message) {
-            err.write("warning: mail " + QByteArray::number(index) + ": " + message.toUtf8() + '\n');
-        });
-    }
-    ~TWarningsTo() { SetHeaderWarningHandler(std::move(FPrevious)); }
-    TWarningsTo(const TWarningsTo&) = delete;
-    TWarningsTo& operator=(const TWarningsTo&) = delete;
-
-private:
-    THeaderWarningHandler FPrevious;
-};
+// Header-decoding warnings go to err, naming the mail being read.
+TMailParseOptions WarningsTo(QIODevice& err, const int& index)
+{
+    TMailParseOptions options;
+    options.HeaderWarning = [&err, &index](const QString& message) {
+        err.write("warning: mail " + QByteArray::number(index) + ": " + message.toUtf8() + '\n');
+    };
+    return options;
+}
 
 } // namespace
 
@@ -158,11 +150,10 @@ int RunQuorvaneDump(const QStringList& arguments, QIODevice& out, QIODevice& err
     const TExportTarget target(*type, rest[1]);
 
     int index = -1;
-    const TWarningsTo warnings(err, index);
     std::unique_ptr<TBasicMailParser> source;
     int count = 0;
     try {
-        source = target.CreateParser();
+        source = target.CreateParser(WarningsTo(err, index));
         count = source->GetCount();
     } catch (const std::exception& e) {
         TJsonLine().Add("error", MessageOf(e)).WriteTo(out);

@@ -17,12 +17,6 @@ namespace {
 // Buffer of the reader that loads one .eml file, in KiB.
 constexpr int kLoadBufferKiB = 10;
 
-TListingMessagePump& ListingPump()
-{
-    static TListingMessagePump pump;
-    return pump;
-}
-
 // Windows matches "*.eml" without regard to case. The suffix is ASCII and a
 // Shift_JIS trail byte is never '.', so the bytes can be compared directly
 // whatever the name's encoding.
@@ -77,7 +71,8 @@ bool FileLess(const TEMLParser::TEmlFile& a, const TEMLParser::TEmlFile& b)
     return a.RawName < b.RawName;
 }
 
-std::vector<TEMLParser::TEmlFile> ListEmlFiles(TRawDirectory& folder)
+std::vector<TEMLParser::TEmlFile> ListEmlFiles(TRawDirectory& folder,
+                                               const TListingMessagePump& pump)
 {
     std::vector<TEMLParser::TEmlFile> files;
     TRawDirectory::TEntry entry;
@@ -88,7 +83,7 @@ std::vector<TEMLParser::TEmlFile> ListEmlFiles(TRawDirectory& folder)
         // would fail or block the read. A link to a regular file counts.
         if (entry.IsFile)
             files.push_back({entry.Name, DisplayNameOf(entry.Name)});
-        if (const TListingMessagePump& pump = ListingPump())
+        if (pump)
             pump();
     }
     std::sort(files.begin(), files.end(), FileLess);
@@ -96,11 +91,6 @@ std::vector<TEMLParser::TEmlFile> ListEmlFiles(TRawDirectory& folder)
 }
 
 } // namespace
-
-TListingMessagePump SetListingMessagePump(TListingMessagePump pump)
-{
-    return std::exchange(ListingPump(), std::move(pump));
-}
 
 TEMLParser::TEMLParser(const QString& path, TMailParseOptions options)
     : FOptions(options), FPath(path)
@@ -112,7 +102,7 @@ TEMLParser::TEMLParser(const QString& path, TMailParseOptions options)
     FFolderPath = path.endsWith(u'/') ? path : path + u'/';
     FFolder = std::make_unique<TRawDirectory>(FFolderPath);
     if (FFolder->Valid())
-        FFiles = ListEmlFiles(*FFolder);
+        FFiles = ListEmlFiles(*FFolder, FOptions.ListingPump);
 }
 
 TEMLParser::~TEMLParser() = default;

@@ -9,21 +9,10 @@
 #include <QFile>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 class TRawDirectory;
-
-// Called after every folder entry the EML reader examines while it lists a
-// folder, so that the window can process pending messages during a long
-// listing. Called once per entry: the handler throttles itself. The user
-// interface installs it; with none installed nothing is called.
-using TListingMessagePump = std::function<void()>;
-
-// Installs the handler; returns the one it replaces (a test or a window can
-// restore it).
-TListingMessagePump SetListingMessagePump(TListingMessagePump pump);
 
 // Reads a folder in which every file named "*.eml" (any case, hidden files
 // included) holds one mail. The folder is listed once, by the constructor;
@@ -37,7 +26,8 @@ public:
     // ".eml" in any case, ordered by display name (see GetFileName) compared
     // case-insensitively per UTF-16 unit, ties by exact code units, then by
     // the name's bytes. A missing folder, a path that is no folder, and the
-    // empty path give 0 mails. Never raises.
+    // empty path give 0 mails. Calls options.ListingPump after every folder
+    // entry it examines. Never raises.
     TEMLParser(const QString& path, TMailParseOptions options);
     ~TEMLParser() override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/BasicMail.h"
+
 #include <QString>
 
 #include <memory>
@@ -31,9 +33,11 @@ public:
     // "EML", "DBX", "MBOX" or "THUNDERBIRD"; raises Exception with an empty
     // message for a code outside 0..3.
     QString GetTypeName() const;
-    // A new reader over the path, owned by the caller; raises Exception with
-    // an empty message for a code outside 0..3. (Defined by the parser factory.)
-    std::unique_ptr<TBasicMailParser> CreateParser() const;
+    // A new reader over the path, owned by the caller. It hands the header
+    // warning and listing pump of `hooks` on to every mail it builds; the
+    // preferred body is always text/plain. Raises Exception with an empty
+    // message for a code outside 0..3. (Defined by the parser factory.)
+    std::unique_ptr<TBasicMailParser> CreateParser(const TMailParseOptions& hooks = {}) const;
 
 private:
     int FType;

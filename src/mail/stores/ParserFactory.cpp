@@ -9,10 +9,11 @@
 #include "mail/stores/ThunderbirdParser.h"
 #include "platform/Exception.h"
 
-std::unique_ptr<TBasicMailParser> TExportTarget::CreateParser() const
+std::unique_ptr<TBasicMailParser> TExportTarget::CreateParser(const TMailParseOptions& hooks) const
 {
     // Text/plain is the preferred body for every store.
-    const TMailParseOptions options{BodyPreferPlain};
+    TMailParseOptions options = hooks;
+    options.BodyPreference = BodyPreferPlain;
     switch (FType) {
     case TargetType::EML:
         return std::make_unique<TEMLParser>(FPath, options);

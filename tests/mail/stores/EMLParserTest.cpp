@@ -66,9 +66,9 @@ TEST_F(EMLParserFolder, PathWithOrWithoutSeparatorListsTheSameAndIsKept)
 TEST_F(EMLParserFolder, PumpRunsOncePerEmlEntry)
 {
     int calls = 0;
-    const TListingMessagePump previous = SetListingMessagePump([&calls] { ++calls; });
-    TEMLParser parser(Folder.Path(), TMailParseOptions{});
-    SetListingMessagePump(previous);
+    TMailParseOptions options;
+    options.ListingPump = [&calls] { ++calls; };
+    TEMLParser parser(Folder.Path(), options);
     EXPECT_EQ(calls, parser.GetCount() + kSampleNonMailEmlEntries);
 }
 
