@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "platform/TrimControl.h"
 
 #include <QStringList>
 
@@ -42,10 +43,6 @@ private:
     THeaderWarningCapture* FPrevious;
     THeaderWarnings FWarnings;
 };
-
-// Removes characters <= U+0020 from both ends (never QString::trimmed).
-// Trims in place when handed a text nobody else holds.
-QString TrimControl(QString text);
 
 // The header map of the lines before the first empty line; bodyStart gets
 // the index after that empty line, or lines.size() when there is none.

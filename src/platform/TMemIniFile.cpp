@@ -3,6 +3,7 @@
 #include "platform/CodePageConverter.h"
 #include "platform/FileErrors.h"
 #include "platform/SaveFile.h"
+#include "platform/TrimControl.h"
 #include "platform/IntegerText.h"
 
 #include <QFile>
@@ -84,18 +85,6 @@ QString Folded(const QString& name)
         }
     }
     return folded;
-}
-
-// The run-time library's Trim: characters up to U+0020 off both ends.
-QString TrimControls(const QString& s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && s[from].unicode() <= 0x20)
-        ++from;
-    while (to > from && s[to - 1].unicode() <= 0x20)
-        --to;
-    return s.mid(from, to - from);
 }
 
 // Lines split at CR LF, CR or LF, as a string list takes a file's text.
@@ -367,12 +356,12 @@ void TMemIniFile::SetStrings(const QStringList& lines)
     Clear();
     TSection* current = nullptr;
     for (const QString& raw : lines) {
-        const QString line = TrimControls(raw);
+        const QString line = TrimControl(raw);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             // A section named twice is one section: its keys stay readable.
-            current = &AddSection(TrimControls(line.mid(1, line.size() - 2)));
+            current = &AddSection(TrimControl(line.mid(1, line.size() - 2)));
             continue;
         }
         if (!current)
@@ -382,11 +371,11 @@ void TMemIniFile::SetStrings(const QStringList& lines)
             current->Entries.push_back(TEntry{line, QString(), false});
             continue;
         }
-        const QString name = TrimControls(line.left(eq));
+        const QString name = TrimControl(line.left(eq));
         const QString key = Folded(name);
         if (!current->Keys.contains(key))
             current->Keys.insert(key, qsizetype(current->Entries.size()));
-        current->Entries.push_back(TEntry{name, TrimControls(line.mid(eq + 1)), true});
+        current->Entries.push_back(TEntry{name, TrimControl(line.mid(eq + 1)), true});
     }
 }
 

@@ -1,5 +1,7 @@
 #include "project/ParseKeyword.h"
 
+#include "platform/TrimControl.h"
+
 namespace {
 
 constexpr char16_t Space = u' ';
@@ -22,12 +24,7 @@ QStringList ParseKeyword(const QString& phrase)
 {
     // Only characters up to U+0020 are trimmed: an ideographic space at the
     // ends is a separator and simply yields no word.
-    qsizetype from = 0;
-    qsizetype to = phrase.size();
-    while (from < to && phrase[from].unicode() <= 0x20)
-        ++from;
-    while (to > from && phrase[to - 1].unicode() <= 0x20)
-        --to;
+    const QString trimmed = TrimControl(phrase);
 
     QStringList words;
     QString word;
@@ -45,8 +42,8 @@ QStringList ParseKeyword(const QString& phrase)
         inWord = false;
     };
 
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t c = phrase[i].unicode();
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
         if (!inWord) {
             if (IsSeparator(c))
                 continue;

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Regex.h"
+#include "platform/TrimControl.h"
 #include "text/Base64.h"
 #include "text/DateUtility.h"
 #include "text/MECSUtils.h"
@@ -42,19 +43,6 @@ const TRegex& AddressPattern()
         "([0-9A-Za-z_!#\\$%&*+\\-\\/=\\?^_{\\|}\\~\\.]+|\"[0-9A-Za-z_!#\\$%&*+\\-\\/=\\?^_{\\|}\\~\\.]+\")"
         "@[0-9A-Za-z][0-9a-zA-Z_\\.-]*"));
     return pattern;
-}
-
-// Trims characters <= U+0020 from both ends (not QString::trimmed, which
-// knows other blanks).
-QString TrimBlank(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 bool AllCharsIn(const QString& text, const QString& allowed)
@@ -121,17 +109,17 @@ QString TMailUtils::GetMailName(const QString& value)
     const qsizetype at = value.indexOf(address);
     // Everything before the address less the one character just before it,
     // normally the "<".
-    QString name = at > 1 ? TrimBlank(value.left(at - 1)) : QString();
+    QString name = at > 1 ? TrimControl(value.left(at - 1)) : QString();
     if (!name.isEmpty()) {
         if (name.endsWith(u'<'))
-            name = TrimBlank(name.chopped(1));
+            name = TrimControl(name.chopped(1));
         if (name.startsWith(u'"') && name.endsWith(u'"'))
             name = name.size() >= 2 ? name.sliced(1, name.size() - 2) : QString();
         if (!name.isEmpty())
             return name;
     }
     // "address (Name)", the old RFC 822 comment form.
-    const QString after = TrimBlank(value.sliced(at + address.size()));
+    const QString after = TrimControl(value.sliced(at + address.size()));
     if (after.startsWith(u'(') && after.endsWith(u')') && after.size() >= 2)
         return after.sliced(1, after.size() - 2);
     return QString();
@@ -152,14 +140,14 @@ void TMailUtils::GetMailAddressAll(const QString& value, QStringList& list)
 
 bool TMailUtils::IsMailAddress(const QString& value)
 {
-    if (TrimBlank(value).isEmpty())
+    if (TrimControl(value).isEmpty())
         return false;
     const qsizetype at = value.indexOf(u'@');
     if (at <= 0 || at == value.size() - 1)
         return false;
     const QString local = value.left(at);
     const QString domain = value.sliced(at + 1);
-    if (TrimBlank(local).isEmpty() || TrimBlank(domain).isEmpty())
+    if (TrimControl(local).isEmpty() || TrimControl(domain).isEmpty())
         return false;
     return AllCharsIn(local, kLocalPartChars) && AllCharsIn(domain, kDomainChars);
 }
@@ -303,7 +291,7 @@ QString TMailUtils::GenerateMessageId(const QString& mailAddress, int sequenceNu
     const qsizetype close = open >= 0 ? address.indexOf(u'>', open) : -1;
     if (close > open)
         address = address.sliced(open + 1, close - open - 1);
-    address = TrimBlank(address);
+    address = TrimControl(address);
     // The last "@": a quoted local part may hold one.
     const qsizetype at = address.lastIndexOf(u'@');
     const QString user = at >= 0 ? address.left(at) : address;

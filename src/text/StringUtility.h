@@ -1,12 +1,16 @@
 #pragma once
 
-#include "platform/DateTime.h"
+// The string toolbox of the text layer, and the umbrella over its parts: the
+// large-file reader and the file and temporary-folder helpers have headers of
+// their own for code that needs only them.
+
+#include "text/StringUtility.BigFileReader.h"
+#include "text/StringUtility.Files.h"
 #include "text/TempFile.h"
 #include "text/Utility.Common.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QRegularExpression>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,75 +21,6 @@
 #include <vector>
 
 class QIODevice;
-
-// ---------------------------------------------------------------------------
-// TBigFileReader: a buffered reader over a file or a stream of any size, read
-// forward byte by byte (or block by block), or as a byte range at a 64-bit
-// offset. The mbox scanner reads every byte of a store through it, so the
-// forward read is one inline compare per byte and the block view lets a
-// scanner use memchr.
-// ---------------------------------------------------------------------------
-class TBigFileReader {
-public:
-    // Opens fileName read-only; the buffer holds bufSizeKiB KiB (0 or less: an
-    // empty buffer, every forward read answers false). Raises Exception (file
-    // open error) when the file cannot be opened.
-    TBigFileReader(const QString& fileName, int bufSizeKiB);
-    // Takes over `stream` (open for reading, random access, e.g. QFile or
-    // QBuffer) and frees it with the reader; positions it at 0.
-    TBigFileReader(std::unique_ptr<QIODevice> stream, int bufSizeKiB);
-    ~TBigFileReader();
-    TBigFileReader(const TBigFileReader&) = delete;
-    TBigFileReader& operator=(const TBigFileReader&) = delete;
-
-    // The next byte forward in c, true; false at the end of the stream (also
-    // on later calls while the stream has nothing more). Raises Exception only
-    // when the device reports an I/O error.
-    bool Read(char& c)
-    {
-        if (FPos < FReadSize || Refill()) {
-            c = FBuffer[FPos++];
-            return true;
-        }
-        return false;
-    }
-
-    // The bytes that the forward read hands out next, without consuming them:
-    // refills first when the buffer is used up; empty at the end of the stream.
-    // Valid until the next Read, Block or Skip. Pitfall: call Skip for what
-    // you used.
-    QByteArrayView Block()
-    {
-        if (FPos >= FReadSize && !Refill())
-            return {};
-        return QByteArrayView(FBuffer.get() + FPos, FReadSize - FPos);
-    }
-    // Consumes n bytes of the current Block() (0 <= n <= its size).
-    void Skip(qsizetype n) { FPos += n; }
-
-    // Stream offset of the byte the next forward read hands out.
-    qint64 Position() const { return FBufferStart + FPos; }
-    // Size of the stream in bytes.
-    qint64 Size() const;
-
-    // count bytes from offset start (from the beginning of the stream) into
-    // buffer. Raises Exception ("ストリームの読み込みエラー") when the stream
-    // holds fewer bytes there; buffer is then left as it was. count 0 gives an
-    // empty buffer. Moves the stream but not the forward buffer: bytes still
-    // buffered are handed out first, and the next refill reads from wherever
-    // this read left the stream.
-    void Read(qint64 start, qint64 count, QByteArray& buffer);
-
-private:
-    bool Refill();
-
-    qsizetype FBufferSize = 0;
-    std::unique_ptr<QIODevice> FStream;
-    std::unique_ptr<char[]> FBuffer;
-    qsizetype FReadSize = 0;
-    qsizetype FPos = 0;
-    qint64 FBufferStart = 0;
-};
 
 // The kinds of line break CheckReturn reports.
 enum TReturnCode { IS_RETURN_CRLF, IS_RETURN_CR, IS_RETURN_LF };
@@ -108,7 +43,6 @@ private:
 QString JoinStrings(const QStringList& items, const QString& separator);
 QString JoinStrings(const std::vector<QString>& items, const QString& separator);
 
-class ITempDirectory;
 class ICursorHourGlass;
 
 // The general string toolbox: stateless class methods. Positions are 1-based
@@ -230,8 +164,9 @@ public:
     {
         return ::CreateTempFile(sourceFileName, destFileName);
     }
-    static QString GetRegexText(const QString& text, const QString& regex,
-                                QRegularExpression::PatternOptions options = {});
+    // TRegexUtility::GetRegexText without options (text/RegexUtility.h has
+    // the one with them).
+    static QString GetRegexText(const QString& text, const QString& regex);
     static QStringList GetRegexTextList(const QString& text, const QString& regex);
 
     // Unchanged forwards to Utility::Common::TStringUtils.
@@ -330,93 +265,3 @@ public:
     static QString WordRapSingleLine(const QString& text, int lineLength, const QString& lineFeed);
 };
 
-// ---------------------------------------------------------------------------
-// Temporary folders.
-// ---------------------------------------------------------------------------
-class ITempDirectory {
-public:
-    virtual ~ITempDirectory();
-    // The folder, with a trailing "/".
-    virtual QString GetPath() const = 0;
-};
-
-// A temporary folder that exists from construction until destruction, when it
-// is removed with its contents (links inside are removed, never followed).
-class TTempDirectory : public ITempDirectory {
-public:
-    // Raises Exception when the folder cannot be made.
-    explicit TTempDirectory(bool goTrashBox);
-    TTempDirectory(const QString& directory, bool goTrashBox);
-    ~TTempDirectory() override;
-    QString GetPath() const override { return FPath; }
-
-private:
-    QString FPath;
-    bool FGoTrashBox;
-};
-
-// Path and file helpers: stateless class methods. Paths use "/".
-class TFileUtils {
-public:
-    TFileUtils() = delete;
-
-    // Environment references %NAME% expanded (an unknown name stays as
-    // written), then GetLongPathName. Never raises.
-    static QString ExpandEnv(const QString& path);
-    // Linux has no short names: the path unchanged.
-    static QString GetLongPathName(const QString& path);
-    // The folder for a Windows special-folder identifier (CSIDL_..., see
-    // Utility.Windows.h), without a trailing "/"; "" when there is none here.
-    static QString GetSpecialFolderLocation(int csidl);
-
-    // Same length as fileName, with every character that may not stand in a
-    // file name replaced in place (TAB, CR, LF and other controls by a space,
-    // "\" by U+FFE5, '"' by U+201D, * / : < > ? | by their full-width forms);
-    // a name that is exactly "." or ".." gets full-width dots (U+FF0E), so the
-    // result never leaves its folder. Does not cut to the 255-byte limit.
-    static QString GetUsingFileName(const QString& fileName);
-
-    // Creates a new empty file, named with up to three characters of prefix
-    // ("tmp" when both arguments are empty), a hexadecimal number and ".tmp",
-    // in dirName (the user's temporary folder when empty), exclusively.
-    // Returns its full path. Raises Exception "一時ファイルの作成に失敗しました。"
-    // + reason + CR LF + folder.
-    static QString CreateTempFileName(const QString& dirName, const QString& prefix);
-    // Creates a new folder (mode 0700, through mkdtemp) named with up to three
-    // characters of prefix ("tmp" when empty) and a unique suffix in dirName
-    // (made with its parents when missing; the user's temporary folder when
-    // empty). Returns it without a trailing "/". Raises Exception as
-    // CreateTempFileName does.
-    static QString CreateTempDirectory(const QString& dirName, const QString& prefix);
-
-    // Deletes files and folders (folders with their contents; symbolic links
-    // are removed, never followed). Names that do not exist are skipped; true
-    // when every existing name was removed. Never raises. There is no recycle
-    // bin here: goTrashBox deletes as well. The root folder "/" is refused.
-    static bool RemoveFile(const QString& fileName, bool goTrashBox);
-    static bool RemoveFile(const QStringList& fileNames, bool goTrashBox);
-
-    // The existing names (folders without a trailing "/"), each followed by a
-    // NUL, and one more NUL; "" when none exists.
-    static QString GetDoubleTerminatedPath(const QStringList& list);
-    // Creates the file, or truncates it, to zero bytes. Raises Exception.
-    static void CreateDummyFile(const QString& fileName);
-    // 65001, 1200, 1201 or 0 from the first bytes of the file. Raises
-    // Exception when it cannot be opened.
-    static int GetFileEncodingFromBom(const QString& fileName);
-    // Size in bytes, 0 when nothing is there.
-    static qint64 GetFileSize(const QString& fileName);
-    // The file's creation time where the file system keeps one, else its
-    // last change; 0 when the file does not exist.
-    static TDateTime GetFileTimeStamp(const QString& path);
-    // Sets the last access and last change times (Linux keeps no settable
-    // creation time); false when that fails.
-    static bool SetFileTimeStamp(const QString& path, TDateTime dateTime);
-
-    // Length of a file name in bytes as Linux stores it (UTF-8; an unpaired
-    // surrogate counts as the three bytes of its replacement).
-    static qsizetype FileNameBytes(QStringView name);
-    // The longest prefix of name that fits into maxBytes bytes of UTF-8,
-    // never splitting a surrogate pair; "" for maxBytes <= 0.
-    static QString CutFileNameToBytes(const QString& name, qsizetype maxBytes);
-};

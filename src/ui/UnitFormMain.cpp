@@ -1,6 +1,6 @@
 #include "ui/UnitFormMain.h"
 
-#include "mail/MailHeader.h"
+#include "platform/TrimControl.h"
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/ExportTarget.h"
 #include "platform/DateTime.h"

@@ -1,6 +1,6 @@
 #include "ui/UnitFormSelectTarget.h"
 
-#include "mail/MailHeader.h"
+#include "platform/TrimControl.h"
 #include "mail/stores/DBXParser.h"
 #include "mail/stores/ThunderbirdParser.h"
 #include "platform/Exception.h"

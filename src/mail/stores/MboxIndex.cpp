@@ -1,6 +1,6 @@
 #include "mail/stores/MboxIndex.h"
 
-#include "text/StringUtility.h"
+#include "text/StringUtility.BigFileReader.h"
 
 #include <algorithm>
 #include <cstring>
