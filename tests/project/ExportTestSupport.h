@@ -30,6 +30,17 @@ private:
     std::vector<RawLines> FMails;
 };
 
+// A fake source whose mails at the given indexes cannot be read: CreateMail
+// raises Exception "bad mail " + index for them.
+class TFailingMailSource : public TFakeMailSource {
+public:
+    TFailingMailSource(QString path, std::vector<RawLines> mails, std::vector<int> failing);
+    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
+
+private:
+    std::vector<int> FFailing;
+};
+
 // A fresh folder, removed with everything in it at the end of the test.
 class TScratchFolder {
 public:

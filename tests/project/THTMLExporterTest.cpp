@@ -194,28 +194,11 @@ TEST(THTMLExporter, PagesAreNumberedPerOutputFolderFromZero)
     EXPECT_TRUE(tree["Sent/mail/00000.html"].contains("<title>d</title>"));
 }
 
-// A source that fails to read the mails it is told to.
-class TFailingSource : public TFakeMailSource {
-public:
-    TFailingSource(std::vector<RawLines> mails, std::vector<int> failing)
-        : TFakeMailSource(QStringLiteral("/stores/Inbox.mbx"), std::move(mails)), FFailing(std::move(failing))
-    {
-    }
-    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& folder) override
-    {
-        if (std::find(FFailing.begin(), FFailing.end(), index) != FFailing.end())
-            throw Exception(QStringLiteral("unreadable"));
-        return TFakeMailSource::CreateMail(index, folder);
-    }
-
-private:
-    std::vector<int> FFailing;
-};
-
 TEST(THTMLExporter, AMailThatFailsLeavesAGapAndIsNotListed)
 {
     TScratchFolder out;
-    TFailingSource source({MailOf({.Subject = "a"}), MailOf({.Subject = "b"}), MailOf({.Subject = "c"})}, {1});
+    TFailingMailSource source(QStringLiteral("/stores/Inbox"),
+                              {MailOf({.Subject = "a"}), MailOf({.Subject = "b"}), MailOf({.Subject = "c"})}, {1});
     auto exporter = Exporter(out.Path());
     exporter->ExportMail(&source, 0);
     EXPECT_THROW(exporter->ExportMail(&source, 1), Exception);
