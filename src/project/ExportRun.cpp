@@ -113,7 +113,7 @@ bool SearchTarget(TSearchResult& search, const TExportTarget& target, TExportPro
 
 } // namespace
 
-TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
+TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
 {
     TSearchExportResult result;
     result.Search = std::make_unique<TSearchResult>();
@@ -125,17 +125,23 @@ TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress
         progress.SearchFailed(QString(), -1, PlaceOutOfRange);
         return result;
     }
-    bool searched = true;
+    result.SearchComplete = true;
     for (const TExportTarget& target : *project.GetTargets()) {
-        searched = !cancel && SearchTarget(*result.Search, target, progress, cancel, result.SearchErrors);
-        if (!searched)
+        result.SearchComplete =
+            !cancel && SearchTarget(*result.Search, target, progress, cancel, result.SearchErrors);
+        if (!result.SearchComplete)
             break;
     }
-    const std::vector<TSearchResultData> hits = result.Search->GetCheckedResults();
-    result.Hits = int(hits.size());
-    if (!searched)
+    result.Hits = int(result.Search->GetResults()->size());
+    return result;
+}
+
+TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
+{
+    TSearchExportResult result = SearchProject(project, progress, cancel);
+    if (!result.SearchComplete)
         return result;
-    result.Export = RunExport(project, hits, progress, cancel);
+    result.Export = RunExport(project, result.Search->GetCheckedResults(), progress, cancel);
     result.Exported = true;
     return result;
 }

@@ -64,15 +64,18 @@ struct TSearchExportResult {
     // The search with its hits; its sources stay open while it lives.
     std::unique_ptr<TSearchResult> Search;
     int Hits = 0;
-    int SearchErrors = 0;     // stores and mails the search could not read
-    // false when the search did not run to its end (cancelled, or a place it
-    // cannot search): nothing was exported then.
-    bool Exported = false;
-    TExportRunResult Export;  // valid when Exported
+    int SearchErrors = 0;         // stores and mails the search could not read
+    bool SearchComplete = false;  // false when cancelled or the place cannot be searched
+    bool Exported = false;        // RunExport ran; Export is valid
+    TExportRunResult Export;
 };
 
-// The project's search over its targets in order, then RunExport over every
-// hit. A store or mail that cannot be read goes to SearchFailed and the
-// search goes on; a place outside 0..5 is reported once, reading nothing.
-// cancel is also tested before each store and each mail of the search.
+// The project's search over its targets in order (nothing is exported). A
+// store or mail that cannot be read goes to SearchFailed and the search goes
+// on; a place outside 0..5 is reported once, reading nothing. cancel is
+// tested before each store and each mail.
+TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel);
+
+// SearchProject, then, when it ran to its end, RunExport over every hit.
+// Raises what RunExport raises.
 TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel);

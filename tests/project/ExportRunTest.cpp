@@ -195,6 +195,7 @@ TEST(ExportRun, SearchesEveryTargetThenExportsTheHits)
     const TSearchExportResult result = SearchAndExport(project, progress, false);
     EXPECT_EQ(result.Hits, 2);
     EXPECT_EQ(result.SearchErrors, 1);
+    EXPECT_TRUE(result.SearchComplete);
     ASSERT_TRUE(result.Exported);
     EXPECT_EQ(result.Export.End, TExportEnd::Complete);
     EXPECT_EQ(result.Export.Exported, 2);
@@ -213,6 +214,7 @@ TEST(ExportRun, APlaceTheSearchDoesNotHaveIsReportedOnceAndNothingIsRead)
     project.GetTargets()->emplace_back(TargetType::EML, root.Path());
     TRecorder progress;
     const TSearchExportResult result = SearchAndExport(project, progress, false);
+    EXPECT_FALSE(result.SearchComplete);
     EXPECT_FALSE(result.Exported);
     EXPECT_EQ(result.SearchErrors, 1);
     EXPECT_EQ(progress.Calls, (std::vector<QString>{"search  -1 SearchPlage is out of range."}));
@@ -227,6 +229,7 @@ TEST(ExportRun, ACancelDuringTheSearchExportsNothing)
     project.GetTargets()->emplace_back(TargetType::EML, root.Path());
     TRecorder progress;
     const TSearchExportResult result = SearchAndExport(project, progress, true);
+    EXPECT_FALSE(result.SearchComplete);
     EXPECT_FALSE(result.Exported);
     EXPECT_FALSE(QFileInfo::exists(root / "out"));
 }
