@@ -1,5 +1,20 @@
 #include "project/TBasicExpoter.h"
 
+#include "platform/Exception.h"
+
+#include <QString>
+
 TBasicExpoter::~TBasicExpoter() = default;
 
 void TBasicExpoter::FinishExport() {}
+
+void RunExportStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(QString::fromLocal8Bit(e.what()));
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class TBasicMailParser;
 
 // An exporter: one object serves one export run. The export loop calls
@@ -18,3 +20,8 @@ public:
     // Called once after the last mail of a complete run; nothing here.
     virtual void FinishExport();
 };
+
+// Runs one export step and lets only Exception out: any other failure below
+// (another std::exception, such as an allocation that failed) is raised
+// again as Exception with its text, so the export loop can show it.
+void RunExportStep(const std::function<void()>& step);

@@ -290,7 +290,8 @@ QString TFileExporter::MakeFileName(const QString& folder, const TParsedMail& ma
     return NameStrategy().GetSaveName(folder, mail.GetSubject(), mail.GetBody());
 }
 
-QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content)
+QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
+                                     TParentFolder parent)
 {
     const auto nextName = [&]() {
         const QString path = MakeFileName(folder, mail);
@@ -299,6 +300,8 @@ QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& m
         if (!ExportFile::LiesInside(path, folder)
             || (!FSaveDir.isEmpty() && !ExportFile::LiesInside(path, FSaveDir)))
             throw Exception(OutsideFolder + path);
+        if (parent == TParentFolder::Create)
+            EnsureFolder(path.left(path.lastIndexOf(u'/') + 1));
         return path;
     };
     if (FNameType != 0)

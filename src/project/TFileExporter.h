@@ -69,8 +69,12 @@ public:
     // a subject or parameter name is created exclusively and, when someone
     // took it meanwhile, the next name is asked for. Raises Exception naming
     // the file and the system's reason when it cannot be created, written or
-    // closed; nothing half-written is left behind.
-    QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content);
+    // closed; nothing half-written is left behind. With
+    // TParentFolder::Create a sub-folder the pattern names is made, once the
+    // name has been found to lie inside the output folder.
+    enum class TParentFolder { MustExist, Create };
+    QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
+                          TParentFolder parent = TParentFolder::MustExist);
 
     // Sets the times of the file at path to the mail's date (30 December 1899
     // 00:00 local time for a mail without a usable date); Linux keeps no

@@ -3,10 +3,14 @@
 #include "mail/Mail.h"
 #include "platform/Exception.h"
 
+#include <QDateTime>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
@@ -26,6 +30,11 @@ int TFakeMailSource::GetCount()
 std::unique_ptr<TBasicMail> TFakeMailSource::CreateMail(int index, const QString& attachmentFolder)
 {
     return std::make_unique<TMail>(GetLines(index), TMailParseOptions{}, DefaultMailCodePage, attachmentFolder);
+}
+
+std::unique_ptr<TBasicMail> TBrokenMailSource::CreateMail(int, const QString&)
+{
+    throw std::runtime_error("broken store");
 }
 
 QString TFakeMailSource::GetPath() const
@@ -50,6 +59,13 @@ std::unique_ptr<TBasicMail> TFailingMailSource::CreateMail(int index, const QStr
     return TFakeMailSource::CreateMail(index, attachmentFolder);
 }
 
+void ExportAll(TBasicExpoter& exporter, TFakeMailSource& source)
+{
+    for (int i = 0; i < source.GetCount(); ++i)
+        exporter.ExportMail(&source, i);
+    exporter.FinishExport();
+}
+
 qint64 ModifiedSeconds(const QString& path)
 {
     struct stat info;
@@ -68,6 +84,38 @@ bool SameFileTime(qint64 got, qint64 expected)
 {
     constexpr qint64 earliest32Bit = -2147483648LL;
     return got == expected || (expected < earliest32Bit && got == earliest32Bit);
+}
+
+void ExpectFileTimesOfTheMailDate(
+    const std::function<std::unique_ptr<TBasicExpoter>(const QString& folder, bool timeStamp)>& makeExporter,
+    const QString& fileName)
+{
+    UseTokyoTime();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const struct {
+        const char* name;
+        QByteArray date;
+        bool timeStamp;
+        qint64 seconds;  // 0: about now
+    } rows[] = {
+        // 2014-02-01 01:20:30 UTC.
+        {"dated mail", "Date: Sat, 01 Feb 2014 10:20:30 +0900\n", true, 1391217630},
+        {"mail without a date", "", true, DayZeroTokyo},
+        {"times left alone without the flag", "Date: Sat, 01 Feb 2014 10:20:30 +0900\n", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder out;
+        TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {MailLines(row.date + "Subject: s\n\nbody")});
+        ExportAll(*makeExporter(out.Path(), row.timeStamp), source);
+        const qint64 got = ModifiedSeconds(out / fileName);
+        if (row.seconds == 0) {
+            EXPECT_GE(got, now - 60);
+        } else {
+            // A file system that clamps 1899 to its earliest time is no failure.
+            EXPECT_TRUE(SameFileTime(got, row.seconds)) << got;
+        }
+    }
 }
 
 std::string S(const QString& text)

@@ -3,11 +3,13 @@
 #include "TestSupport.h"
 #include "mail/BasicMail.h"
 #include "mail/stores/BasicMailParser.h"
+#include "project/TBasicExpoter.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +43,17 @@ private:
     std::vector<int> FFailing;
 };
 
+// A source whose every mail fails to build with an exception that is not the
+// program's own (std::runtime_error "broken store"), as a library below might.
+class TBrokenMailSource : public TFakeMailSource {
+public:
+    TBrokenMailSource() : TFakeMailSource(QStringLiteral("/stores/Broken.mbx"), {RawLines{"a"}}) {}
+    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
+};
+
+// Every mail of source through exporter, then FinishExport: a complete run.
+void ExportAll(TBasicExpoter& exporter, TFakeMailSource& source);
+
 // A fresh folder, removed with everything in it at the end of the test.
 class TScratchFolder {
 public:
@@ -66,6 +79,15 @@ void UseTokyoTime();
 // Whether the file time got is expected, or, for a time before 1901-12-13,
 // the earliest time a file system with 32-bit seconds (ext4) clamps it to.
 bool SameFileTime(qint64 got, qint64 expected);
+
+// Exports, with and without the time-stamp flag, a dated mail and one
+// without a date (subject "s") through the exporter makeExporter builds for
+// an output folder and the flag, and checks the time of the file named
+// fileName there: the mail's date with the flag (1899-12-30 00:00 Tokyo for
+// the undated one), about now without it. Pins the zone to Asia/Tokyo.
+void ExpectFileTimesOfTheMailDate(
+    const std::function<std::unique_ptr<TBasicExpoter>(const QString& folder, bool timeStamp)>& makeExporter,
+    const QString& fileName);
 
 // For readable failures: QString as UTF-8.
 std::string S(const QString& text);

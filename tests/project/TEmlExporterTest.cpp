@@ -3,7 +3,6 @@
 #include "platform/Exception.h"
 #include "project/ExportTestSupport.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +47,6 @@ std::unique_ptr<TEmlExporter> Exporter(const QString& saveDir, int nameType, con
         exporter->SetFormat(format);
     }
     return exporter;
-}
-
-void ExportAll(TBasicExpoter& exporter, TFakeMailSource& source)
-{
-    for (int i = 0; i < source.GetCount(); ++i)
-        exporter.ExportMail(&source, i);
-    exporter.FinishExport();
 }
 
 // ---------------------------------------------------------------------------
@@ -316,34 +308,13 @@ TEST(TEmlExporter, SkipsAMailWhoseMessageIdWasWrittenToTheSameFolder)
 
 TEST(TEmlExporter, SetsFileTimesToTheMailDateWhenAsked)
 {
-    UseTokyoTime();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const struct {
-        const char* name;
-        QByteArray date;
-        bool timeStamp;
-        qint64 seconds;  // 0: about now
-    } rows[] = {
-        // 2014-02-01 01:20:30 UTC.
-        {"dated mail", "Date: Sat, 01 Feb 2014 10:20:30 +0900\n", true, 1391217630},
-        {"mail without a date", "", true, DayZeroTokyo},
-        {"times left alone without the flag", "Date: Sat, 01 Feb 2014 10:20:30 +0900\n", false, 0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TScratchFolder out;
-        TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {MailLines(row.date + "Subject: s\n\nbody")});
-        auto exporter = Exporter(out.Path(), 1);
-        exporter->SetTimeStamp(row.timeStamp);
-        ExportAll(*exporter, source);
-        const qint64 got = ModifiedSeconds(out / "s.eml");
-        if (row.seconds == 0) {
-            EXPECT_GE(got, now - 60);
-        } else {
-            // A file system that clamps 1899 to its earliest time is no failure.
-            EXPECT_TRUE(SameFileTime(got, row.seconds)) << got;
-        }
-    }
+    ExpectFileTimesOfTheMailDate(
+        [](const QString& folder, bool timeStamp) {
+            auto exporter = Exporter(folder, 1);
+            exporter->SetTimeStamp(timeStamp);
+            return std::unique_ptr<TBasicExpoter>(std::move(exporter));
+        },
+        QStringLiteral("s.eml"));
 }
 
 TEST(TEmlExporter, AFailedCreateIsRaisedWithTheFileAndTheReason)

@@ -2,6 +2,7 @@
 
 #include "mail/Mail.h"
 #include "platform/Exception.h"
+#include "FileSizeLimit.h"
 #include "project/ExportTestSupport.h"
 #include "project/TFileExporter_p.h"
 #include "project/TParsedMail.h"
@@ -29,30 +30,6 @@ TParsedMail Mail(QByteArrayView raw)
     return TParsedMail(std::make_unique<TMail>(MailLines(raw), TMailParseOptions{}, DefaultMailCodePage,
                                                QString()));
 }
-
-// Lets every write of this process beyond `bytes` bytes of a file fail with
-// EFBIG while alive, as a full disk would: a write failure that needs
-// neither a small file system nor permissions (the tests may run as root).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        FSignal = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        struct rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FSignal);
-    }
-
-private:
-    struct rlimit FOld;
-    void (*FSignal)(int);
-};
 
 // ---------------------------------------------------------------------------
 // Settings

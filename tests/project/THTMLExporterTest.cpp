@@ -69,7 +69,8 @@ std::unique_ptr<THTMLExporter> Exporter(const QString& saveDir, quint16 codePage
     return exporter;
 }
 
-void ExportAll(THTMLExporter& exporter, TFakeMailSource& source)
+// Every mail, without FinishExport.
+void ExportMails(THTMLExporter& exporter, TFakeMailSource& source)
 {
     for (int i = 0; i < source.GetCount(); ++i)
         exporter.ExportMail(&source, i);
@@ -98,7 +99,7 @@ TEST(THTMLExporter, MailPageHoldsTheTemplateTheEscapedValuesAndTheAttachmentBloc
                                     .Body = "line 1\n<b>100% & more</b>",
                                     .Attachments = {"filename=\"a.txt\"", "filename=\"b&c.pdf\""}})});
     auto exporter = Exporter(out.Path());
-    ExportAll(*exporter, source);
+    ExportMails(*exporter, source);
 
     const QByteArray expected = Utf8(
         u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n"
@@ -138,7 +139,7 @@ TEST(THTMLExporter, AMailWithoutSubjectDateOrAttachmentsLeavesThoseEmpty)
     TScratchFolder out;
     TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {MailOf({.Subject = {}, .Date = {}})});
     auto exporter = Exporter(out.Path());
-    ExportAll(*exporter, source);
+    ExportMails(*exporter, source);
     const QByteArray page = ReadFile(out / "mail/00000.html");
     EXPECT_TRUE(page.contains("<title></title>\r\n")) << page.toStdString();
     EXPECT_TRUE(page.contains("Date: <br />\r\nSubject: <br />\r\n")) << page.toStdString();
@@ -155,7 +156,7 @@ TEST(THTMLExporter, AShiftJisPageWritesCharacterReferencesForWhatItCannotHold)
     const QByteArray subject = "=?UTF-8?B?" + Utf8(u"\u65E5\u672C \uD55C \U0001F600 \u00E9?").toBase64() + "?=";
     TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {MailOf({.Subject = subject})});
     auto exporter = Exporter(out.Path(), 932);
-    ExportAll(*exporter, source);
+    ExportMails(*exporter, source);
     exporter->FinishExport();
     const QByteArray page = ReadFile(out / "mail/00000.html");
     EXPECT_TRUE(page.contains("charset=shift_jis\">")) << page.toStdString();
@@ -178,8 +179,8 @@ TEST(THTMLExporter, PagesAreNumberedPerOutputFolderFromZero)
                           {MailOf({.Subject = "a"}), MailOf({.Subject = "b"}), MailOf({.Subject = "c"})});
     TFakeMailSource sent(QStringLiteral("/stores/Sent/"), {MailOf({.Subject = "d"})});
     auto exporter = Exporter(out.Path(), 65001, true);
-    ExportAll(*exporter, inbox);
-    ExportAll(*exporter, sent);
+    ExportMails(*exporter, inbox);
+    ExportMails(*exporter, sent);
     exporter->FinishExport();
 
     TFiles tree = FolderTree(out.Path());
@@ -262,7 +263,7 @@ TEST(THTMLExporter, PagesReplaceWhatIsThereWithoutWritingThroughALink)
     ASSERT_TRUE(WriteFile(out + "mail/00001.html", "old page"));
     TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), {MailOf({.Subject = "a"}), MailOf({.Subject = "b"})});
     auto exporter = Exporter(out);
-    ExportAll(*exporter, source);
+    ExportMails(*exporter, source);
     exporter->FinishExport();
     EXPECT_EQ(ReadFile(root / "victim"), "keep");
     for (const char* name : {"mail/00000.html", "mail/00001.html", "index.html"}) {
@@ -309,7 +310,7 @@ TEST(THTMLExporter, HostileSubjectsSendersAndNamesComeOutInert)
                      .Body = "</pre><script>alert('b')</script>",
                      .Attachments = {row.filename}})});
         auto exporter = Exporter(out.Path());
-        ExportAll(*exporter, source);
+        ExportMails(*exporter, source);
         exporter->FinishExport();
 
         const QByteArray page = ReadFile(out / "mail/00000.html");
@@ -394,7 +395,7 @@ TEST(THTMLExporter, ListPagesHaveTheHeadRowsAndEnd)
                            {MailOf({.Subject = "later", .Date = "Mon, 24 Nov 2014 10:00:00 +0900"}),
                             MailOf({.Subject = "earlier", .From = "bare@example.jp"})});
     auto exporter = Exporter(out.Path());
-    ExportAll(*exporter, source);
+    ExportMails(*exporter, source);
     exporter->FinishExport();
     const QByteArray head = Utf8(
         u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n"
@@ -436,14 +437,14 @@ TEST(THTMLExporter, ASecondRunListsOnlyItsPagesAndKeepsTheStyleSheetAndScript)
     TScratchFolder out;
     TFakeMailSource first(QStringLiteral("/stores/Inbox.mbx"), {MailOf({.Subject = "a"}), MailOf({.Subject = "b"})});
     auto exporter = Exporter(out.Path());
-    ExportAll(*exporter, first);
+    ExportMails(*exporter, first);
     exporter->FinishExport();
     ASSERT_TRUE(WriteFile(out / "mail.css", "mine"));
     ASSERT_TRUE(WriteFile(out / "mail.js", "mine too"));
 
     TFakeMailSource second(QStringLiteral("/stores/Inbox.mbx"), {MailOf({.Subject = "c"})});
     exporter = Exporter(out.Path());
-    ExportAll(*exporter, second);
+    ExportMails(*exporter, second);
     exporter->FinishExport();
     EXPECT_EQ(RowsOf(ReadFile(out / "index.html")), (std::vector<QString>{"00000|c"}));
     EXPECT_EQ(RowsOf(ReadFile(out / "thread.html")), (std::vector<QString>{"00000|c"}));
@@ -501,7 +502,7 @@ TEST(THTMLExporter, ThreadPageArrangesRepliesUnderTheirParents)
             mails.push_back(MailOf(spec));
         TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), mails);
         auto exporter = Exporter(out.Path());
-        ExportAll(*exporter, source);
+        ExportMails(*exporter, source);
         exporter->FinishExport();
         EXPECT_EQ(RowsOf(ReadFile(out / "index.html")), row.index);
         EXPECT_EQ(RowsOf(ReadFile(out / "thread.html")), row.thread);

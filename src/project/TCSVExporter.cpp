@@ -1,0 +1,107 @@
+#include "project/TCSVExporter.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/FileErrors.h"
+#include "project/TParsedMail.h"
+#include "text/CSV.h"
+#include "text/MailUtils.h"
+
+namespace {
+
+const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
+const QString DatePattern = QStringLiteral("yyyy/m/d h:nn:ss");
+
+const TStringDynArray HeaderRow = {
+    QStringLiteral("件名"),   QStringLiteral("送信者"), QStringLiteral("送信者(名前)"),
+    QStringLiteral("送信者(メールアドレス)"), QStringLiteral("宛先"), QStringLiteral("宛先(名前)"),
+    QStringLiteral("宛先(メールアドレス)"), QStringLiteral("送信日"), QStringLiteral("本文"),
+};
+
+TStringDynArray MailRow(const TParsedMail& mail)
+{
+    const QString from = mail.GetFrom();
+    const QString to = mail.GetTo();
+    return {
+        mail.GetSubject(),
+        from,
+        TMailUtils::GetMailName(from),
+        TMailUtils::GetMailAddress(from),
+        to,
+        TMailUtils::GetMailName(to),
+        TMailUtils::GetMailAddress(to),
+        FormatDateTime(DatePattern, mail.GetDate()),
+        mail.GetBody(),
+    };
+}
+
+} // namespace
+
+quint16 CsvCodePageOfIndex(int index)
+{
+    return index == 1 ? 65001 : 0;
+}
+
+TCSVExporter::TCSVExporter() = default;
+
+TCSVExporter::~TCSVExporter() = default;
+
+void TCSVExporter::SetFileName(const QString& fileName)
+{
+    FFileName = fileName;
+    FinishExport();
+}
+
+void TCSVExporter::SetAppend(bool append)
+{
+    FAppend = append;
+}
+
+void TCSVExporter::SetCodePage(int index)
+{
+    FCodePage = index == 1 ? 1 : 0;
+}
+
+void TCSVExporter::SetLineFeed(int index)
+{
+    FLineFeed = index == 1 ? 1 : 0;
+}
+
+void TCSVExporter::OpenCsvFile()
+{
+    FinishExport();
+    auto writer = std::make_unique<TCsvSaveFile>(FFileName,
+                                                 FLineFeed == 1 ? QStringLiteral("\r\n") : QStringLiteral("\n"),
+                                                 CsvCodePageOfIndex(FCodePage),
+                                                 TCsvUtility::TCellQuotation::cqDefault);
+    // Without the append flag an existing file is replaced (when the run is
+    // finished); with it, a file holding no row yet gets the mark and the
+    // header as a new one does.
+    if (!writer->Open(!FAppend))
+        throw Exception(CreateFailed + FFileName + u'\n' + writer->ErrorText());
+    if (writer->IsNewFile() && !(writer->WritePreamble() && writer->Write(HeaderRow)))
+        RaiseFileWriteError(FFileName, writer->ErrorText());
+    FWriter = std::move(writer);
+}
+
+void TCSVExporter::ExportMail(TBasicMailParser* source, int index)
+{
+    Q_ASSERT(source);
+    RunExportStep([&] {
+        if (!FWriter)
+            OpenCsvFile();
+        const TParsedMail mail(source->CreateMail(index, QString()));
+        if (!FWriter->Write(MailRow(mail)))
+            RaiseFileWriteError(FFileName, FWriter->ErrorText());
+    });
+}
+
+void TCSVExporter::FinishExport()
+{
+    if (!FWriter)
+        return;
+    const std::unique_ptr<TCsvSaveFile> writer = std::move(FWriter);
+    if (!writer->Close())
+        RaiseFileWriteError(FFileName, writer->ErrorText());
+}

@@ -1,0 +1,112 @@
+#include "project/TTextExporter.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "project/TParsedMail.h"
+#include "project/Tsequencenumber.h"
+#include "text/StringUtility.h"
+#include "text/Utility.Common.h"
+
+using Utility::Common::TStringUtils;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString SubjectPrefix = QStringLiteral("Subject: ");
+
+// The line up to and including its first ":", upper-cased per UTF-16 unit;
+// "" for a line without ":".
+QString HeaderKey(const QString& line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    QString key = colon < 0 ? QString() : line.left(colon + 1);
+    for (QChar& c : key)
+        c = c.toUpper();
+    return key;
+}
+
+} // namespace
+
+TTextExporter::TTextExporter()
+{
+    SetBaseFormat(TextBasePattern);
+}
+
+TTextExporter::~TTextExporter() = default;
+
+void TTextExporter::SetTimeStamp(bool timeStamp)
+{
+    FTimeStamp = timeStamp;
+}
+
+void TTextExporter::SetHeaderFrom(bool headerFrom)
+{
+    FHeaderFrom = headerFrom;
+}
+
+void TTextExporter::SetHeaderTo(bool headerTo)
+{
+    FHeaderTo = headerTo;
+}
+
+void TTextExporter::SetHeaderDate(bool headerDate)
+{
+    FHeaderDate = headerDate;
+}
+
+void TTextExporter::SetHeaderSubject(bool headerSubject)
+{
+    FHeaderSubject = headerSubject;
+}
+
+void TTextExporter::SetHeaderOther(bool headerOther)
+{
+    FHeaderOther = headerOther;
+}
+
+void TTextExporter::SetCodePage(quint16 codePage)
+{
+    FCodePage = codePage;
+}
+
+QByteArray TTextExporter::MakeContent(const TParsedMail& mail) const
+{
+    QString text;
+    const bool anyHeader = FHeaderFrom || FHeaderTo || FHeaderDate || FHeaderSubject || FHeaderOther;
+    if (anyHeader) {
+        for (const QString& line : TUtility::SplitLine(mail.GetHeaderText())) {
+            const QString key = HeaderKey(line);
+            if (key == QStringLiteral("SUBJECT:")) {
+                // The whole decoded subject, not the line as it was folded.
+                if (FHeaderSubject)
+                    text += SubjectPrefix + mail.GetSubject() + CrLf;
+                continue;
+            }
+            const bool wanted = key == QStringLiteral("FROM:")   ? FHeaderFrom
+                                : key == QStringLiteral("TO:")   ? FHeaderTo
+                                : key == QStringLiteral("DATE:") ? FHeaderDate
+                                                                 : FHeaderOther;
+            if (wanted)
+                text += line + CrLf;
+        }
+        text += CrLf;
+    }
+    text += mail.GetBody();
+    const QByteArray mark = FCodePage == 65001 ? QByteArray("\xEF\xBB\xBF")
+                            : FCodePage == 1200 ? QByteArray("\xFF\xFE")
+                                                : QByteArray();
+    return mark + TStringUtils::UnicodeToAnsi(text, FCodePage);
+}
+
+void TTextExporter::ExportMail(TBasicMailParser* source, int index)
+{
+    Q_ASSERT(source);
+    RunExportStep([&] {
+        const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
+        if (GetSaveDir().isEmpty())
+            return;
+        const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
+        const QString path = WriteMailFile(folder, mail, MakeContent(mail), TParentFolder::Create);
+        if (FTimeStamp)
+            SetExportFileTime(mail, path);
+    });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "project/TBasicExpoter.h"
+#include "project/TFileExporter.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TParsedMail;
+
+// The text export: every mail written as one file in Shift_JIS (932) or
+// UTF-8 (65001, with its byte-order mark): the chosen decoded header lines,
+// an empty line when any was chosen, and the decoded body. Names, folders,
+// attachments and file times work as for the EML export; a sub-folder the
+// pattern names is made inside the output folder. With no output folder only
+// attachments are saved.
+class TTextExporter : public TFileExporter, public TBasicExpoter {
+public:
+    // The base pattern is "<s>.txt", the code page 932.
+    TTextExporter();
+    ~TTextExporter() override;
+
+    void SetTimeStamp(bool timeStamp);
+    void SetHeaderFrom(bool headerFrom);
+    void SetHeaderTo(bool headerTo);
+    void SetHeaderDate(bool headerDate);
+    void SetHeaderSubject(bool headerSubject);
+    void SetHeaderOther(bool headerOther);
+    void SetCodePage(quint16 codePage);
+
+    // The whole file is written through a new file renamed into place, so a
+    // failed write leaves the old file and no half file. Raises Exception
+    // (and nothing else) when the mail cannot be read (before any file is
+    // made), when the file cannot be created or written (naming it and the
+    // system's reason), and when its times cannot be set.
+    void ExportMail(TBasicMailParser* source, int index) override;
+
+    // The bytes of one mail's file: mark, header lines, empty line, body.
+    QByteArray MakeContent(const TParsedMail& mail) const;
+
+private:
+    bool FTimeStamp = false;
+    bool FHeaderFrom = false;
+    bool FHeaderTo = false;
+    bool FHeaderDate = false;
+    bool FHeaderSubject = false;
+    bool FHeaderOther = false;
+    quint16 FCodePage = 932;
+};

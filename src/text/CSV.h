@@ -1,0 +1,138 @@
+#pragma once
+
+// The writing half of the comma-separated files: one row of cells turned into
+// one line of text, and a file that receives rows in one code page.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A row of cells (the same type as QStringList) and a table of rows.
+using TStringDynArray = QList<QString>;
+using TStringDynArrayArray = QList<TStringDynArray>;
+
+namespace TCsvUtility {
+
+// How cells are enclosed in double quotes (a quote inside doubled).
+enum class TCellQuotation {
+    // Cells holding U+0001-U+0020, '"' or ',' are quoted; a row of one empty
+    // cell is written as two double quotes so that it is not an empty line.
+    cqDefault,
+    // Every cell, empty ones too.
+    cqAll,
+    // Every non-empty cell.
+    cqBlank,
+    // No cell, and nothing doubled.
+    cqNone,
+};
+
+// One row as one line without its line break. In each cell NUL is removed,
+// then CR LF and a lone CR become LF, then LF becomes linefeed (when that is
+// not LF itself); the cells are joined with ",". No cells give "".
+QString RowToText(const TStringDynArray& cells, const QString& linefeed, TCellQuotation cellQuotation);
+
+// The cells joined under cqAll, cqBlank and cqNone, without cleaning.
+QString CommaTextAllQuote(const QStringList& strings);
+QString CommaTextBlankQuote(const QStringList& strings);
+QString CommaTextNonQuote(const QStringList& strings);
+
+// Every row through RowToText with cqDefault, each followed by CR LF.
+QString CsvToText(const TStringDynArrayArray& csvData, const QString& linefeed);
+
+// Writes cells into fileName in the system ANSI code page: the first row is a
+// header, written only into a new (or empty) file. False when the file cannot
+// be opened or a row cannot be written or the file cannot be closed.
+bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, const QString& returnCode, bool isNew);
+
+} // namespace TCsvUtility
+
+// One comma-separated output file: created with the code page's byte-order
+// mark or opened for appending, then rows written one at a time, each
+// converted to the code page and ended with CR LF. Nothing here raises: every
+// operation reports failure as false, and ErrorText() tells why.
+//
+// A new file is written beside the path and renamed over it by Close, after
+// everything reached the disk: until then an old file at the path stays as it
+// was, and when any row failed it is kept instead of being replaced. An
+// appended row that fails is cut off again, so the file never ends in half a
+// row.
+class TCsvSaveFile {
+public:
+    // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its
+    // mark. linefeedCode: what a line break inside a cell becomes.
+    TCsvSaveFile(const QString& fileName, const QString& linefeedCode, quint16 codePage,
+                 TCsvUtility::TCellQuotation cellQuotation);
+    // Closes an open file, its result unseen: call Close to learn it.
+    ~TCsvSaveFile();
+    TCsvSaveFile(const TCsvSaveFile&) = delete;
+    TCsvSaveFile& operator=(const TCsvSaveFile&) = delete;
+
+    // isNew, or no file at the path: a new file starting with the code page's
+    // mark (replacing the old one at Close). Otherwise appends to the file:
+    // a file holding no row yet (empty, or only this code page's mark) stays
+    // new; a file whose last byte is no line feed gets CR LF before the first
+    // row; a file whose leading mark differs from this code page's (UTF-8
+    // appended to a file without one, or CP932 to a file with one) is
+    // refused rather than mixing two encodings. False when the file cannot be
+    // opened or created, and for anything but a file at the path (a folder,
+    // a device or a pipe is never replaced).
+    bool Open(bool isNew);
+    // One row followed by CR LF, whatever LinefeedCode is.
+    bool Write(const TStringDynArray& cells);
+    // The rows in order; the first one only when WriteFirstLine(IsNewFile,
+    // ...) says so. Stops at the first row that fails.
+    bool Write(const TStringDynArrayArray& rows, bool firstLineIsRowName, bool writeRowName);
+    // Text converted to the code page, bytes as they are; no line break added.
+    bool Write(const QString& text);
+    bool Write(const QByteArray& bytes);
+    // Writes the code page's mark when the file is still empty; true when
+    // there is nothing to write. For a file that was found empty by Open.
+    bool WritePreamble();
+
+    // True when firstLineIsRowName is false; otherwise writeRowName when the
+    // file is new; otherwise false.
+    static bool WriteFirstLine(bool fileIsNew, bool firstLineIsRowName, bool writeRowName);
+
+    // Syncs and closes the file; a new file is then renamed over the path.
+    // False when that fails, or when a new file was given up because a
+    // write failed and an old file at the path was kept. True when nothing
+    // is open.
+    bool Close();
+    bool IsOpen() const { return FFile >= 0; }
+
+    // Copies the file to its name with the extension ".bak", replacing an
+    // older copy; true when there is no file to copy.
+    bool Backup();
+
+    bool IsNewFile() const { return FIsNewFile; }
+    TCsvUtility::TCellQuotation CellQuotation() const { return FCellQuotation; }
+    QString GetLinefeedCode() const { return FLinefeedCode; }
+    void SetLinefeedCode(const QString& linefeedCode) { FLinefeedCode = linefeedCode; }
+    // Why the last operation failed: the system's reason or our own.
+    QString ErrorText() const { return FErrorText; }
+
+private:
+    bool Fail(int error);
+    bool Fail(const QString& reason);
+    bool OpenNew();
+    bool OpenAppend();
+    bool WriteAll(const QByteArray& bytes);
+
+    QString FFileName;
+    int FFile = -1;
+    QString FLinefeedCode;
+    quint16 FCodePage;
+    bool FIsNewFile = true;
+    TCsvUtility::TCellQuotation FCellQuotation;
+    // The file written beside FFileName while a new file is made; "" when
+    // appending.
+    QString FTempName;
+    // Bytes the file holds; a failed write is cut back to it.
+    qint64 FSize = 0;
+    // CR LF still owed before the first row appended to a file whose last
+    // byte was no line feed.
+    bool FNeedsLineBreak = false;
+    bool FWriteFailed = false;
+    QString FErrorText;
+};

@@ -1,0 +1,309 @@
+#include "project/TCSVExporter.h"
+
+#include "FileSizeLimit.h"
+#include "platform/Exception.h"
+#include "project/ExportTestSupport.h"
+#include "text/CsvTestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace ExportTest;
+using namespace std::string_view_literals;
+using CsvTest::ReadCsvBytes;
+
+namespace {
+
+const QStringList kHeader = {Text(u"件名"),   Text(u"送信者"), Text(u"送信者(名前)"),
+                             Text(u"送信者(メールアドレス)"), Text(u"宛先"), Text(u"宛先(名前)"),
+                             Text(u"宛先(メールアドレス)"), Text(u"送信日"), Text(u"本文")};
+
+// From a display name in UTF-8 encoded words (YAMADA in kanji), a subject in
+// ISO-2022-JP (KONNICHIWA), a body of two lines.
+const RawLines kJapanese = MailLines(
+    "From: =?UTF-8?B?5bGx55Sw?= <yamada@example.com>\n"
+    "To: b@example.com\n"
+    "Subject: =?ISO-2022-JP?B?GyRCJDMkcyRLJEEkTxsoQg==?=\n"
+    "Date: Wed, 05 Mar 2014 09:07:03 +0900\n"
+    "\n"
+    "line1\n"
+    "line2");
+
+// No date, hostile cells: comma, quote, a leading blank and NUL in the body.
+const RawLines kHostile = MailLines(Bytes(
+    "From: \"Doe, John\" <john@example.com>\n"
+    "To: \"A \\\"B\\\" C\" <abc@example.com>, d@example.com\n"
+    "Subject: lead, \"quoted\"\n"
+    "\n"
+    "  x\0y,z"
+    "\n\"q\""sv));
+
+const QStringList kJapaneseRow = {Text(u"こんにちは"), Text(u"山田 <yamada@example.com>"), Text(u"山田"),
+                                  "yamada@example.com", "b@example.com", "", "b@example.com",
+                                  "2014/3/5 9:07:03", "line1\nline2"};
+
+std::unique_ptr<TCSVExporter> Exporter(const QString& path, bool append = false, int codePage = 1, int lineFeed = 0)
+{
+    auto exporter = std::make_unique<TCSVExporter>();
+    exporter->SetFileName(path);
+    exporter->SetAppend(append);
+    exporter->SetCodePage(codePage);
+    exporter->SetLineFeed(lineFeed);
+    return exporter;
+}
+
+CsvTest::TReadBack ReadBack(const QString& path, bool utf8 = true)
+{
+    return ReadCsvBytes(ReadFile(path), utf8);
+}
+
+void ExpectRaises(const std::function<void()>& step, const QString& start, const QString& part)
+{
+    try {
+        step();
+        ADD_FAILURE() << "reported as written";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(start)) << S(e.Message());
+        EXPECT_TRUE(e.Message().contains(part)) << S(e.Message());
+    }
+}
+
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString WriteFailed(const QString& path)
+{
+    return QStringLiteral("ファイル \"") + path + QStringLiteral("\" に書き込めません。");
+}
+
+const QString kCreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
+
+// ---------------------------------------------------------------------------
+// Columns and code pages
+// ---------------------------------------------------------------------------
+
+TEST(TCSVExporter, WritesTheHeaderAndNineColumnsInBothCodePages)
+{
+    UseTokyoTime();
+    for (int codePage : {0, 1}) {
+        for (int lineFeed : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "code page " << codePage << " line feed " << lineFeed);
+            TScratchFolder out;
+            TFakeMailSource source("/stores/Inbox.mbx", {kJapanese, kHostile});
+            ExportAll(*Exporter(out / "mails.csv", false, codePage, lineFeed), source);
+            const CsvTest::TReadBack back = ReadBack(out / "mails.csv", codePage == 1);
+            ASSERT_EQ(S(back.error), "");
+            QStringList japanese = kJapaneseRow;
+            if (lineFeed == 1)
+                japanese[8] = "line1\r\nline2";
+            const QStringList hostile = {"lead, \"quoted\"",
+                                         "\"Doe, John\" <john@example.com>",
+                                         "Doe, John",
+                                         "john@example.com",
+                                         "\"A \\\"B\\\" C\" <abc@example.com>, d@example.com",
+                                         "A \\\"B\\\" C",
+                                         "abc@example.com",
+                                         "1899/12/30 0:00:00",
+                                         lineFeed == 1 ? "  xy,z\r\n\"q\"" : "  xy,z\n\"q\""};
+            ASSERT_EQ(back.rows.size(), 3u);
+            EXPECT_EQ(back.rows[0], kHeader);
+            EXPECT_EQ(back.rows[1], japanese);
+            EXPECT_EQ(back.rows[2], hostile);
+        }
+    }
+}
+
+TEST(TCSVExporter, CodePageAndLineFeedIndexesOutsideTheRangeBecomeZero)
+{
+    EXPECT_EQ(CsvCodePageOfIndex(1), 65001);
+    EXPECT_EQ(CsvCodePageOfIndex(0), 0);
+    EXPECT_EQ(CsvCodePageOfIndex(2), 0);
+    TScratchFolder out;
+    TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+    ExportAll(*Exporter(out / "a.csv", false, 7, 7), source);
+    const QByteArray bytes = ReadFile(out / "a.csv");
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("\"line1\nline2\"\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Appending
+// ---------------------------------------------------------------------------
+
+TEST(TCSVExporter, TwoAppendingRunsGiveTheHeaderOnce)
+{
+    UseTokyoTime();
+    for (bool firstAppends : {false, true}) {
+        SCOPED_TRACE(firstAppends);
+        TScratchFolder out;
+        TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+        ExportAll(*Exporter(out / "a.csv", firstAppends), source);
+        ExportAll(*Exporter(out / "a.csv", true), source);
+        const CsvTest::TReadBack back = ReadBack(out / "a.csv");
+        ASSERT_EQ(S(back.error), "");
+        EXPECT_EQ(back.rows, (std::vector<QStringList>{kHeader, kJapaneseRow, kJapaneseRow}));
+    }
+}
+
+TEST(TCSVExporter, AppendingToAFileWithoutRowsOrWithoutAFinalBreak)
+{
+    UseTokyoTime();
+    const struct {
+        const char* name;
+        QByteArray before;
+        std::vector<QStringList> expected;
+    } rows[] = {
+        {"an empty file gets the mark and the header", "", {kHeader, kJapaneseRow}},
+        {"a file of only the mark gets the header", "\xEF\xBB\xBF", {kHeader, kJapaneseRow}},
+        {"a last row without break is not glued", "\xEF\xBB\xBF" "old,row", {{"old", "row"}, kJapaneseRow}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder out;
+        ASSERT_TRUE(WriteFile(out / "a.csv", row.before));
+        TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+        ExportAll(*Exporter(out / "a.csv", true), source);
+        const CsvTest::TReadBack back = ReadBack(out / "a.csv");
+        ASSERT_EQ(S(back.error), "");
+        EXPECT_EQ(back.rows, row.expected);
+    }
+}
+
+TEST(TCSVExporter, ACancelledRunKeepsTheHeaderAndItsRows)
+{
+    UseTokyoTime();
+    TScratchFolder out;
+    TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+    {
+        auto exporter = Exporter(out / "a.csv");
+        exporter->ExportMail(&source, 0);
+    }
+    EXPECT_EQ(ReadBack(out / "a.csv").rows, (std::vector<QStringList>{kHeader, kJapaneseRow}));
+}
+
+TEST(TCSVExporter, SettingANewFileNameClosesTheOpenOne)
+{
+    UseTokyoTime();
+    TScratchFolder out;
+    TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+    auto exporter = Exporter(out / "a.csv");
+    exporter->ExportMail(&source, 0);
+    exporter->SetFileName(out / "b.csv");
+    exporter->ExportMail(&source, 0);
+    exporter->FinishExport();
+    for (const char* name : {"a.csv", "b.csv"})
+        EXPECT_EQ(ReadBack(out / name).rows, (std::vector<QStringList>{kHeader, kJapaneseRow})) << name;
+}
+
+// ---------------------------------------------------------------------------
+// Failures are raised, never an export that ends as complete
+// ---------------------------------------------------------------------------
+
+TEST(TCSVExporter, AFileThatCannotBeOpenedIsRaised)
+{
+    TScratchFolder out;
+    ASSERT_TRUE(WriteFile(out / "plain", "plain"));
+    ASSERT_TRUE(WriteFile(out / "utf8.csv", "\xEF\xBB\xBF" "a\r\n"));
+    const struct {
+        const char* name;
+        QString path;
+        bool append;
+        int codePage;
+        QString reason;
+    } rows[] = {
+        {"empty name", "", false, 1, Reason(ENOENT)},
+        {"missing folder", out / "missing/a.csv", false, 1, Reason(ENOENT)},
+        {"below a file", out / "plain/a.csv", true, 1, Reason(ENOTDIR)},
+        {"a folder at the path", out.Path(), false, 1, Reason(EISDIR)},
+        {"CP932 appended to a UTF-8 file", out / "utf8.csv", true, 0, Text(u"文字コード")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+        auto exporter = Exporter(row.path, row.append, row.codePage);
+        ExpectRaises([&] { exporter->ExportMail(&source, 0); }, kCreateFailed + row.path + u'\n', row.reason);
+        EXPECT_NO_THROW(exporter->FinishExport());
+    }
+    EXPECT_EQ(FolderTree(out.Path()), (TFiles{{"plain", "plain"}, {"utf8.csv", "\xEF\xBB\xBF" "a\r\n"}}));
+}
+
+TEST(TCSVExporter, AFullDiskIsRaisedAndNoHalfRowStays)
+{
+    UseTokyoTime();
+    const QByteArray old = "\xEF\xBB\xBF" "old\r\n";
+    const struct {
+        const char* name;
+        bool append;
+        rlim_t limit;
+        bool finishRaises;
+        int rowsRead;  // rows the file holds afterwards, the header included; -1: the old file
+    } rows[] = {
+        {"the header of a new file fails: the old file stays", false, 100, false, -1},
+        {"a row of a new file fails: the old file stays", false, 300, true, -1},
+        {"a row appended fails: the rows before stay whole", true, 200, false, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder out;
+        const QString path = out / "a.csv";
+        ASSERT_TRUE(WriteFile(path, old));
+        TFakeMailSource source("/stores/Inbox.mbx", {kJapanese, kJapanese, kJapanese});
+        auto exporter = Exporter(path, row.append);
+        {
+            TFileSizeLimit limit(row.limit);
+            bool failed = false;
+            for (int i = 0; i < source.GetCount() && !failed; ++i) {
+                try {
+                    exporter->ExportMail(&source, i);
+                } catch (const Exception& e) {
+                    failed = true;
+                    EXPECT_TRUE(e.Message().startsWith(WriteFailed(path))) << S(e.Message());
+                    EXPECT_TRUE(e.Message().contains(Reason(EFBIG))) << S(e.Message());
+                }
+            }
+            EXPECT_TRUE(failed);
+            if (row.finishRaises) {
+                ExpectRaises([&] { exporter->FinishExport(); }, WriteFailed(path), QString());
+            } else {
+                EXPECT_NO_THROW(exporter->FinishExport());
+            }
+        }
+        EXPECT_EQ(FolderContents(out.Path()).size(), 1u);
+        if (row.rowsRead < 0) {
+            EXPECT_EQ(ReadFile(path), old);
+        } else {
+            const CsvTest::TReadBack back = ReadBack(path);
+            ASSERT_EQ(S(back.error), "");
+            EXPECT_EQ(int(back.rows.size()), row.rowsRead);
+        }
+    }
+}
+
+TEST(TCSVExporter, AFailedCloseIsRaisedByFinishExport)
+{
+    TScratchFolder out;
+    const QString path = out / "a.csv";
+    TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+    auto exporter = Exporter(path);
+    exporter->ExportMail(&source, 0);
+    // A folder that took the name meanwhile cannot be replaced by the file.
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    ExpectRaises([&] { exporter->FinishExport(); }, WriteFailed(path), QString());
+    EXPECT_EQ(FolderTree(out.Path()), (TFiles{{"a.csv", "<dir>"}, {"a.csv/inside", "<dir>"}}));
+}
+
+TEST(TCSVExporter, OnlyTheProgramsExceptionLeavesExportMail)
+{
+    TScratchFolder out;
+    TBrokenMailSource source;
+    auto exporter = Exporter(out / "a.csv");
+    ExpectRaises([&] { exporter->ExportMail(&source, 0); }, "broken store", QString());
+}
+
+} // namespace
