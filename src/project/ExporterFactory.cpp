@@ -1,8 +1,11 @@
 #include "project/ExporterFactory.h"
 
 #include "platform/Exception.h"
+#include "project/TAttachedFileExporter.h"
+#include "project/TCSVExporter.h"
 #include "project/TEmlExporter.h"
 #include "project/THTMLExporter.h"
+#include "project/TTextExporter.h"
 #include "project/TProjectConf.h"
 #include "project/Tsequencenumber.h"
 
@@ -45,6 +48,38 @@ std::unique_ptr<TBasicExpoter> CreateEmlExporter(const TProjectConf& project)
     return exporter;
 }
 
+std::unique_ptr<TBasicExpoter> CreateTextExporter(const TProjectConf& project)
+{
+    auto exporter = std::make_unique<TTextExporter>();
+    exporter->SetSaveDir(project.GetTextSaveDir());
+    exporter->SetMakeDir(project.GetTextMakeDir());
+    exporter->SetTimeStamp(project.GetTextTimeStamp());
+    exporter->SetHeaderFrom(project.GetTextHeaderFrom());
+    exporter->SetHeaderTo(project.GetTextHeaderTo());
+    exporter->SetHeaderDate(project.GetTextHeaderDate());
+    exporter->SetHeaderSubject(project.GetTextHeaderSubject());
+    exporter->SetHeaderOther(project.GetTextHeaderOther());
+    exporter->SetCodePage(CodePageIndexToCodePage(project.GetTextCodePage()));
+    exporter->SetDigit(project.GetTextDigit());
+    // A naming type from an edited file outside 0..2 leaves the exporter
+    // with sequence names and no pattern.
+    exporter->SetNameType(project.GetTextNameType());
+    exporter->SetAttachedFileDir(project.GetTextAttachedFileDir());
+    SetNaming(*exporter, project.GetTextNameType(), project.GetTextFormat(), TextBasePattern,
+              project.GetTextParamRegex());
+    return exporter;
+}
+
+std::unique_ptr<TBasicExpoter> CreateCsvExporter(const TProjectConf& project)
+{
+    auto exporter = std::make_unique<TCSVExporter>();
+    exporter->SetFileName(project.GetExportCsvFileName());
+    exporter->SetAppend(project.GetExportCsvAppend());
+    exporter->SetCodePage(project.GetExportCsvCodepage());
+    exporter->SetLineFeed(project.GetExportCsvLineFeed());
+    return exporter;
+}
+
 std::unique_ptr<TBasicExpoter> CreateHtmlExporter(const TProjectConf& project)
 {
     auto exporter = std::make_unique<THTMLExporter>();
@@ -66,8 +101,14 @@ std::unique_ptr<TBasicExpoter> CreateExporterOfType(const TProjectConf& project,
     switch (fileType) {
     case TProjectConf::FileTypeEml:
         return CreateEmlExporter(project);
+    case TProjectConf::FileTypeText:
+        return CreateTextExporter(project);
+    case TProjectConf::FileTypeCsv:
+        return CreateCsvExporter(project);
     case TProjectConf::FileTypeHtml:
         return CreateHtmlExporter(project);
+    case TProjectConf::FileTypeAttachedFile:
+        return std::make_unique<TAttachedFileExporter>(project.ExportAttachedFileOnly);
     default:
         throw Exception(NotImplemented);
     }

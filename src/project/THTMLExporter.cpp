@@ -404,10 +404,15 @@ void THTMLExporter::SetCodePage(quint16 codePage)
 void THTMLExporter::ExportMail(TBasicMailParser* source, int index)
 {
     Q_ASSERT(source);
+    RunExportStep([&] { ExportOneMail(*source, index); });
+}
+
+void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
+{
     // An empty setting would put the pages into the root folder.
     if (FSaveDir.isEmpty())
         throw Exception(NoSaveDir);
-    const QString folder = GetExportFilePath(*source, FSaveDir, FMakeDir);
+    const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
     int& counter = FPageCounters[folder];
     const QString number = QString::asprintf("%05d", counter);
     ++counter;
@@ -415,7 +420,7 @@ void THTMLExporter::ExportMail(TBasicMailParser* source, int index)
     const QString mailFolder = folder + QStringLiteral("mail/");
     if (!QDir().mkpath(mailFolder))
         throw Exception(FolderFailed + u'\n' + mailFolder);
-    std::unique_ptr<TBasicMail> mail = source->CreateMail(index, mailFolder + number + u'/');
+    std::unique_ptr<TBasicMail> mail = source.CreateMail(index, mailFolder + number + u'/');
     const THeaderMap headers = mail ? mail->GetHeaders() : THeaderMap();
     const TParsedMail view(std::move(mail));
 
@@ -465,27 +470,33 @@ QString THTMLExporter::BuildMailPage(const TParsedMail& mail, const QString& num
 
 void THTMLExporter::FinishExport()
 {
-    for (auto& [folder, refs] : FPageRefs) {
-        QByteArray page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
-        HtmlExport::SortByDate(refs);
-        for (const auto& ref : refs)
-            page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
-        page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
-        WritePage(folder + QStringLiteral("index.html"), page);
-        page.clear();
+    RunExportStep([&] {
+        for (auto& [folder, refs] : FPageRefs)
+            WriteListPages(folder, refs);
+    });
+}
 
-        refs = HtmlExport::LinkReplies(std::move(refs));
-        page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
-        HtmlExport::WriteThreadRows(
-            refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
-        page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
-        WritePage(folder + QStringLiteral("thread.html"), page);
-        page.clear();
+void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
+{
+    QByteArray page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    HtmlExport::SortByDate(refs);
+    for (const auto& ref : refs)
+        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
+    page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
+    WritePage(folder + QStringLiteral("index.html"), page);
+    page.clear();
 
-        // Kept when present: the user may have changed them.
-        ExportFile::CreateNewFile(folder + QStringLiteral("mail.css"), HtmlExport::StyleSheet());
-        ExportFile::CreateNewFile(folder + QStringLiteral("mail.js"), HtmlExport::SortingScript());
-    }
+    refs = HtmlExport::LinkReplies(std::move(refs));
+    page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    HtmlExport::WriteThreadRows(
+        refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
+    page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
+    WritePage(folder + QStringLiteral("thread.html"), page);
+    page.clear();
+
+    // Kept when present: the user may have changed them.
+    ExportFile::CreateNewFile(folder + QStringLiteral("mail.css"), HtmlExport::StyleSheet());
+    ExportFile::CreateNewFile(folder + QStringLiteral("mail.js"), HtmlExport::SortingScript());
 }
 
 QString BuildAttachmentBlock(const QStringList& names, const QString& linkPrefix)

@@ -81,6 +81,10 @@ public:
     QString BuildMailPage(const TParsedMail& mail, const QString& number) const;
 
 private:
+    void ExportOneMail(TBasicMailParser& source, int index);
+    // index.html, thread.html, mail.css and mail.js of one output folder.
+    void WriteListPages(const QString& folder, TRefList& refs);
+
     QString FSaveDir;
     bool FMakeDir = false;
     std::map<QString, int> FPageCounters;

@@ -3,9 +3,12 @@
 #include "platform/Exception.h"
 #include "platform/TMemIniFile.h"
 #include "project/ExportTestSupport.h"
+#include "project/TAttachedFileExporter.h"
+#include "project/TCSVExporter.h"
 #include "project/TEmlExporter.h"
 #include "project/THTMLExporter.h"
 #include "project/TProjectConf.h"
+#include "project/TTextExporter.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,92 @@ TEST(ExporterFactory, EmlExporterTakesTheEmlSettings)
         EXPECT_TRUE(eml->GetMakeDir());
         EXPECT_EQ(eml->GetAttachedFileDir(), QStringLiteral("/att"));
     }
+}
+
+struct TextRow {
+    const char* name;
+    QByteArray lines;
+    QString format;
+    QString parameter;
+    bool useRegexp;
+    QByteArray start;  // how the file of the one mail begins
+};
+
+const QByteArray kTextMail = "From: a@example.jp\nTo: b@example.jp\nSubject: s\n\nbody";
+
+const TextRow kText[] = {
+    {"UTF-8, sequence names", "TextCodePage=1\r\nTextNameType=0\r\nTextFormat=<n>.txt\r\nTextParamRegex=1\r\n",
+     "<n>.txt", "", false, "\xEF\xBB\xBF" "From: a@example.jp\r\n\r\nbody"},
+    {"Shift_JIS, body parameter", "TextCodePage=0\r\nTextNameType=2\r\nTextFormat=Order:\r\nTextParamRegex=1\r\n",
+     "", "Order:", true, "From: a@example.jp\r\n\r\nbody"},
+    {"a naming type from an edited file", "TextCodePage=0\r\nTextNameType=7\r\nTextFormat=<n>.txt\r\n", "", "",
+     false, ""},
+};
+
+TEST(ExporterFactory, TextExporterTakesTheTextSettings)
+{
+    for (const TextRow& row : kText) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder folder;
+        auto project = ProjectFromFile(
+            folder, "FileType=1\r\nTextDigit=2\r\nTextSaveDir=" + folder.Path().toUtf8()
+                        + "out\r\nTextHeaderFrom=1\r\nTextHeaderTo=0\r\nTextHeaderDate=0\r\n"
+                          "TextHeaderSubject=0\r\nTextHeaderOther=0\r\nTextAttachedFileDir=/att\r\n"
+                        + row.lines);
+        const auto exporter = project->CreateExporter();
+        auto* text = As<TTextExporter>(exporter);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetFormat(), row.format);
+        EXPECT_EQ(text->GetParameter(), row.parameter);
+        EXPECT_EQ(text->GetBaseFormat(), QStringLiteral("<s>.txt"));
+        EXPECT_EQ(text->GetUseRegexp(), row.useRegexp);
+        EXPECT_EQ(text->GetDigit(), 2);
+        EXPECT_EQ(text->GetSaveDir(), folder.Path() + "out/");
+        EXPECT_EQ(text->GetAttachedFileDir(), QStringLiteral("/att"));
+        if (row.start.isEmpty())
+            continue;
+        TFakeMailSource source(QStringLiteral("/stores/Inbox"), {MailLines(kTextMail + (row.parameter.isEmpty() ? "" : "\nOrder:7"))});
+        text->ExportMail(&source, 0);
+        const TFiles files = FolderContents(folder.Path() + "out");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(files.begin()->second.startsWith(row.start)) << Hex(files.begin()->second);
+    }
+}
+
+TEST(ExporterFactory, CsvExporterTakesTheCsvIndexes)
+{
+    struct Row {
+        QByteArray lines;
+        QByteArray start;     // the file's first bytes
+        QByteArray bodyCell;  // the body cell of the row
+    };
+    const Row rows[] = {
+        {"ExportCsvCodepage=1\r\nExportCsvLineFeed=1\r\n", "\xEF\xBB\xBF", "\"a\r\nb\""},
+        {"ExportCsvCodepage=0\r\nExportCsvLineFeed=0\r\n", "\x8C\x8F", "\"a\nb\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lines.toStdString());
+        TScratchFolder folder;
+        auto project = ProjectFromFile(folder, "FileType=2\r\nExportCsvAppend=0\r\nExportCsvFileName="
+                                                   + folder.Path().toUtf8() + "out.csv\r\n" + row.lines);
+        const auto exporter = project->CreateExporter();
+        ASSERT_NE(As<TCSVExporter>(exporter), nullptr);
+        TFakeMailSource source(QStringLiteral("/stores/Inbox"), {MailLines("Subject: s\n\na\nb")});
+        ExportAll(*exporter, source);
+        const QByteArray csv = ReadFile(folder / "out.csv");
+        EXPECT_TRUE(csv.startsWith(row.start)) << Hex(csv);
+        EXPECT_TRUE(csv.contains(row.bodyCell)) << Hex(csv);
+    }
+}
+
+TEST(ExporterFactory, AttachmentsOnlyExporterTakesItsFolderAsStored)
+{
+    TScratchFolder folder;
+    auto project = ProjectFromFile(folder, "FileType=4\r\nExportAttachedFileOnly=/att/dir\r\n");
+    const auto exporter = project->CreateExporter();
+    auto* attached = As<TAttachedFileExporter>(exporter);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(attached->GetAttachedFileDir(), QStringLiteral("/att/dir"));
 }
 
 TEST(ExporterFactory, HtmlExporterTakesTheHtmlSettings)
