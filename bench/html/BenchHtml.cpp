@@ -5,6 +5,8 @@
 // reply trees) apart, and prints wall and CPU seconds, mails/s, bytes
 // written and the peak resident memory (getrusage).
 
+#include "../BenchRandom.h"
+
 #include "mail/Mail.h"
 #include "mail/stores/BasicMailParser.h"
 #include "platform/Exception.h"
@@ -61,23 +63,6 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
     }
     return options.Mails > 0;
 }
-
-// A small reproducible generator (SplitMix64).
-class TRandom {
-public:
-    explicit TRandom(std::uint64_t seed) : FState(seed) {}
-    std::uint64_t Next()
-    {
-        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return int(Next() % std::uint64_t(n)); }
-
-private:
-    std::uint64_t FState;
-};
 
 // Japanese subjects as ISO-2022-JP and UTF-8 encoded words, and a plain one.
 const char* const kSubjects[] = {
