@@ -2,7 +2,8 @@
 
 // Helpers every test area shares: literals as Qt values, failure output that
 // shows code units and bytes, whole files written and read, and environment
-// variables (TZ, HOME, TMPDIR) changed for one scope.
+// variables (TZ, HOME, TMPDIR) changed for one scope, writes failing as on
+// a full disk.
 
 #include "QtPrinters.h"
 
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 
 // Text from a UTF-16 literal; write u"..."sv to keep an embedded U+0000.
 inline QString Text(std::u16string_view s)
@@ -184,4 +187,28 @@ public:
 
 private:
     std::optional<ScopedEnvironment> FTz;
+};
+
+// Lets every write of this process beyond `bytes` bytes of a file fail with
+// EFBIG while alive, as a full disk would: a write failure that needs
+// neither a small file system nor permissions (the tests may run as root).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        struct rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FSignal);
+    }
+
+private:
+    struct rlimit FOld;
+    void (*FSignal)(int);
 };

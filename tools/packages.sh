@@ -8,6 +8,8 @@ QV_PACKAGES=(
   tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
   clang libclang-rt-14-dev
   xvfb xauth
+  xdg-utils libfile-mimeinfo-perl libglib2.0-bin
+  nkf
 )
 
 qv_install_packages() {

@@ -10,7 +10,11 @@
 #include "mail/Mail.h"
 #include "mail/stores/MBOXParser.h"
 #include "platform/Exception.h"
+#include "mail/stores/ExportTarget.h"
 #include "project/TParsedMail.h"
+#include "project/TSearchDriver.h"
+#include "project/TSearchMail.h"
+#include "project/TSearchResult.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,13 +42,15 @@ struct TOptions {
     QString Store;  // time this file, generate nothing
     int Runs = 1;
     bool Stages = false;
+    int Threads = DefaultSearchThreads();
+    QString Word = QStringLiteral("の");
 };
 
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: qv_bench_mbox [--size MIB] [--seed N] [--runs N] [--stages]\n"
-                 "                     [--out FILE | --store FILE]\n"
+                 "                     [--threads N] [--word TEXT] [--out FILE | --store FILE]\n"
                  "  --size MIB   size of the generated store (default 256)\n"
                  "  --seed N     generator seed (default 1); same seed and size, same bytes\n"
                  "  --runs N     time the three steps N times over the same store (default 1)\n"
@@ -52,7 +58,10 @@ void Usage()
                  "               mails, asking the views; and reading the messages alone\n"
                  "  --out FILE   write the store to FILE and keep it (default: a temporary\n"
                  "               folder under $TMPDIR or /tmp, removed at the end)\n"
-                 "  --store FILE time an existing mbox file instead of generating one\n");
+                 "  --store FILE time an existing mbox file instead of generating one\n"
+                 "  --threads N  threads of step (4), the search run (default: one per core)\n"
+                 "  --word TEXT  the word step (4) searches header lines and body for\n"
+                 "               (default \"の\")\n");
 }
 
 std::optional<TOptions> ParseOptions(int argc, char** argv)
@@ -69,6 +78,10 @@ std::optional<TOptions> ParseOptions(int argc, char** argv)
             options.Runs = std::atoi(argv[++i]);
         else if (arg == "--out" && hasValue)
             options.Out = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--threads" && hasValue)
+            options.Threads = std::atoi(argv[++i]);
+        else if (arg == "--word" && hasValue)
+            options.Word = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--stages")
             options.Stages = true;
         else if (arg == "--store" && hasValue)
@@ -189,6 +202,44 @@ TStep BuildEveryMail(const QString& path)
     return step;
 }
 
+// What the search run reports, dropped: the step times the run alone.
+class TSilentProgress : public ISearchProgress {
+public:
+    void TargetStarted(int) override {}
+    void MailCountKnown(int count) override { Mails += count; }
+    void MailStarted(int) override {}
+    void MailSearched(bool hit) override { Hits += hit; }
+    void LogError(const QString&) override { ++Failed; }
+    void ProcessMessages() override {}
+    bool Cancelled() const override { return false; }
+    std::int64_t Mails = 0;
+    std::int64_t Hits = 0;
+    std::int64_t Failed = 0;
+};
+
+// (4) The search as the window runs it, on the given number of threads: the
+// store opened and counted, every mail built, viewed and tested for a word in
+// its header lines and body, the hits recorded.
+TStep SearchRun(const QString& path, int threads, const QString& word)
+{
+    TStep step;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    TSearchMail conditions;
+    conditions.SetKeyword(word);
+    conditions.SetPlace(TSearchMail::PlaceHeaderAndBody);
+    TSearchResult run;
+    run.SetSearchMail(conditions);
+    TSilentProgress progress;
+    RunSearch(run, {TExportTarget(TargetType::MBOX, path)}, progress, {}, threads);
+    step.Seconds = Seconds(start);
+    step.Cpu = CpuSeconds() - cpu;
+    step.Mails = progress.Mails;
+    step.Failed = progress.Failed;
+    step.Check = std::uint64_t(progress.Hits);
+    return step;
+}
+
 // Step (3) again, timed in its two stages: the mail built (its bytes read,
 // split into lines and parsed) and its view asked; then one more pass that
 // only reads and splits every message (GetLines, which copies each line).
@@ -298,6 +349,13 @@ int main(int argc, char** argv)
             if (build.Failed > 0 || build.Mails != count.Mails)
                 std::printf("  %lld of %lld mails failed\n", static_cast<long long>(build.Failed),
                             static_cast<long long>(count.Mails));
+            const TStep search = SearchRun(path, options.Threads, options.Word);
+            char name[40];
+            std::snprintf(name, sizeof name, "(4) search, %d thread%s", options.Threads,
+                          options.Threads == 1 ? "" : "s");
+            PrintStep(name, search, bytes, floor.Seconds, true);
+            std::printf("  %lld hits for \"%s\"\n", static_cast<long long>(search.Check),
+                        qPrintable(options.Word));
             if (options.Stages) {
                 const TStages stages = BuildEveryMailInStages(path);
                 const double total = stages.Build + stages.View;

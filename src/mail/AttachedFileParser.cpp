@@ -22,10 +22,20 @@ QString Dequoted(const QString& text)
     return text.mid(first, last - first);
 }
 
-// The parameter value from a position: up to the next ";", trimmed, quotes off.
+// The parameter value from a position: up to the next ";", trimmed, quotes
+// off. A quoted value may hold ";" (RFC 2045 section 5.1), so the ";" is
+// looked for only after its closing quote.
 QString ParameterValue(const QString& text, qsizetype position)
 {
-    qsizetype end = text.indexOf(u';', position);
+    qsizetype from = position;
+    while (from < text.size() && text[from].unicode() <= 0x20)
+        ++from;
+    if (from < text.size() && text[from] == u'"') {
+        const qsizetype closing = text.indexOf(u'"', from + 1);
+        if (closing >= 0)
+            from = closing;
+    }
+    qsizetype end = text.indexOf(u';', from);
     if (end < 0)
         end = text.size();
     return Dequoted(TrimControl(text.mid(position, end - position)));
@@ -51,31 +61,51 @@ QString DecodeExtendedValue(const QString& value)
 
 }
 
-QString GetAttachedFileName(const QStringList& values)
+namespace {
+
+// Where "key" occurs in lower as a parameter name; with wholeName, only
+// where no other letter of a name stands right before it ("name=" inside
+// "filename=" is not the name parameter). -1 when nowhere.
+qsizetype FindKey(const QString& lower, const QString& key, bool wholeName)
+{
+    for (qsizetype at = lower.indexOf(key); at >= 0; at = lower.indexOf(key, at + 1)) {
+        if (!wholeName || at == 0)
+            return at;
+        const QChar before = lower[at - 1];
+        if (!before.isLetterOrNumber() && before != u'-' && before != u'_' && before != u'*'
+            && before != u'.')
+            return at;
+    }
+    return -1;
+}
+
+// The value of parameter `name` in header values run together: "name=" wins
+// over "name*=", then RFC 2231 continuations "name*0=" / "name*0*=", ...
+QString ParameterOf(const QStringList& values, const QString& name, bool wholeName)
 {
     const QString text = values.join(QString());
     const QString lower = LowerPerUnit(text);
 
-    static const QString plainKey = QStringLiteral("filename=");
-    static const QString extendedKey = QStringLiteral("filename*=");
-    qsizetype at = lower.indexOf(plainKey);
+    const QString plainKey = name + u'=';
+    const QString extendedKey = name + QStringLiteral("*=");
+    qsizetype at = FindKey(lower, plainKey, wholeName);
     if (at >= 0)
         return ParameterValue(text, at + plainKey.size());
-    at = lower.indexOf(extendedKey);
+    at = FindKey(lower, extendedKey, wholeName);
     if (at >= 0)
         return DecodeExtendedValue(ParameterValue(text, at + extendedKey.size()));
 
     QString joined;
     bool extended = false;
     for (int n = 0;; ++n) {
-        const QString stem = QStringLiteral("filename*") + QString::number(n);
+        const QString stem = name + u'*' + QString::number(n);
         const QString plainPiece = stem + u'=';
         const QString extendedPiece = stem + QStringLiteral("*=");
-        qsizetype start = lower.indexOf(plainPiece);
+        qsizetype start = FindKey(lower, plainPiece, wholeName);
         if (start >= 0) {
             start += plainPiece.size();
         } else {
-            start = lower.indexOf(extendedPiece);
+            start = FindKey(lower, extendedPiece, wholeName);
             if (start < 0)
                 break;
             start += extendedPiece.size();
@@ -84,6 +114,27 @@ QString GetAttachedFileName(const QStringList& values)
         }
         joined += ParameterValue(text, start);
     }
-    const QString name = ParameterValue(joined, 0);
-    return extended ? DecodeExtendedValue(name) : name;
+    // The pieces already end where their parameters do: a ";" in them came
+    // from inside quotes and belongs to the name.
+    const QString nameText = Dequoted(TrimControl(joined));
+    return extended ? DecodeExtendedValue(nameText) : nameText;
+}
+
+}
+
+QString GetAttachedFileName(const QStringList& values)
+{
+    return ParameterOf(values, QStringLiteral("filename"), false);
+}
+
+QString GetAttachmentName(const THeaderMap& headers)
+{
+    const QStringList* disposition = FindHeader(headers, HeaderDisposition);
+    const QString fileName = disposition ? GetAttachedFileName(*disposition) : QString();
+    if (!fileName.isEmpty())
+        return fileName;
+    // Older mailers name the file in the Content-Type only; every reader
+    // falls back to it.
+    const QStringList* type = FindHeader(headers, HeaderContentType);
+    return type ? ParameterOf(*type, QStringLiteral("name"), true) : QString();
 }

@@ -159,10 +159,20 @@ QString TMail::GetHeaderValue(const QString& headerName) const
     return values ? values->join(QString()) : QString();
 }
 
-TEMLMail::TEMLMail(const RawLines& lines, TMailParseOptions options,
+namespace {
+
+RawLines WithoutLastEmptyLine(RawLines lines)
+{
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TEMLMail::TEMLMail(RawLines lines, TMailParseOptions options,
                    const QString& attachmentFolder)
-    : TMail(!lines.isEmpty() && lines.last().isEmpty() ? lines.first(lines.size() - 1) : lines,
-            options, DefaultMailCodePage, attachmentFolder)
+    : TMail(WithoutLastEmptyLine(std::move(lines)), options, DefaultMailCodePage, attachmentFolder)
 {
 }
 
@@ -184,11 +194,13 @@ void TMail::Parse(const RawLines& lines)
     Headers = ReadHeaderBlock(lines, bodyStart);
     const QString contentType = LowerPerUnit(Headers[HeaderContentType].join(u' '));
     CodePage = ContentTypeToCodePage(contentType);
+    BoundaryCache = ExtractBoundary(UnfoldedContentType(lines, 0, lines.size()));
     const QString boundary = GetBoundary();
+    const QString mediaType = MediaTypeOfHeaders(Headers);
     if (!boundary.isEmpty()) {
         ParseMultipart(bodyStart, lines, boundary, CodePage, contentType, Options, Parts, Body,
                        AttachmentNames, AttachmentFolder);
-    } else if (!contentType.isEmpty() && !contentType.contains(QLatin1StringView("text/"))) {
+    } else if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"))) {
         SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
     } else {
         ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);

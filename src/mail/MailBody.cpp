@@ -102,10 +102,9 @@ void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
                           const THeaderMap& headers, QStringList& attachmentNames,
                           const QString& attachmentFolder)
 {
-    const QStringList* disposition = FindHeader(headers, HeaderDisposition);
-    if (!disposition)
+    if (!FindHeader(headers, HeaderDisposition))
         return;
-    const QString name = GetAttachedFileName(*disposition);
+    const QString name = GetAttachmentName(headers);
     if (attachmentFolder.isEmpty()) {
         attachmentNames.append(name);
         return;

@@ -17,6 +17,8 @@ THeaderWarningHandler& WarningHandler()
     return handler;
 }
 
+thread_local THeaderWarningCapture* t_capture = nullptr;
+
 // Header names are read as CP932; nearly all are ASCII, which needs no
 // converter.
 QString KeyText(QByteArrayView name)
@@ -38,6 +40,32 @@ THeaderWarningHandler SetHeaderWarningHandler(THeaderWarningHandler handler)
 {
     std::swap(WarningHandler(), handler);
     return handler;
+}
+
+void ReportHeaderWarning(const QString& warning)
+{
+    if (t_capture)
+        t_capture->Add(warning);
+    else if (WarningHandler())
+        WarningHandler()(warning);
+}
+
+void DeliverHeaderWarnings(const QStringList& warnings)
+{
+    for (const QString& warning : warnings) {
+        if (WarningHandler())
+            WarningHandler()(warning);
+    }
+}
+
+THeaderWarningCapture::THeaderWarningCapture() : FPrevious(t_capture)
+{
+    t_capture = this;
+}
+
+THeaderWarningCapture::~THeaderWarningCapture()
+{
+    t_capture = FPrevious;
 }
 
 QString TrimControl(QString text)
@@ -112,18 +140,30 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         for (const auto& [key, pieces] : raw) {
             QStringList& values = headers[key];
             if (key == HeaderSubject) {
+                // Unfolding removes the line breaks only (RFC 5322 section
+                // 2.2.3): the folding blank is text, "Re: TEST" folded
+                // before an encoded word keeps its space.
                 QByteArray joined = pieces.first();
                 for (qsizetype i = 1; i < pieces.size(); ++i)
-                    joined += pieces[i].mid(1);
+                    joined += pieces[i];
                 values.append(TrimControl(TCharNkfConv::DecodeHeader(joined, codePage)));
                 continue;
             }
-            for (const QByteArray& piece : pieces)
-                values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
+            // A piece equal to the one before shares its decoded text: a header
+            // of millions of repeated short lines then costs a list slot per
+            // line, not a string of its own each.
+            const QByteArray* previous = nullptr;
+            for (const QByteArray& piece : pieces) {
+                if (previous && *previous == piece)
+                    values.append(values.constLast());
+                else
+                    values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
+                previous = &piece;
+            }
+            values.squeeze();
         }
     } catch (const Exception& e) {
-        if (WarningHandler())
-            WarningHandler()(e.Message());
+        ReportHeaderWarning(e.Message());
     }
     return headers;
 }
@@ -147,11 +187,18 @@ int ContentTypeToCodePage(const QString& contentType)
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
 {
     QStringList decoded;
+    const QByteArray* previous = nullptr;
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             break;
-        decoded.append(TCharNkfConv::DecodeHeader(line, codePage));
+        // Equal lines share one text, as the header map's values do.
+        if (previous && *previous == line)
+            decoded.append(decoded.constLast());
+        else
+            decoded.append(TCharNkfConv::DecodeHeader(line, codePage));
+        previous = &line;
     }
+    decoded.squeeze();
     return decoded;
 }
 
@@ -162,10 +209,71 @@ QString ExtractBoundary(const QString& contentType)
     if (at < 0)
         return QString();
     qsizetype i = at + key.size();
+    // Unfolding can leave the folding blank between "=" and the value.
+    while (i < contentType.size() && (contentType[i] == u' ' || contentType[i] == u'\t'))
+        ++i;
     if (i < contentType.size() && contentType[i] == u'"')
         ++i;
     const qsizetype start = i;
     while (i < contentType.size() && contentType[i] != u';' && contentType[i] != u'"')
         ++i;
     return contentType.mid(start, i - start);
+}
+
+QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    static constexpr QByteArrayView key("content-type:");
+    QString text;
+    QByteArray field;
+    bool inField = false;
+    const auto endField = [&] {
+        if (inField) {
+            // A second field must not run into the last parameter of the first.
+            if (!text.isEmpty())
+                text += u';';
+            text += TrimControl(QString::fromLatin1(field));
+        }
+        field.clear();
+        inField = false;
+    };
+    for (qsizetype i = first; i < last && !lines[i].isEmpty(); ++i) {
+        QByteArrayView line(lines[i]);
+        const qsizetype nul = line.indexOf('\0');
+        if (nul >= 0)
+            line.truncate(nul);
+        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+            if (inField)
+                field += line;
+            continue;
+        }
+        endField();
+        const qsizetype colon = line.indexOf(':');
+        if (colon + 1 == key.size() && line.first(colon + 1).compare(key, Qt::CaseInsensitive) == 0) {
+            inField = true;
+            field = line.sliced(colon + 1).toByteArray();
+        }
+    }
+    endField();
+    return text;
+}
+
+QString MediaTypeOfHeaders(const THeaderMap& headers)
+{
+    const QStringList* values = FindHeader(headers, HeaderContentType);
+    if (!values)
+        return QString();
+    for (const QString& value : *values) {
+        // Some mailers quote the media type; the quotes are not part of it.
+        qsizetype start = 0;
+        while (start < value.size() && (value[start].unicode() <= 0x20 || value[start] == u'"'))
+            ++start;
+        if (start == value.size())
+            continue;
+        qsizetype end = start;
+        while (end < value.size() && value[end] != u';' && value[end] != u'(' && value[end] != u'"'
+               && value[end].unicode() > 0x20)
+            ++end;
+        return LowerPerUnit(value.mid(start, end - start));
+    }
+    return QString();
 }

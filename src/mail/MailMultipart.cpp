@@ -15,10 +15,20 @@ TMailMultipart::TMailMultipart(int startLine, const QString& boundary)
 {
 }
 
+namespace {
+
+// RFC 2045 section 5.2: a part without a media type is plain text.
+bool IsPlainMediaType(const QString& mediaType)
+{
+    return mediaType.isEmpty() || mediaType == QLatin1StringView("text/plain");
+}
+
+}
+
 QStringList TMailMultipart::GetInlineText() const
 {
     QStringList text;
-    if (LowerPerUnit(ContentType).contains(QStringLiteral("text/plain"))) {
+    if (IsPlainMediaType(MediaTypeOfHeaders(Headers))) {
         const QStringList* disposition = FindHeader(Headers, HeaderDisposition);
         if (disposition) {
             for (const QString& value : *disposition) {
@@ -76,16 +86,30 @@ bool IsPartEnd(const RawLines& lines, const TDelimiterChain& chain, qsizetype in
     return false;
 }
 
-bool AnyValueContains(const THeaderMap& headers, const QString& key, QLatin1StringView what)
+// Only a disposition of "attachment" makes an attachment; "inline", with a
+// file name or not, leaves the part to be shown.
+bool IsAttachmentPart(const THeaderMap& headers)
 {
-    const QStringList* values = FindHeader(headers, key);
+    const QStringList* values = FindHeader(headers, HeaderDisposition);
     if (!values)
         return false;
     for (const QString& value : *values) {
-        if (LowerPerUnit(value).contains(what))
+        if (LowerPerUnit(value).contains(QLatin1StringView("attachment")))
             return true;
     }
     return false;
+}
+
+// Multiparts whose parts are read one by one. Mixed and signed hold the text
+// and the attachments of forwarded and signed mails as often as the others.
+bool IsNestedMediaType(const QString& mediaType)
+{
+    static const QLatin1StringView kinds[] = {
+        QLatin1StringView("multipart/alternative"), QLatin1StringView("multipart/related"),
+        QLatin1StringView("multipart/report"), QLatin1StringView("multipart/mixed"),
+        QLatin1StringView("multipart/signed"),
+    };
+    return std::find(std::begin(kinds), std::end(kinds), mediaType) != std::end(kinds);
 }
 
 void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index,
@@ -148,10 +172,10 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
     }
     part.Headers = ParseHeaderBlock(lines, headerStart, index);
     part.ContentType = part.Headers[HeaderContentType].join(QString());
-    const QString contentType = LowerPerUnit(part.ContentType);
+    const QString mediaType = MediaTypeOfHeaders(part.Headers);
 
-    if (AnyValueContains(part.Headers, HeaderDisposition, QLatin1StringView("attachment"))) {
-        part.AttachmentName = GetAttachedFileName(*FindHeader(part.Headers, HeaderDisposition));
+    if (IsAttachmentPart(part.Headers)) {
+        part.AttachmentName = GetAttachmentName(part.Headers);
         ++index;
         std::unique_ptr<TSaveAttachedFile> writer;
         if (!attachmentFolder.isEmpty()) {
@@ -168,18 +192,14 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
         return part;
     }
 
-    if (contentType.isEmpty() || contentType.contains(QLatin1StringView("text/plain"))
-        || contentType.contains(QLatin1StringView("text/html"))) {
+    if (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html")) {
         ++index;
         ParsePartText(part, lines, index, chain);
         return part;
     }
 
-    const bool nested = contentType.contains(QLatin1StringView("multipart/alternative"))
-        || contentType.contains(QLatin1StringView("multipart/related"))
-        || contentType.contains(QLatin1StringView("multipart/report"));
-    if (nested && depth < MaxMultipartDepth) {
-        part.NestedBoundary = ExtractBoundary(part.ContentType);
+    if (IsNestedMediaType(mediaType) && depth < MaxMultipartDepth) {
+        part.NestedBoundary = ExtractBoundary(UnfoldedContentType(lines, headerStart, index));
         const TDelimiter inner(part.NestedBoundary);
         TDelimiterChain innerChain;
         innerChain.reserve(chain.size() + 1);
@@ -253,14 +273,16 @@ bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& med
     qsizetype html = -1;
     for (qsizetype i = 0; i < qsizetype(parts.size()); ++i) {
         const TMailMultipart& part = parts[i];
-        if (FindHeader(part.Headers, HeaderDisposition))
+        if (IsAttachmentPart(part.Headers))
             continue;
-        const QString contentType = LowerPerUnit(part.ContentType);
-        if (plain < 0 && contentType.contains(QLatin1StringView("text/plain"))) {
+        const QString partType = MediaTypeOfHeaders(part.Headers);
+        // A part cut off before its content has no media type and no text:
+        // it is nothing to show.
+        if (plain < 0 && IsPlainMediaType(partType) && (!partType.isEmpty() || !part.Body.isEmpty())) {
             plain = i;
             continue;
         }
-        if (html < 0 && contentType.contains(QLatin1StringView("text/html")))
+        if (html < 0 && partType == QLatin1StringView("text/html"))
             html = i;
         if (!part.Parts.empty() && SelectBodyPart(part.Parts, mediaType, options, body))
             return true;

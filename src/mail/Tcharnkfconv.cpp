@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -54,6 +55,63 @@ qsizetype IndexOfWordStart(const QByteArray& value, qsizetype from)
         ++p;
     }
     return -1;
+}
+
+bool IsLinearWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Code pages of one byte per character, in which every byte is some
+// character, so nothing tells that 8-bit text is not in them.
+bool IsSingleByteCodePage(int codePage)
+{
+    switch (codePage) {
+    case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 862:
+    case 866: case 869: case 874: case 10000: case 20127: case 20866: case 21866:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256:
+    case 1257: case 1258:
+    case 28591: case 28592: case 28593: case 28594: case 28595: case 28596:
+    case 28597: case 28598: case 28599: case 28603: case 28605: case 38598:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Header lines are never text of two or four bytes per character, whatever
+// the body is written in: read that way, every header line turns to noise.
+bool IsWideCodePage(int codePage)
+{
+    return codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001;
+}
+
+// Valid UTF-8 holding at least one character outside ASCII.
+bool IsUtf8BeyondAscii(QByteArrayView bytes)
+{
+    const auto high = std::find_if(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return high != bytes.end() && bytes.isValidUtf8();
+}
+
+// The code page for raw 8-bit text of a header (RFC 6532 allows UTF-8 there).
+// Valid UTF-8 is read as UTF-8 where the detection cannot decide between it
+// and a Japanese code page, and over a declared charset of single bytes, in
+// which it would read as accented letters. Everything else keeps the
+// detection or the declared charset, so Shift_JIS and EUC-JP headers read as
+// before.
+int RawHeaderCodePage(const QByteArray& bytes, int codePage)
+{
+    if (codePage == -1 || IsWideCodePage(codePage))
+        codePage = CodePageUnknown;
+    if (codePage != CodePageUnknown && !IsSingleByteCodePage(codePage))
+        return codePage;
+    if (!IsUtf8BeyondAscii(bytes))
+        return codePage;
+    if (codePage != CodePageUnknown)
+        return 65001;
+    const TCodePage::Code detected = TStringUtils::CheckCharset(bytes, DetectBufferSize);
+    return detected == CodePageUnknown ? 65001 : detected;
 }
 
 } // namespace
@@ -108,15 +166,19 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
         out += decodeWord(word);
         pos = start + word.size();
         // RFC 2047 section 6.2: white space between adjacent encoded words
-        // is not displayed. Only a single space is dropped, so text that a
-        // mailer spaced on purpose keeps its spaces.
-        if (value.size() - pos > 2 && value[pos] == ' ' && value[pos + 1] == '=' && value[pos + 2] == '?'
-            && !FindEncodedWord(value, pos + 1).isEmpty())
-            ++pos;
+        // is not displayed, whatever its length; an unfolded header keeps
+        // its folding blanks, which land exactly there.
+        qsizetype next = pos;
+        while (next < value.size() && IsLinearWhiteSpace(value[next]))
+            ++next;
+        if (next > pos && value.size() - next >= 2 && value[next] == '=' && value[next + 1] == '?'
+            && !FindEncodedWord(value, next).isEmpty())
+            pos = next;
     }
-    if (pos < value.size())
-        out += ConvertToUnicode(View(value, pos, value.size() - pos),
-                                codePage == -1 ? CodePageUnknown : codePage);
+    if (pos < value.size()) {
+        const QByteArray rest = View(value, pos, value.size() - pos);
+        out += ConvertToUnicode(rest, RawHeaderCodePage(rest, codePage));
+    }
     return out;
 }
 

@@ -46,28 +46,34 @@ QByteArray DecodeQuotedPrintable(const QByteArray& text, TQpCarriageReturn cr)
             i = stop;
             continue;
         }
-        // "=" at the very end, or with one byte after it, vanishes.
-        if (n - i < 3) {
-            if (n - i == 2 && s[i + 1] == '\n')
-                i += 2;
+        // "=" followed by nothing but blanks up to the line end (or the end
+        // of the text) is a soft line break: RFC 2045 section 6.7 asks to
+        // drop white space that transport added after it.
+        qsizetype after = i + 1;
+        while (after < n && (s[after] == ' ' || s[after] == '\t' || s[after] == '\r'))
+            ++after;
+        if (after == n) {
+            i = n;
             break;
         }
-        // A soft line break ("=" LF, "=" CR LF), or an escape cut short by
-        // the end of the line: both vanish.
-        if (s[i + 1] == '\n') {
-            i += 2;
+        if (s[after] == '\n') {
+            i = after + 1;
             continue;
         }
-        if (s[i + 2] == '\n') {
-            i += 3;
+        const unsigned char hi =
+            n - i >= 3 ? kHexTable[static_cast<unsigned char>(s[i + 1])] : kNotHex;
+        const unsigned char lo =
+            n - i >= 3 ? kHexTable[static_cast<unsigned char>(s[i + 2])] : kNotHex;
+        if (hi == kNotHex || lo == kNotHex) {
+            // Not an escape: RFC 2045 advises to keep it as written, so an
+            // "=" that a mailer forgot to encode loses no text.
+            *dst++ = '=';
+            ++i;
             continue;
         }
-        const unsigned char hi = kHexTable[static_cast<unsigned char>(s[i + 1])];
-        const unsigned char lo = kHexTable[static_cast<unsigned char>(s[i + 2])];
         // An encoded CR is dropped: bodies are split into lines at LF
         // later, and "=0D=0A" must give one line break, not two.
-        const bool dropped = cr == TQpCarriageReturn::Drop && (hi * 16 + lo) == 0x0D;
-        if (hi != kNotHex && lo != kNotHex && !dropped)
+        if (cr == TQpCarriageReturn::Keep || (hi * 16 + lo) != 0x0D)
             *dst++ = static_cast<char>(hi * 16 + lo);
         i += 3;
     }

@@ -36,22 +36,30 @@ bool TSearchResult::SearchNext()
     if (!FCurrent)
         throw Exception(QStringLiteral("読み込む変換対象がありません。"));
     ++FMailIndex;
-    // No attachment folder: a search never writes files.
-    TParsedMail view(FCurrent->CreateMail(FMailIndex, QString()));
-    if (!FConditions.IsMatch(view))
+    std::optional<TSearchResultData> hit = TestMail(*FCurrent, FMailIndex);
+    if (!hit)
         return false;
-    // Every field is read before the hit is appended, so a failure leaves no
-    // half-built record behind.
+    FResults.push_back(std::move(*hit));
+    return true;
+}
+
+std::optional<TSearchResultData> TSearchResult::TestMail(TBasicMailParser& source, int index) const
+{
+    // No attachment folder: a search never writes files.
+    TParsedMail view(source.CreateMail(index, QString()));
+    if (!FConditions.IsMatch(view))
+        return std::nullopt;
+    // Every field is read before the record is handed out, so a failure
+    // leaves no half-built record behind.
     TSearchResultData hit;
     hit.From = view.GetFrom();
     hit.To = view.GetTo();
     hit.Subject = view.GetSubject();
     hit.Date = view.FormatDate(HitDateFormat);
     hit.AttachmentNames = view.GetAttachmentNames();
-    hit.MailIndex = FMailIndex;
-    hit.Parser = FCurrent;
-    FResults.push_back(std::move(hit));
-    return true;
+    hit.MailIndex = index;
+    hit.Parser = &source;
+    return hit;
 }
 
 void TSearchResult::CheckAll()

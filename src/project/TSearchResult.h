@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TBasicMailParser;
@@ -37,6 +38,7 @@ public:
     ~TSearchResult();
 
     void SetSearchMail(const TSearchMail& conditions);
+    const TSearchMail& GetSearchMail() const { return FConditions; }
     // Takes the source over and makes it the current one, before its first
     // mail; earlier sources stay owned, since their hits point at them.
     void AddParser(std::unique_ptr<TBasicMailParser> parser);
@@ -50,6 +52,13 @@ public:
     // the source or the conditions raise (std::domain_error for a place
     // outside 0..5); raises Exception without moving when there is no source.
     bool SearchNext();
+
+    // Builds mail index of source, tests it against the conditions and gives
+    // its hit record when it matches, touching nothing of the run: safe on
+    // several threads at once (see TBasicMailParser). Raises as SearchNext.
+    std::optional<TSearchResultData> TestMail(TBasicMailParser& source, int index) const;
+    // Appends a hit TestMail gave, in the order the mails were read.
+    void AppendHit(TSearchResultData hit) { FResults.push_back(std::move(hit)); }
 
     // The hits, owned by the run; records may be changed in place (Checked).
     std::vector<TSearchResultData>* GetResults() { return &FResults; }

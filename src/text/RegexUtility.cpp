@@ -10,7 +10,8 @@ constexpr qsizetype kCachedPatterns = 32;
 
 const TRegex& Compiled(const QString& pattern, QRegularExpression::PatternOptions options)
 {
-    static QHash<QString, TRegex> cache;
+    // Per thread: a search builds mails on several at once.
+    thread_local QHash<QString, TRegex> cache;
     const QString key = QString::number(options.toInt()) + QLatin1Char(':') + pattern;
     auto it = cache.constFind(key);
     if (it != cache.constEnd())

@@ -1,7 +1,10 @@
 #include "ui/TDialogs.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 TDialogs::~TDialogs() = default;
@@ -97,6 +100,49 @@ QString TQtDialogs::GetExistingDirectory(QWidget* parent, const QString& caption
                                          const QString& directory)
 {
     return QFileDialog::getExistingDirectory(parent, caption, directory);
+}
+
+bool TDialogs::GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                                   const QStringList&, QString& fileName, int&)
+{
+    TFileDialogRequest started = request;
+    started.FileName = fileName;
+    const QString chosen = GetSaveFileName(parent, started);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    return true;
+}
+
+bool TQtDialogs::GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                                     const QStringList& encodings, QString& fileName, int& encoding)
+{
+    QFileDialog dialog(parent, request.Caption, request.Directory, request.Filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The platform's own picker has no place for the encoding list.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
+    dialog.setSizeGripEnabled(true);
+    if (!request.DefaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.DefaultSuffix);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    auto* list = new QComboBox(&dialog);
+    list->addItems(encodings);
+    list->setCurrentIndex(encoding >= 0 && encoding < encodings.size() ? encoding : 0);
+    auto* caption = new QLabel(QStringLiteral("文字コード(&E):"), &dialog);
+    caption->setBuddy(list);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(list, row, 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().constFirst();
+    encoding = list->currentIndex();
+    return true;
 }
 
 TDialogs& Dialogs()

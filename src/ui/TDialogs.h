@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -47,6 +48,13 @@ public:
     void Error(QWidget* parent, const QString& text);
     // A Yes/No/Cancel question; only Yes counts as consent.
     bool Confirm(QWidget* parent, const QString& text);
+
+    // A save picker with a list of encodings. fileName and encoding (a list
+    // position) start the picker and, when the user confirms, receive the
+    // choice; the result says whether the user confirmed. Without an own
+    // implementation it asks GetSaveFileName and keeps encoding.
+    virtual bool GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                                     const QStringList& encodings, QString& fileName, int& encoding);
 };
 
 // The real boxes and pickers (QMessageBox, QFileDialog), titled with the
@@ -59,6 +67,9 @@ public:
     QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     QString GetExistingDirectory(QWidget* parent, const QString& caption,
                                  const QString& directory) override;
+
+    bool GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                             const QStringList& encodings, QString& fileName, int& encoding) override;
 };
 
 // The process-wide dialogs object; a TQtDialogs until replaced.

@@ -171,9 +171,16 @@ void TFindResultGrid::ToggleCheck(int row)
 
 void TFindResultGrid::FitColumnWidths()
 {
-    const int left = viewport()->width() - 8 - columnWidth(TFindResultModel::CheckColumn)
-        - columnWidth(TFindResultModel::DateColumn) - columnWidth(TFindResultModel::ClipColumn);
-    if (left < MinSharedWidth)
+    const int fixed = viewport()->width() - 8 - columnWidth(TFindResultModel::CheckColumn)
+        - columnWidth(TFindResultModel::ClipColumn);
+    // The threshold is measured with the date column's design width: a font
+    // that widens it must not keep the fit from the window's default size.
+    if (fixed - CreationWidths[TFindResultModel::DateColumn] < MinSharedWidth)
+        return;
+    // What the widened date column leaves is shared, so that every column,
+    // the clip column last, stays in view.
+    const int left = fixed - columnWidth(TFindResultModel::DateColumn);
+    if (left < 3)
         return;
     for (int c : {TFindResultModel::PathColumn, TFindResultModel::SenderColumn,
                   TFindResultModel::SubjectColumn})

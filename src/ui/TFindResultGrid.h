@@ -64,7 +64,8 @@ public:
     // Flips the check of hit row - 1 for 1 <= row <= hits; others do nothing.
     void ToggleCheck(int row);
     // Shares the width left by the check, date and clip columns among the
-    // path, sender and subject columns when at least 300 pixels are left.
+    // path, sender and subject columns when at least 300 pixels are left
+    // beside the date column's design width (a client at least 461 wide).
     void FitColumnWidths();
 
     TFindResultModel* ResultModel() const { return FModel; }

@@ -21,7 +21,10 @@
 #include "ui/TTaskTray.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormAboutBox.h"
+#include "ui/UnitFormConfigGeneral.h"
 #include "ui/UnitFormErrorLog.h"
+#include "ui/UnitFormSelectTarget.h"
+#include "platform/TMemIniFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +32,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,9 +48,15 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QtMath>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -61,22 +73,36 @@ const QString DetailShownHint = QStringLiteral("絞り込み条件の詳細を�
 const QString DetailHiddenCaption = QStringLiteral("絞り込み条件 >>");
 const QString DetailHiddenHint = QStringLiteral("絞り込み条件の詳細を表示");
 
-// What a condition with a place outside the list fails every mail with; the
-// search logs it once instead (see SearchMails).
-const QString PlaceOutOfRangeMessage = QStringLiteral("SearchPlage is out of range.");
+const QString SavedMessage = QStringLiteral("保存しました。");
+const QString NotFoundSuffix = QStringLiteral("が見つかりませんでした。");
+const QString ProjectExtension = QStringLiteral(".QVN");
+const QString AutoRunProjectExtension = QStringLiteral(".QVNX");
+
+// A path holding a line break cannot be written as one value of the settings
+// file: it stays out of the recent lists.
+bool IsOneLine(const QString& path)
+{
+    return !path.contains(QLatin1Char('\r')) && !path.contains(QLatin1Char('\n'));
+}
+
+// A name typed without an extension gets the project extension; any other
+// name is used as typed.
+QString WithProjectExtension(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.fileName().isEmpty() && info.suffix().isEmpty() && !path.endsWith(QLatin1Char('.')))
+        return path + ProjectExtension.toLower();
+    return path;
+}
+
+// A menu caption shows a path as written, "&" included.
+QString MenuCaption(QString path)
+{
+    return path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 // Image 8 of the action images is the clip shown for hits with attachments.
 constexpr TActionImage ClipImage = TActionImage::Clip;
-
-// The text of a failure a search or preview gets past: the user's message of
-// an Exception; for any other kind (a reader's index error, the conditions'
-// domain error) its own text.
-QString FailureText(const std::exception& e)
-{
-    if (const auto* exception = dynamic_cast<const Exception*>(&e))
-        return exception->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // A hint holds the tool tip and, after a vertical bar, the status-bar text;
 // without a bar both are the same text.
@@ -199,8 +225,11 @@ TFormMain::TFormMain(QWidget* parent)
         ComboBoxPlace->addItem(place);
 
     ResetProject();
+    SetProjectFileName(QString(), false);
+    SetCommandLine(QCoreApplication::arguments().mid(1));
 
     QTimer::singleShot(0, this, &TFormMain::FormStartup);
+    setAcceptDrops(true);
 }
 
 TFormMain::~TFormMain() = default;
@@ -285,11 +314,21 @@ void TFormMain::CreateActions()
             &TFormMain::ActionResultSelectNoExecute);
     connect(ActionResultMailPreview, &QAction::triggered, this,
             &TFormMain::ActionResultMailPreviewExecute);
+    connect(ActionConfigGeneral, &QAction::triggered, this, &TFormMain::ActionConfigGeneralExecute);
+    connect(ActionFileNew, &QAction::triggered, this, &TFormMain::ActionFileNewExecute);
+    connect(ActionFileOpen, &QAction::triggered, this, &TFormMain::ActionFileOpenExecute);
+    connect(ActionFileSave, &QAction::triggered, this, &TFormMain::ActionFileSaveExecute);
+    connect(ActionFileSaveAs, &QAction::triggered, this, &TFormMain::ActionFileSaveAsExecute);
+    connect(ActionAddTarget, &QAction::triggered, this, &TFormMain::ActionAddTargetExecute);
+    connect(ActionUpdateTarget, &QAction::triggered, this, &TFormMain::ActionUpdateTargetExecute);
+    connect(ActionDeleteTarget, &QAction::triggered, this, &TFormMain::ActionDeleteTargetExecute);
 }
 
 void TFormMain::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    MenuFile = file;
+    connect(file, &QMenu::aboutToShow, this, &TFormMain::MenuFileClick);
     file->addActions({ActionFileNew, ActionFileOpen, ActionFileSave, ActionFileSaveAs});
     file->addSeparator();
     MenuFileReOpen = file->addMenu(QStringLiteral("開き直す(&R)"));
@@ -373,6 +412,10 @@ QWidget* TFormMain::CreateLeftPanel()
     EditKeyword = new QLineEdit(PanelConditionDetail);
     EditAnyWord = new QLineEdit(PanelConditionDetail);
     EditNoWord = new QLineEdit(PanelConditionDetail);
+    // Files dropped anywhere on the window are the window's: an edit must not
+    // take them as text.
+    for (QLineEdit* edit : {EditKeyword, EditAnyWord, EditNoWord})
+        edit->setAcceptDrops(false);
     ComboBoxPlace = new QComboBox(PanelConditionDetail);
     int row = 0;
     for (auto [caption, edit] : {std::pair{QStringLiteral("検索キーワード(&W)"), EditKeyword},
@@ -472,7 +515,8 @@ QWidget* TFormMain::CreateClientPanel()
     MemoHeader = new QPlainTextEdit(PanelMailHeader);
     MemoHeader->setReadOnly(true);
     MemoHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoHeader->setFixedHeight(MemoHeader->fontMetrics().lineSpacing() * 2 + 12);
+    MemoHeader->setPlainText(QStringLiteral("送信者: 宛先: \n件名: "));
+    FitMailHeaderHeight();
     headerLayout->addWidget(MemoHeader);
     panelMailData->addWidget(PanelMailHeader);
     MemoMailBody = new QPlainTextEdit(panelMailData);
@@ -517,6 +561,25 @@ void TFormMain::FormStartup()
     StaticTextConditionDetailClick();
     if (FAppConfig->GetStartupResizeWindow())
         RestoreWindowBounds();
+    if (!FCommandLine.isEmpty()) {
+        const QString path = FCommandLine.constFirst();
+        if (QFileInfo(path).isFile())
+            RunCommand([this, path] { OpenProjectFile(path, true); });
+        return;
+    }
+    const QStringList& history = FAppConfig->GetHistory();
+    if (FAppConfig->GetStartupLoadLastFile() && !history.isEmpty()
+        && QFileInfo(history.constFirst()).isFile()) {
+        const QString path = history.constFirst();
+        RunCommand([this, path] { OpenProjectFile(path, false); });
+    }
+}
+
+void TFormMain::SetCommandLine(const QStringList& arguments)
+{
+    FCommandLine = arguments;
+    if (!FCommandLine.isEmpty() && !FCommandLine.constFirst().isEmpty())
+        FCommandLine.first() = QFileInfo(FCommandLine.constFirst()).absoluteFilePath();
 }
 
 void TFormMain::RestoreWindowBounds()
@@ -759,68 +822,43 @@ bool TFormMain::SearchMails()
     ProgressBarMail->setValue(0);
     PanelFindStatus->show();
 
-    // A project file can carry a place the list does not have: every mail
-    // would fail the same way, so say it once and read nothing.
-    if (conditions.GetPlace() < 0 || conditions.GetPlace() >= TSearchMail::PlaceCount) {
-        LogError(PlaceOutOfRangeMessage);
-        return true;
-    }
-    SearchTargets();
-    return !FCancel;
+    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this, {}, FSearchThreads);
 }
 
-void TFormMain::SearchTargets()
+void TFormMain::TargetStarted(int targetPos)
 {
-    // The list cannot change while the search runs (the commands that would
-    // change it are disabled), so indexes stay valid across the pumps below.
-    const std::vector<TExportTarget>& targets = *FProject->GetTargets();
-    for (size_t t = 0; t < targets.size(); ++t) {
-        MessagePump().ProcessMessages();
-        if (FCancel)
-            return;
-        const TExportTarget target = targets[t];
-        std::unique_ptr<TBasicMailParser> parser = target.CreateParser();
-        TBasicMailParser* source = parser.get();
-        FSearchResult->AddParser(std::move(parser));
-        ProgressBarTarget->setValue(++FTargetPos);
+    FTargetPos = targetPos;
+    ProgressBarTarget->setValue(targetPos);
+    FMailPos = 0;
+    FMailMax = 0;
+}
 
-        FMailPos = 0;
-        FMailMax = 0;
-        try {
-            FMailMax = source->GetCount();
-        } catch (const std::exception& e) {
-            LogError(FailureText(e));
-            continue;
-        }
-        ProgressBarMail->setRange(0, std::max(FMailMax, 1));
-        ProgressBarMail->setValue(0);
-        ShowStatus();
-        MessagePump().ProcessMessages();
+void TFormMain::MailCountKnown(int mailCount)
+{
+    FMailMax = mailCount;
+    ProgressBarMail->setRange(0, std::max(FMailMax, 1));
+    ProgressBarMail->setValue(0);
+    ShowStatus();
+}
 
-        for (;;) {
-            bool hasNext = false;
-            try {
-                hasNext = FSearchResult->HasNext();
-            } catch (const std::exception& e) {
-                LogError(FailureText(e));
-            }
-            if (!hasNext)
-                break;
-            ProgressBarMail->setValue(++FMailPos);
-            try {
-                if (FSearchResult->SearchNext()) {
-                    ++FHitCount;
-                    FFindResultGrid->UpdateRowsWhileSearching();
-                }
-                ShowStatus();
-                MessagePump().ProcessMessages();
-            } catch (const std::exception& e) {
-                LogError(FailureText(e));
-            }
-            if (FCancel)
-                return;
-        }
+void TFormMain::MailStarted(int mailPos)
+{
+    FMailPos = mailPos;
+    ProgressBarMail->setValue(mailPos);
+}
+
+void TFormMain::MailSearched(bool hit)
+{
+    if (hit) {
+        ++FHitCount;
+        FFindResultGrid->UpdateRowsWhileSearching();
     }
+    ShowStatus();
+}
+
+void TFormMain::ProcessMessages()
+{
+    MessagePump().ProcessMessages();
 }
 
 void TFormMain::EndSearch()
@@ -902,6 +940,23 @@ void TFormMain::ResultRowChanged()
         ActionResultMailPreviewExecute();
 }
 
+void TFormMain::FitMailHeaderHeight()
+{
+    // Both lines as tall as the fonts that draw them (a Japanese fallback font
+    // is taller than the window's own), and room for the scroll bar that a
+    // long sender line brings, which would otherwise cover the subject.
+    QTextDocument* document = MemoHeader->document();
+    qreal lines = 0;
+    // Two lines at most: hostile header text full of line breaks must not grow the box.
+    int count = 0;
+    for (QTextBlock block = document->begin(); block.isValid() && count < 2; block = block.next(), ++count)
+        lines += document->documentLayout()->blockBoundingRect(block).height();
+    const int height = qCeil(lines + 2 * document->documentMargin()) + 2 * MemoHeader->frameWidth()
+        + MemoHeader->horizontalScrollBar()->sizeHint().height();
+    if (MemoHeader->height() != height || MemoHeader->minimumHeight() != height)
+        MemoHeader->setFixedHeight(height);
+}
+
 void TFormMain::ClearMailPreview()
 {
     PanelMailHeader->hide();
@@ -928,6 +983,7 @@ void TFormMain::ActionResultMailPreviewExecute()
         new QListWidgetItem(FImageListFileIcon.at(image), name, ListViewAttachedFile);
     }
     PanelMailHeader->show();
+    FitMailHeaderHeight();
     MemoMailBody->clear();
 
     bool failed = false;
@@ -942,4 +998,322 @@ void TFormMain::ActionResultMailPreviewExecute()
     if (failed)
         Dialogs().Warning(this, QStringLiteral("エラーが発生しました。\n") + failure);
     MemoMailBody->moveCursor(QTextCursor::Start);
+}
+
+void TFormMain::ActionConfigGeneralExecute()
+{
+    try {
+        TFormConfigGeneral form(this);
+        if (form.exec() == QDialog::Accepted)
+            FAppConfig->LoadSettings();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}
+
+void TFormMain::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const Exception& e) {
+        Dialogs().Information(this, e.Message());
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}
+
+void TFormMain::SetProjectFileName(const QString& path, bool addHistory)
+{
+    FProject->SetProjectFileName(path);
+    const QString title = QCoreApplication::applicationName();
+    setWindowTitle(path.isEmpty() ? title : title + QStringLiteral(" - ") + QFileInfo(path).fileName());
+    FTaskTray->SetToolTip(windowTitle());
+    if (path.isEmpty())
+        return;
+    // Another window may have written the file since it was read.
+    FAppConfig->LoadSettings();
+    if (addHistory && IsOneLine(path))
+        FAppConfig->AddHistory(path);
+    FAppConfig->SaveSettings();
+}
+
+void TFormMain::WriteProjectFile(const QString& path, TProjectConf& project)
+{
+    const std::unique_ptr<TMemIniFile> ini = TProjectConf::OpenProjectIni(path);
+    ini->Clear();
+    project.SetKeyword(EditKeyword->text());
+    project.SetAnyWord(EditAnyWord->text());
+    project.SetNoWord(EditNoWord->text());
+    project.SetPlace(ComboBoxPlace->currentIndex());
+    project.SetStartDateEnabled(CheckBoxStartDate->isChecked());
+    project.SetStartDate(TDateTime::FromQDateTime(QDateTime(DateTimePickerStart->date(), QTime(0, 0))));
+    project.SetEndDateEnabled(CheckBoxEndDate->isChecked());
+    project.SetEndDate(TDateTime::FromQDateTime(QDateTime(DateTimePickerEnd->date(), QTime(0, 0))));
+    project.SaveProject(*ini);
+    ini->UpdateFile();
+}
+
+void TFormMain::SaveProjectFile(const QString& path, TProjectConf& project, bool updateCaption)
+{
+    WriteProjectFile(path, project);
+    statusBar()->showMessage(SavedMessage);
+    if (updateCaption)
+        SetProjectFileName(path, true);
+}
+
+void TFormMain::ShowProjectConditions()
+{
+    EditKeyword->setText(FProject->GetKeyword());
+    EditAnyWord->setText(FProject->GetAnyWord());
+    EditNoWord->setText(FProject->GetNoWord());
+    ComboBoxPlace->setCurrentIndex(FProject->GetPlace());
+    DateTimePickerStart->setDate(FProject->GetStartDate().ToQDateTime().date());
+    CheckBoxStartDate->setChecked(FProject->GetStartDateEnabled());
+    DateTimePickerEnd->setDate(FProject->GetEndDate().ToQDateTime().date());
+    CheckBoxEndDate->setChecked(FProject->GetEndDateEnabled());
+}
+
+void TFormMain::OpenProjectFile(const QString& path, bool fromCommandLine)
+{
+    if (FSearching)
+        return;
+    if (!QFileInfo(path).isFile()) {
+        Dialogs().Warning(this, path + NotFoundSuffix);
+        return;
+    }
+    try {
+        const std::unique_ptr<TMemIniFile> ini = TProjectConf::OpenProjectIni(path);
+        ResetProject();
+        FProject->LoadProject(*ini);
+    } catch (...) {
+        // Nothing of a damaged file stays, not even the previous project's name.
+        ResetProject();
+        SetProjectFileName(QString(), false);
+        try {
+            throw;
+        } catch (const Exception& e) {
+            Dialogs().Warning(this, e.Message());
+            return;
+        }
+    }
+    const bool addHistory = !(fromCommandLine && FProject->GetAutoExec());
+    // Shown before the project is named: should recording the name fail,
+    // the next save must not write empty conditions over the file.
+    FTargetGrid->UpdateRowCount();
+    ShowProjectConditions();
+    SetProjectFileName(path, addHistory);
+}
+
+void TFormMain::ActionFileNewExecute()
+{
+    if (FSearching)
+        return;
+    RunCommand([this] {
+        SetProjectFileName(QString(), true);
+        ResetProject();
+    });
+}
+
+namespace {
+
+TFileDialogRequest ProjectDialogRequest(bool save)
+{
+    TFileDialogRequest request;
+    request.Filter = QStringLiteral("設定ファイル(*.qvn);;すべてのファイル (*)");
+    request.DefaultSuffix = QStringLiteral("qvn");
+    request.ConfirmOverwrite = save;
+    return request;
+}
+
+} // namespace
+
+void TFormMain::ActionFileOpenExecute()
+{
+    if (FSearching)
+        return;
+    const QString path = Dialogs().GetOpenFileName(this, ProjectDialogRequest(false));
+    if (path.isEmpty())
+        return;
+    RunCommand([this, path] { OpenProjectFile(path, false); });
+}
+
+void TFormMain::ActionFileSaveAsExecute()
+{
+    QString path = Dialogs().GetSaveFileName(this, ProjectDialogRequest(true));
+    if (path.isEmpty())
+        return;
+    path = WithProjectExtension(path);
+    RunCommand([this, path] {
+        // Cleared in the file written; in the open project only once it is written.
+        const bool autoExec = FProject->GetAutoExec();
+        FProject->SetAutoExec(false);
+        try {
+            WriteProjectFile(path, *FProject);
+        } catch (...) {
+            FProject->SetAutoExec(autoExec);
+            throw;
+        }
+        statusBar()->showMessage(SavedMessage);
+        SetProjectFileName(path, true);
+    });
+}
+
+void TFormMain::ActionFileSaveExecute()
+{
+    const QString path = FProject->GetProjectFileName();
+    if (path.isEmpty()) {
+        ActionFileSaveAsExecute();
+        return;
+    }
+    RunCommand([this, path] { SaveProjectFile(path, *FProject, true); });
+}
+
+void TFormMain::MenuFileClick()
+{
+    MenuFileReOpen->clear();
+    const QStringList& history = FAppConfig->GetHistory();
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        QAction* item = MenuFileReOpen->addAction(MenuCaption(history.at(i)));
+        const int index = static_cast<int>(i);
+        item->setData(index);
+        connect(item, &QAction::triggered, this, [this, index] { MenuFileReOpenClick(index); });
+    }
+    MenuFileReOpen->menuAction()->setEnabled(!FSearching && !history.isEmpty());
+}
+
+void TFormMain::MenuFileReOpenClick(int index)
+{
+    if (FSearching)
+        return;
+    const QStringList& history = FAppConfig->GetHistory();
+    if (index < 0 || index >= history.size())
+        return;
+    // A copy: opening reorders the list.
+    const QString path = history.at(index);
+    RunCommand([this, path] { OpenProjectFile(path, false); });
+}
+
+void TFormMain::ShowAddTargetDialog(const QString& path)
+{
+    if (FSearching)
+        return;
+    TFormSelectTarget form(this, FTargetGrid->GetOtherTargetPaths(QString()));
+    form.SetHistory(FAppConfig.get());
+    form.SetTarget(TExportTarget());
+    form.SetPath(path);
+    if (form.exec() != QDialog::Accepted || FSearching)
+        return;
+    const TExportTarget target = form.GetTarget();
+    FTargetGrid->AddTarget(target.GetType(), target.GetPath());
+}
+
+void TFormMain::ActionAddTargetExecute()
+{
+    RunCommand([this] { ShowAddTargetDialog(QString()); });
+}
+
+void TFormMain::ActionUpdateTargetExecute()
+{
+    if (FSearching)
+        return;
+    RunCommand([this] {
+        const std::vector<TExportTarget>& targets = *FProject->GetTargets();
+        // The row is taken now: the window may move the grid's current row.
+        const int row = FTargetGrid->Row();
+        if (row < 1 || row > static_cast<int>(targets.size()))
+            return;
+        const TExportTarget edited = targets[static_cast<size_t>(row - 1)];
+        TFormSelectTarget form(this, FTargetGrid->GetOtherTargetPaths(edited.GetPath()));
+        form.SetHistory(FAppConfig.get());
+        form.SetTarget(edited);
+        if (form.exec() != QDialog::Accepted || FSearching)
+            return;
+        // Only the target that was edited is replaced, never appended.
+        if (row > static_cast<int>(targets.size()))
+            return;
+        const TExportTarget& now = targets[static_cast<size_t>(row - 1)];
+        if (now.GetType() != edited.GetType() || now.GetPath() != edited.GetPath())
+            return;
+        const TExportTarget target = form.GetTarget();
+        FTargetGrid->ReplaceTarget(target.GetType(), target.GetPath(), row);
+    });
+}
+
+void TFormMain::ActionDeleteTargetExecute()
+{
+    if (FSearching)
+        return;
+    FTargetGrid->DeleteTarget(FTargetGrid->Row());
+}
+
+bool TFormMain::CanTakeDrop() const
+{
+    return !FSearching && QApplication::activeModalWidget() == nullptr;
+}
+
+namespace {
+
+QStringList LocalFileNames(const QMimeData* data)
+{
+    QStringList names;
+    if (data == nullptr || !data->hasUrls())
+        return names;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            names << url.toLocalFile();
+    }
+    return names;
+}
+
+} // namespace
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (CanTakeDrop() && !LocalFileNames(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (CanTakeDrop() && !LocalFileNames(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFormMain::dropEvent(QDropEvent* event)
+{
+    if (!CanTakeDrop()) {
+        event->ignore();
+        return;
+    }
+    // Copied now: the drop's data is gone once the event returns. Handled
+    // from the queue, so that no window opens inside the drop.
+    const QStringList names = LocalFileNames(event->mimeData());
+    if (names.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, names] { HandleDroppedFiles(names); });
+}
+
+void TFormMain::HandleDroppedFiles(const QStringList& names)
+{
+    if (!CanTakeDrop())
+        return;
+    for (const QString& name : names) {
+        if (FClosed || FSearching)
+            return;
+        const QFileInfo info(name);
+        const QString extension = QLatin1Char('.') + info.suffix().toUpper();
+        if (info.isFile() && (extension == ProjectExtension || extension == AutoRunProjectExtension)) {
+            RunCommand([this, name] { OpenProjectFile(name, false); });
+            continue;
+        }
+        if (info.exists())
+            RunCommand([this, name] { ShowAddTargetDialog(name); });
+    }
 }

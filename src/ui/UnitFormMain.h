@@ -3,13 +3,20 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
+#include "project/TSearchDriver.h"
+
+#include <functional>
 #include <memory>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -35,7 +42,7 @@ class TTaskTray;
 // mail preview, progress panel of a running search, menus, tool bar, status
 // bar and task-tray icon. It owns the project, the settings, the current
 // search run, the grids, the hidden error-log window and the file-icon cache.
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, private ISearchProgress {
     Q_OBJECT
 public:
     explicit TFormMain(QWidget* parent = nullptr);
@@ -49,6 +56,8 @@ public:
     bool IsStarted() const { return FStarted; }
     // The cancel flag of the search loop.
     bool IsCancelRequested() const { return FCancel; }
+    // Threads that build mails while searching (one per core unless set).
+    void SetSearchThreads(int threads) { FSearchThreads = threads; }
 
     TFormErrorLog* GetErrorLogForm() const { return FFormErrorLog; }
     TFindResultGrid* GetResultGrid() const { return FFindResultGrid; }
@@ -85,6 +94,31 @@ public:
     // Shows the error-log window with the log's messages when the log holds
     // at least one; returns whether it did.
     bool ShowErrorLogIfAny();
+
+    // The arguments after the program's name; the first names a project to
+    // open at start-up. Taken from the application at construction; a
+    // relative path is made absolute against the folder the program started in.
+    void SetCommandLine(const QStringList& arguments);
+    const QStringList& GetCommandLine() const { return FCommandLine; }
+
+    // Names the project after path ("" = unnamed): caption and tray hint.
+    // For a path, the settings file is then reloaded, path put at the head
+    // of the recent projects when addHistory, and written; a failure there
+    // raises Exception after the project is named.
+    void SetProjectFileName(const QString& path, bool addHistory);
+    // Copies the window's conditions into project and writes it to path
+    // (its old content read, then replaced); "保存しました。" in the status bar
+    // once written; then, when updateCaption, names the open project after
+    // path. Raises Exception when the file cannot be read or written; the old
+    // file then stays and nothing says it was saved.
+    void SaveProjectFile(const QString& path, TProjectConf& project, bool updateCaption);
+    // Opens a project file: a missing file is only reported; a damaged one is
+    // reported and leaves an empty, unnamed project. Targets and conditions
+    // are shown before the project is named. A command-line project whose
+    // auto-run flag is set stays out of the recent projects.
+    void OpenProjectFile(const QString& path, bool fromCommandLine);
+    // The target window for a new target, path prefilled; OK appends it.
+    void ShowAddTargetDialog(const QString& path);
 
     // Condition controls and panels, for the commands of other units and tests.
     QLineEdit* EditKeyword = nullptr;
@@ -143,6 +177,18 @@ public:
     void ActionResultSelectAllExecute();
     void ActionResultSelectNoExecute();
     void ActionResultMailPreviewExecute();
+    // Shows the settings window; after OK the settings are read again from
+    // the file that window wrote.
+    void ActionConfigGeneralExecute();
+    void ActionFileNewExecute();
+    void ActionFileOpenExecute();
+    void ActionFileSaveExecute();
+    void ActionFileSaveAsExecute();
+    void ActionAddTargetExecute();
+    void ActionUpdateTargetExecute();
+    void ActionDeleteTargetExecute();
+    // The File menu opens: the reopen submenu is rebuilt from the recent projects.
+    void MenuFileClick();
 
 signals:
     // The window was closed: the program ends once control is back in the
@@ -152,6 +198,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();
@@ -164,13 +213,32 @@ private:
     void HideInTaskTray();
     void RestoreWindowBounds();
     void SaveWindowBounds();
-    void SearchTargets();
     void EndSearch();
+    // What the search shows while it runs.
+    void TargetStarted(int targetPos) override;
+    void MailCountKnown(int mailCount) override;
+    void MailStarted(int mailPos) override;
+    void MailSearched(bool hit) override;
+    void ProcessMessages() override;
+    bool Cancelled() const override { return FCancel; }
     void ShowStatus();
-    void LogError(const QString& message);
+    void LogError(const QString& message) override;
     void UpdateCommandStates();
     void ResultRowChanged();
+    void FitMailHeaderHeight();
+    // Runs a command; an Exception is shown in an information box, any other
+    // failure by the application's exception display.
+    void RunCommand(const std::function<void()>& command);
+    void WriteProjectFile(const QString& path, TProjectConf& project);
+    void ShowProjectConditions();
+    void MenuFileReOpenClick(int index);
+    // Whether files dropped now may be taken: not during a search, not while
+    // a modal window is open.
+    bool CanTakeDrop() const;
+    void HandleDroppedFiles(const QStringList& names);
 
+    QMenu* MenuFile = nullptr;
+    QStringList FCommandLine;
     QWidget* PanelResultGrid = nullptr;
     QLabel* LabelResultGrid = nullptr;
     TFindResultGrid* FFindResultGrid = nullptr;
@@ -186,6 +254,7 @@ private:
     QList<QPointer<QWidget>> FHiddenInTray;
     std::unique_ptr<TAppConfig> FAppConfig;
     bool FCancel = false;
+    int FSearchThreads = DefaultSearchThreads();
     bool FStarted = false;
     bool FSearching = false;
     bool FClosed = false;

@@ -46,6 +46,13 @@ const NameRow kNames[] = {
      Texts({u"attachment; filename*=UTF-8''%E6%9"}), u"UTF-8''%E6%9"},
     {"a bad hexadecimal escape keeps the name as sent",
      Texts({u"attachment; filename*=UTF-8''a%ZZb"}), u"UTF-8''a%ZZb"},
+    {"a quoted name keeps its semicolon", Texts({u"attachment; filename=\"a;b.txt\"; size=1"}),
+     u"a;b.txt"},
+    {"quoted continuation pieces keep theirs",
+     Texts({u"attachment; filename*0=\"a;\"; filename*1=\"b.txt\""}), u"a;b.txt"},
+    {"an unquoted name still ends at a semicolon", Texts({u"attachment; filename=a;b.txt"}), u"a"},
+    {"doubled quotes are still taken off", Texts({u"attachment; filename=\"\"x.pdf\"\""}),
+     u"x.pdf"},
 };
 
 TEST(AttachedFileParser, NameOfEachDisposition)
@@ -53,6 +60,40 @@ TEST(AttachedFileParser, NameOfEachDisposition)
     for (const NameRow& row : kNames) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(GetAttachedFileName(row.values), QString::fromUtf16(row.expected));
+    }
+}
+
+struct PartNameRow {
+    const char* name;
+    THeaderMap headers;  // decoded headers of a part
+    const char16_t* expected;
+};
+
+const PartNameRow kPartNames[] = {
+    {"the disposition's name first",
+     {{"CONTENT-DISPOSITION:", Texts({u"attachment; filename=given.txt"})},
+      {"CONTENT-TYPE:", Texts({u"text/plain; name=other.txt"})}},
+     u"given.txt"},
+    {"else the Content-Type's name",
+     {{"CONTENT-DISPOSITION:", Texts({u"attachment"})},
+      {"CONTENT-TYPE:", Texts({u"application/pdf;", u"name=\"r;1.pdf\""})}},
+     u"r;1.pdf"},
+    {"an RFC 2231 name in the Content-Type",
+     {{"CONTENT-DISPOSITION:", Texts({u"attachment"})},
+      {"CONTENT-TYPE:", Texts({u"application/pdf; name*=UTF-8''%E6%97%A5.pdf"})}},
+     u"\u65E5.pdf"},
+    {"name= inside another parameter's name is not the name",
+     {{"CONTENT-DISPOSITION:", Texts({u"attachment"})},
+      {"CONTENT-TYPE:", Texts({u"application/x-thing; x-filename=no; myname=no"})}},
+     u""},
+    {"no name anywhere", {{"CONTENT-TYPE:", Texts({u"image/png"})}}, u""},
+};
+
+TEST(AttachedFileParser, NameOfEachAttachmentPart)
+{
+    for (const PartNameRow& row : kPartNames) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(GetAttachmentName(row.headers), QString::fromUtf16(row.expected));
     }
 }
 

@@ -37,6 +37,11 @@ const BlockRow kBlocks[] = {
      "Subject: =?UTF-8?B?5pel5p\n"
      "\tys6Kqe?=",
      {{"SUBJECT:", Texts({NIHONGO})}}},
+    {"a folded subject keeps its folding blank, tab or space",
+     "Subject: a long\n"
+     " subject\n"
+     "\tend",
+     {{"SUBJECT:", Texts({u"a long subject\tend"})}}},
     {"a folded To gives one trimmed value per line",
      "To: a@b, \n"
      "\tc@d ",
@@ -148,6 +153,48 @@ TEST(MailHeader, HeaderLinesAreDecodedOneByOneUntrimmed)
                                      "Body: no");
     EXPECT_EQ(DecodeHeaderLines(lines, 0xFFFF),
               Texts({u"Subject: " NIHONGO u" ", u"\tnext"}));
+}
+
+struct UnfoldRow {
+    const char* name;
+    const char* raw;
+    const char* contentType;
+    const char16_t* mediaType;
+};
+
+const UnfoldRow kUnfolds[] = {
+    {"a fold keeps its blank, the ends are trimmed",
+     "Content-Type: multipart/mixed; boundary=\"a\n"
+     " b\" \n"
+     "Subject: s",
+     "multipart/mixed; boundary=\"a b\"", u"multipart/mixed"},
+    {"two fields are joined by a semicolon",
+     "content-type: Multipart/Alternative; boundary=x\n"
+     "X-Other: y\n"
+     "Content-Type: text/plain",
+     "Multipart/Alternative; boundary=x;text/plain", u"multipart/alternative"},
+    {"the media type may start on a continuation line",
+     "Content-Type:\n"
+     "\ttext/html;charset=utf-8",
+     "text/html;charset=utf-8", u"text/html"},
+    {"a blank before the colon is another header", "Content-Type : text/plain", "", u""},
+    {"a parameter never decides the media type",
+     "Content-Type: multipart/related (comment); type=\"text/html\"",
+     "multipart/related (comment); type=\"text/html\"", u"multipart/related"},
+    {"a quoted media type loses its quotes", "Content-Type: \"Text/Plain\"; charset=x",
+     "\"Text/Plain\"; charset=x", u"text/plain"},
+    {"no Content-Type", "Subject: s", "", u""},
+};
+
+TEST(MailHeader, ContentTypeUnfoldedAndItsMediaType)
+{
+    for (const UnfoldRow& row : kUnfolds) {
+        SCOPED_TRACE(row.name);
+        const RawLines lines = MailLines(QByteArray(row.raw) + "\n\nContent-Type: in/body");
+        EXPECT_EQ(UnfoldedContentType(lines, 0, lines.size()), QString::fromLatin1(row.contentType));
+        EXPECT_EQ(MediaTypeOfHeaders(ParseHeaderBlock(lines, 0, lines.indexOf(QByteArray()))),
+                  QString::fromUtf16(row.mediaType));
+    }
 }
 
 }

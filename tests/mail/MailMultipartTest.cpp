@@ -71,7 +71,7 @@ const MultipartRow kRows[] = {
      "epilogue is never read\n",
      BodyPreferPlain, Texts({u"inner plain"}), Texts({u"x.pdf"}), Texts({u"x.pdf"}),
      {{"x.pdf", "%PDF-1.4 tiny"}}},
-    {"mixed: an inline text part is no body, the preamble is",
+    {"mixed: an inline text part is the body, an attached one is not",
      "Content-Type: multipart/mixed; boundary=b\n"
      "\n"
      "This is a multi-part message.\n"
@@ -89,7 +89,7 @@ const MultipartRow kRows[] = {
      "\n"
      "note two\n"
      "--b--\n",
-     BodyPreferPlain, Texts({u"This is a multi-part message.", u""}), Texts({u"notes.txt"}),
+     BodyPreferPlain, Texts({u"inline text"}), Texts({u"notes.txt"}),
      Texts({u"notes.txt"}), {{"notes.txt", "note one\r\n\r\nnote two"}}},
     {"an attached message keeps its empty lines",
      "Content-Type: multipart/mixed; boundary=b\n"
@@ -151,7 +151,7 @@ const MultipartRow kRows[] = {
      // before it at the level above.
      BodyPreferPlain, Texts({u"<img src=cid:p>"}), Texts({u"p.png"}), Texts({u"p.png"}),
      {{"p.png", QByteArray("PNG-bytes\x00\x01\x02\xff", 13)}}},
-    {"nested mixed and signed are skipped whole",
+    {"nested mixed and signed are read: the nested text wins, the attachment is named",
      "Content-Type: multipart/mixed; boundary=o\n"
      "\n"
      "--o\n"
@@ -176,7 +176,8 @@ const MultipartRow kRows[] = {
      "signed text\n"
      "--s--\n"
      "--o--\n",
-     BodyPreferPlain, Texts({u"outer text"}), {}, {}, {}},
+     BodyPreferPlain, Texts({u"signed text"}), Texts({u"hidden.txt"}), Texts({u"hidden.txt"}),
+     {{"hidden.txt", "hidden"}}},
     {"a delimiter with a trailing space is text of its part",
      "Content-Type: multipart/alternative; boundary=b\n"
      "\n"
@@ -288,6 +289,213 @@ const MultipartRow kRows[] = {
      BodyPreferPlain,
      Texts({u"line one of a base64 body that is long enough to wrap at 76", u"line two"}), {}, {},
      {}},
+    {"a report nested in a mixed mail is searched like the mail's own parts",
+     "Content-Type: multipart/mixed; boundary=m\n"
+     "\n"
+     "--m\n"
+     "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n"
+     "\n"
+     "--r\n"
+     "Content-Type: message/delivery-status\n"
+     "\n"
+     "Status: 5.0.0\n"
+     "--r\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "notice\n"
+     "--r--\n"
+     "--m--\n",
+     BodyPreferPlain, Texts({u"notice"}), {}, {}, {}},
+    {"an inline text part with a file name is the body",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain; charset=us-ascii\n"
+     "Content-Disposition: inline; filename=\"note.txt\"\n"
+     "\n"
+     "shown inline\n"
+     "--b\n"
+     "Content-Type: image/png\n"
+     "Content-Disposition: inline; filename=\"pic.png\"\n"
+     "\n"
+     "not an attachment\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"shown inline"}), {}, {}, {}},
+    {"signed mail: the text inside the nested mixed, its attachment and the signature",
+     "Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; boundary=sig\n"
+     "\n"
+     "--sig\n"
+     "Content-Type: multipart/mixed; boundary=mix\n"
+     "\n"
+     "--mix\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "signed body\n"
+     "--mix\n"
+     "Content-Type: application/pdf\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment; filename=doc.pdf\n"
+     "\n"
+     "JVBERi0xLjQgdGlueQ==\n"
+     "--mix--\n"
+     "\n"
+     "--sig\n"
+     "Content-Type: application/pgp-signature; name=signature.asc\n"
+     "Content-Disposition: attachment; filename=signature.asc\n"
+     "\n"
+     "-----BEGIN PGP SIGNATURE-----\n"
+     "--sig--\n",
+     BodyPreferPlain, Texts({u"signed body"}), Texts({u"doc.pdf", u"signature.asc"}),
+     Texts({u"doc.pdf", u"signature.asc"}),
+     {{"doc.pdf", "%PDF-1.4 tiny"}, {"signature.asc", "-----BEGIN PGP SIGNATURE-----"}}},
+    {"a part without Content-Type is plain text and the body",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "preamble\n"
+     "--b\n"
+     "Content-Transfer-Encoding: 7bit\n"
+     "\n"
+     "untyped text\n"
+     "--b\n"
+     "Content-Type: application/octet-stream\n"
+     "Content-Disposition: attachment; filename=a.bin\n"
+     "\n"
+     "bytes\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"untyped text"}), Texts({u"a.bin"}), Texts({u"a.bin"}),
+     {{"a.bin", "bytes"}}},
+    {"a part with no header lines at all is plain text",
+     "Content-Type: multipart/alternative; boundary=b\n"
+     "\n"
+     "--b\n"
+     "\n"
+     "no headers\n"
+     "--b\n"
+     "Content-Type: text/html\n"
+     "\n"
+     "<p>html</p>\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"no headers"}), {}, {}, {}},
+    {"related with type=\"text/html\" is a multipart, not text",
+     "Content-Type: multipart/mixed; boundary=mix\n"
+     "\n"
+     "--mix\n"
+     "Content-Type: multipart/related;\n"
+     "\ttype=\"text/html\";\n"
+     "\tboundary=\"=====================_1==.REL\"\n"
+     "\n"
+     "--=====================_1==.REL\n"
+     "Content-Type: text/html; charset=us-ascii\n"
+     "\n"
+     "<b>html</b>\n"
+     "--=====================_1==.REL\n"
+     "Content-Type: image/gif\n"
+     "Content-ID: <1>\n"
+     "\n"
+     "GIF89a\n"
+     "--=====================_1==.REL--\n"
+     "\n"
+     "--mix\n"
+     "Content-Type: text/plain\n"
+     "Content-Disposition: attachment; filename=a.txt\n"
+     "\n"
+     "attached\n"
+     "--mix--\n",
+     BodyPreferPlain, Texts({u"<b>html</b>"}), Texts({u"a.txt"}), Texts({u"a.txt"}),
+     {{"a.txt", "attached"}}},
+    {"two Content-Type fields: the first decides, the boundary ends at its field",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: multipart/alternative; boundary=alt\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "--alt\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "inner plain\n"
+     "--alt--\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"inner plain"}), {}, {}, {}},
+    {"an invalid quoted-printable escape stays as written",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain; charset=us-ascii\n"
+     "Content-Transfer-Encoding: quoted-printable\n"
+     "\n"
+     "price=free, x=3D1 =\n"
+     "and a=b=\n"
+     "\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"price=free, x=1 and a=b"}), {}, {}, {}},
+    {"a boundary folded inside its quotes keeps the blank",
+     "Content-Type: multipart/alternative; boundary=\"=_alternative\n"
+     " 0032E2B0_=\"\n"
+     "\n"
+     "--=_alternative 0032E2B0_=\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "notes text\n"
+     "--=_alternative 0032E2B0_=--\n",
+     BodyPreferPlain, Texts({u"notes text"}), {}, {}, {}},
+    {"a UTF-16 part leaves the header blocks alone",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain; charset=utf-16\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     // UTF-16LE with its mark: FF FE, then "hi" as 68 00 69 00.
+     "//5oAGkA\n"
+     "--b\n"
+     "Content-Type: application/octet-stream; charset=utf-16\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment; filename=\"wide.txt\"\n"
+     "\n"
+     "//5oAGkA\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"hi"}), Texts({u"wide.txt"}), Texts({u"wide.txt"}),
+     {{"wide.txt", QByteArray("\xff\xfeh\0i\0", 6)}}},
+    {"an attachment named only by its Content-Type, encoded word decoded",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "see files\n"
+     "--b\n"
+     "Content-Type: application/pdf; name=\"report.pdf\"\n"
+     "Content-Disposition: attachment\n"
+     "\n"
+     "one\n"
+     "--b\n"
+     "Content-Type: application/pdf;\n"
+     " name=\"=?ISO-2022-JP?B?GyRCRnxLXDhsGyhCLnBkZg==?=\"\n"
+     "Content-Disposition: attachment; size=3\n"
+     "\n"
+     "two\n"
+     "--b\n"
+     "Content-Type: text/plain; name=\"ignored.txt\"\n"
+     "Content-Disposition: attachment; filename=\"given.txt\"\n"
+     "\n"
+     "three\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"see files"}),
+     Texts({u"report.pdf", u"\u65E5\u672C\u8A9E.pdf", u"given.txt"}),
+     Texts({u"report.pdf", u"\u65E5\u672C\u8A9E.pdf", u"given.txt"}),
+     {{"report.pdf", "one"}, {QString::fromUtf16(u"\u65E5\u672C\u8A9E.pdf"), "two"},
+      {"given.txt", "three"}}},
+    {"a quoted file name keeps its semicolon",
+     "Content-Type: multipart/mixed; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "Content-Disposition: attachment; filename=\"a;b.txt\"; size=1\n"
+     "\n"
+     "x\n"
+     "--b--\n",
+     BodyPreferPlain, {}, Texts({u"a;b.txt"}), Texts({u"a;b.txt"}), {{"a;b.txt", "x"}}},
 };
 
 TEST(MailMultipart, BodyNamesAndFilesOfEachMail)
@@ -363,6 +571,10 @@ TEST(MailMultipart, AllTextAddsInlineTextParts)
                                "preamble\n"
                                "--b\n"
                                "Content-Type: text/plain\n"
+                               "\n"
+                               "main\n"
+                               "--b\n"
+                               "Content-Type: text/plain\n"
                                "Content-Disposition: inline\n"
                                "\n"
                                "inline one\n"
@@ -373,9 +585,9 @@ TEST(MailMultipart, AllTextAddsInlineTextParts)
                                "attached\n"
                                "--b--"),
                      TMailParseOptions{}, DefaultMailCodePage, QString());
-    EXPECT_EQ(mail.GetBody(), Texts({u"preamble"}));
-    EXPECT_EQ(mail.GetAllText(), Texts({u"preamble", u"inline one"}));
-    EXPECT_EQ(mail.GetBodyText(), QStringLiteral("preamble"));
+    EXPECT_EQ(mail.GetBody(), Texts({u"main"}));
+    EXPECT_EQ(mail.GetAllText(), Texts({u"main", u"inline one"}));
+    EXPECT_EQ(mail.GetBodyText(), QStringLiteral("main"));
 }
 
 }

@@ -29,6 +29,8 @@ const BoundaryRow kBoundaries[] = {
     {"empty quoted value", "multipart/mixed; boundary=\"\"", ""},
     {"value runs to the end", "multipart/mixed; boundary=--=_abc", "--=_abc"},
     {"a quote ends an unquoted value", "multipart/mixed; boundary=ab\"cd", "ab"},
+    {"a blank left by unfolding before the value is skipped", "multipart/mixed; boundary=\t \"b1\"",
+     "b1"},
 };
 
 TEST(Mail, BoundaryOfTheContentType)
@@ -278,6 +280,45 @@ const MailRow kMails[] = {
       {QString::fromUtf16(NIHONGO u"(2).txt"), "encoded word"},
       {"(2)", "no name"},
       {".bashrc", "hostile"}}},
+    // é is U+00E9, UTF-8 C3 A9 (RFC 3629), which EUC-JP also reads.
+    {"raw UTF-8 subject the detection cannot decide",
+     "Subject: Caf\xc3\xa9\n"
+     "\n"
+     "body",
+     Texts({u"Caf\u00E9"}), Texts({u"body"}), {}, {}, {}},
+    {"raw UTF-8 subject in a mail of a single-byte charset",
+     "Subject: " UTF8_TEXT "\n"
+     "Content-Type: text/plain; charset=iso-8859-1\n"
+     "\n"
+     "caf\xe9",
+     Texts({TEXT}), Texts({u"caf\u00E9"}), {}, {}, {}},
+    {"folded subject keeps its blank before an encoded word",
+     "Subject: Re: TEST\n"
+     " =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=\n"
+     "\n"
+     "body",
+     Texts({u"Re: TEST \u30C6\u30B9\u30C8"}), Texts({u"body"}), {}, {}, {}},
+    {"headers of a UTF-16 mail are not read as UTF-16",
+     "Subject: plain\n"
+     "Content-Type: text/plain; charset=utf-16\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     // UTF-16LE with its mark: FF FE, then "hi" as 68 00 69 00.
+     "//5oAGkA",
+     Texts({u"plain"}), Texts({u"hi"}), {}, {}, {}},
+    {"single attachment named only by its Content-Type",
+     "Content-Type: application/pdf; name=\"x.pdf\"\n"
+     "Content-Transfer-Encoding: base64\n"
+     "Content-Disposition: attachment\n"
+     "\n"
+     "JVBERi0xLjQgdGlueQ==",
+     {}, {}, Texts({u"x.pdf"}), Texts({u"x.pdf"}), {{"x.pdf", "%PDF-1.4 tiny"}}},
+    {"only a text media type makes a single part text",
+     "Content-Type: application/octet-stream; x-note=\"text/plain\"\n"
+     "Content-Disposition: attachment; filename=\"t.bin\"\n"
+     "\n"
+     "raw",
+     {}, {}, Texts({u"t.bin"}), Texts({u"t.bin"}), {{"t.bin", "raw"}}},
 };
 
 TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)

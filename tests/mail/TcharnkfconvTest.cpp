@@ -35,12 +35,13 @@ const Row kRows[] = {
     {"ISO-2022-JP B word", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", 0xFFFF, kNihon},
     {"one space between two words vanishes", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?= =?ISO-2022-JP?B?GyRCJCIbKEI=?=",
      0xFFFF, kNihon + kA},
-    {"two spaces between two words stay", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=  =?ISO-2022-JP?B?GyRCJCIbKEI=?=",
-     0xFFFF, kNihon + QStringLiteral("  ") + kA},
-    {"a tab between two words stays", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\t=?ISO-2022-JP?B?GyRCJCIbKEI=?=", 0xFFFF,
-     kNihon + QStringLiteral("\t") + kA},
-    {"folding break between two words stays", "=?UTF-8?B?44GC?=\r\n =?UTF-8?B?44GE?=", 0xFFFF,
-     kA + QStringLiteral("\r\n ") + kI},
+    {"two spaces between two words vanish", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=  =?ISO-2022-JP?B?GyRCJCIbKEI=?=",
+     0xFFFF, kNihon + kA},
+    {"a tab between two words vanishes", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\t=?ISO-2022-JP?B?GyRCJCIbKEI=?=", 0xFFFF,
+     kNihon + kA},
+    {"a kept fold between two words vanishes", "=?UTF-8?B?44GC?=\r\n =?UTF-8?B?44GE?=", 0xFFFF, kA + kI},
+    {"blanks between a word and plain text stay", "=?UTF-8?B?44GC?= \t x", 0xFFFF,
+     kA + QStringLiteral(" \t x")},
     {"words with nothing between", "=?UTF-8?B?44GC?==?UTF-8?B?44GE?=", 0xFFFF, kA + kI},
     {"reply prefix and its space stay", "Re: =?UTF-8?B?44GC?=", 0xFFFF, QStringLiteral("Re: ") + kA},
     {"space before plain text stays", "=?UTF-8?B?44GC?= abc", 0xFFFF, kA + QStringLiteral(" abc")},
@@ -63,6 +64,18 @@ const Row kRows[] = {
     {"no word: the whole value with the code page", Bytes("\xA4\xA2"sv), 20932, kA},
     {"no word: -1 detects", "\x1B$BF|K\\\x1B(B", -1, kNihon},
     {"no word: 0xFFFF detects", "\x1B$BF|K\\\x1B(B", 0xFFFF, kNihon},
+    // UTF-8 of U+00E9 is C3 A9, which EUC-JP also reads as one character:
+    // the detection ties, and text valid as UTF-8 is taken as UTF-8.
+    {"raw UTF-8 the detection cannot decide", Bytes("Caf\xC3\xA9"sv), 0xFFFF, QStringLiteral("Caf\u00E9")},
+    {"raw UTF-8 over a declared single-byte charset", "\xE3\x81\x82", 28591, kA},
+    {"raw UTF-8 after a word, declared single-byte", "=?UTF-8?B?44GC?= \xE3\x81\x84", 1252,
+     kA + QStringLiteral(" ") + kI},
+    {"Latin-1 that is no UTF-8 keeps its charset", Bytes("caf\xE9"sv), 28591, QStringLiteral("caf\u00E9")},
+    {"Shift_JIS is still detected", Bytes("\x82\xA0"sv), 0xFFFF, kA},
+    {"EUC-JP is still detected", Bytes("\xA4\xA2"sv), 0xFFFF, kA},
+    {"a declared multi-byte charset is kept", Bytes("\xA4\xA2"sv), 20932, kA},
+    {"never read as UTF-16LE", "To: a@b", 1200, QStringLiteral("To: a@b")},
+    {"never read as UTF-16BE, 8-bit text detected", Bytes("\x82\xA0"sv), 1201, kA},
 };
 
 TEST(Tcharnkfconv, DecodesHeaderValues)

@@ -2,7 +2,7 @@
 
 #include "mail/Mail.h"
 #include "platform/Exception.h"
-#include "FileSizeLimit.h"
+#include "TestSupport.h"
 #include "project/ExportTestSupport.h"
 #include "project/TFileExporter_p.h"
 #include "project/TParsedMail.h"

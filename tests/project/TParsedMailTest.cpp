@@ -49,7 +49,7 @@ const ViewRow kViews[] = {
     {"Date 0: no usable date", "Date: 0\n\nbody", "", "", "", "", "", "body", "Date: 0\r\n"},
     {"Date that is no date at all", "Date: sometime last week\n\nbody", "", "", "", "", "", "body",
      "Date: sometime last week\r\n"},
-    {"folded subject: the folding blank goes", "Subject: first\n second\n\nb", "firstsecond", "", "",
+    {"folded subject: only the line break goes", "Subject: first\n second\n\nb", "first second", "", "",
      "", "", "b", "Subject: first\r\n second\r\n"},
     {"no body lines give an empty body", "Subject: only\n", "only", "", "", "", "", "",
      "Subject: only\r\n"},

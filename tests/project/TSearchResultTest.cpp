@@ -18,59 +18,6 @@ using namespace SearchFixtures;
 
 namespace {
 
-// A mail of another kind than TMail: the view must ignore its headers.
-class TOtherMail : public TBasicMail {
-public:
-    THeaderMap GetHeaders() const override { return {{QStringLiteral("SUBJECT:"), {QStringLiteral("ignored")}}}; }
-    QStringList GetBody() const override { return {QStringLiteral("ignored")}; }
-    QString GetBoundary() const override { return QString(); }
-    QStringList GetAttachmentNames() const override { return {QStringLiteral("ignored.bin")}; }
-};
-
-// A mail source over mails held in memory that fails where it is told to.
-class TFakeSource : public TBasicMailParser {
-public:
-    explicit TFakeSource(std::vector<RawLines> mails, bool* deleted = nullptr)
-        : Mails(std::move(mails)), Deleted(deleted)
-    {
-    }
-    ~TFakeSource() override
-    {
-        if (Deleted)
-            *Deleted = true;
-    }
-
-    int GetCount() override
-    {
-        ++CountCalls;
-        if (FailingCounts > 0) {
-            --FailingCounts;
-            throw Exception(QStringLiteral("count failed"));
-        }
-        return int(Mails.size());
-    }
-    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override
-    {
-        Folders.append(attachmentFolder);
-        if (index == FailingMail)
-            throw Exception(QStringLiteral("mail failed"));
-        if (index == OtherKindMail)
-            return std::make_unique<TOtherMail>();
-        return std::make_unique<TMail>(Mails.at(size_t(index)), TMailParseOptions{}, DefaultMailCodePage,
-                                       attachmentFolder);
-    }
-    QString GetPath() const override { return QStringLiteral("/fake"); }
-    RawLines GetLines(int index) override { return Mails.at(size_t(index)); }
-
-    std::vector<RawLines> Mails;
-    int FailingCounts = 0;
-    int FailingMail = -1;
-    int OtherKindMail = -1;
-    int CountCalls = 0;
-    QStringList Folders;
-    bool* Deleted;
-};
-
 // What a search driver does with one source: skip the source when its count
 // fails, skip a mail that fails, log the messages of both.
 void RunSource(TSearchResult& run, std::unique_ptr<TBasicMailParser> source, QStringList& log)

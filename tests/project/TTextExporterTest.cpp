@@ -1,6 +1,6 @@
 #include "project/TTextExporter.h"
 
-#include "FileSizeLimit.h"
+#include "TestSupport.h"
 #include "platform/Exception.h"
 #include "project/ExportTestSupport.h"
 

@@ -63,6 +63,14 @@ quint16 Crc16(const QByteArray& data)
     return crc;
 }
 
+// gzip stores the time of writing, so the same fixture would give other bytes
+// on every run (and rewrite the committed seed corpora): leave it out.
+static void AddGzipWithoutTime(archive* a)
+{
+    archive_write_add_filter_gzip(a);
+    archive_write_set_filter_option(a, "gzip", "timestamp", nullptr);
+}
+
 bool WriteLibarchive(const QString& path, LibarchiveKind kind, const std::vector<Entry>& entries)
 {
     // libarchive converts names flagged UTF-8 from the thread's character set.
@@ -84,7 +92,7 @@ bool WriteLibarchive(const QString& path, LibarchiveKind kind, const std::vector
         break;
     case LibarchiveKind::Tgz:
         archive_write_set_format_ustar(a);
-        archive_write_add_filter_gzip(a);
+        AddGzipWithoutTime(a);
         break;
     case LibarchiveKind::TarZ:
         archive_write_set_format_ustar(a);
@@ -92,7 +100,7 @@ bool WriteLibarchive(const QString& path, LibarchiveKind kind, const std::vector
         break;
     case LibarchiveKind::GzipPlain:
         archive_write_set_format_raw(a);
-        archive_write_add_filter_gzip(a);
+        AddGzipWithoutTime(a);
         break;
     }
     bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;

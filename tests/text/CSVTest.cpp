@@ -1,6 +1,5 @@
 #include "text/CSV.h"
 
-#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "text/CsvTestSupport.h"
 

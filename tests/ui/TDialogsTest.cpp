@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -107,5 +110,57 @@ TEST(Dialogs, ConfirmCountsOnlyYesAsConsent)
     for (const auto& [answer, consent] : rows) {
         Fixed dialogs(answer);
         EXPECT_EQ(dialogs.Confirm(nullptr, QStringLiteral("?")), consent);
+    }
+}
+
+namespace {
+
+// The encoding list added to the save picker, told from the picker's own lists by its items.
+QComboBox* EncodingList(QWidget* picker, const QStringList& encodings)
+{
+    for (QComboBox* list : picker->findChildren<QComboBox*>()) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        if (items == encodings)
+            return list;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(TQtDialogs, SaveTextPickerOffersTheEncodingsAndReportsTheChoice)
+{
+    QTemporaryDir dir;
+    const QStringList encodings = {QStringLiteral("ANSI"), QStringLiteral("UTF-8")};
+    TFileDialogRequest request;
+    request.Directory = dir.path();
+    request.Filter = QStringLiteral("CSVファイル(*.CSV *.csv);;すべてのファイル(*)");
+    request.DefaultSuffix = QStringLiteral("CSV");
+    TQtDialogs dialogs;
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        QString fileName = dir.path() + QStringLiteral("/last.CSV");
+        int encoding = 0;
+        bool inspected = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            QComboBox* list = EncodingList(picker, encodings);
+            ASSERT_NE(list, nullptr);
+            inspected = true;
+            EXPECT_EQ(list->currentIndex(), 0);
+            list->setCurrentIndex(1);
+            picker->selectFile(dir.path() + QStringLiteral("/受信トレイ"));
+            if (confirm)
+                static_cast<QDialog*>(picker)->accept();
+            else
+                picker->reject();
+        });
+        EXPECT_EQ(dialogs.GetSaveTextFileName(nullptr, request, encodings, fileName, encoding), confirm);
+        EXPECT_TRUE(inspected);
+        EXPECT_EQ(fileName, dir.path() + (confirm ? QStringLiteral("/受信トレイ.CSV") : QStringLiteral("/last.CSV")));
+        EXPECT_EQ(encoding, confirm ? 1 : 0);
     }
 }

@@ -204,23 +204,37 @@ TEST(TFindResultGrid, FitColumnWidthsSharesOnlyAWideEnoughGrid)
 {
     struct Row {
         const char* Name;
-        int Width;
-    } const rows[] = {{"wide", 900}, {"just wide enough", 0}, {"narrower than 461 pixels of client", 300},
-                      {"narrower than the fixed columns", 100}};
+        // The client width wanted, from the widths of columns 0, 4 and 5.
+        std::function<int(int fixed)> Client;
+    } const rows[] = {
+        {"wide", [](int) { return 880; }},
+        {"just wide enough", [](int fixed) { return 300 + 8 + fixed; }},
+        {"461 pixels of client, whatever the font makes of the date", [](int) { return 461; }},
+        {"460 pixels of client", [](int) { return 460; }},
+        {"narrower than 461 pixels of client", [](int) { return 298; }},
+        {"narrower than the fixed columns", [](int) { return 98; }},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         TFindResultGrid grid{QIcon()};
         const int fixed = grid.columnWidth(0) + grid.columnWidth(4) + grid.columnWidth(5);
-        grid.resize(row.Width > 0 ? row.Width : 300 + 8 + fixed + (grid.width() - grid.viewport()->width()), 200);
+        grid.resize(row.Client(fixed) + (grid.width() - grid.viewport()->width()), 200);
         grid.show();
         QCoreApplication::processEvents();
         const int before[] = {grid.columnWidth(1), grid.columnWidth(2), grid.columnWidth(3)};
         EXPECT_EQ(before[0], 134);
         EXPECT_EQ(before[1], 100);
-        const int left = grid.viewport()->width() - 8 - fixed;
+        const int client = grid.viewport()->width();
+        ASSERT_EQ(client, row.Client(fixed));
+        const int left = client - 8 - fixed;
+        // The threshold counts the date column at its design width of 110.
+        const bool fits = client - 8 - 25 - 110 - 18 >= 300;
         grid.FitColumnWidths();
         for (int c = 1; c <= 3; ++c)
-            EXPECT_EQ(grid.columnWidth(c), left >= 300 ? left / 3 : before[c - 1]) << c;
+            EXPECT_EQ(grid.columnWidth(c), fits ? left / 3 : before[c - 1]) << c;
+        if (fits) {
+            EXPECT_LE(fixed + 3 * (left / 3), client) << "every column in view";
+        }
         EXPECT_EQ(grid.columnWidth(0), 25);
         EXPECT_EQ(grid.columnWidth(5), 18);
     }

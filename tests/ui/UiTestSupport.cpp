@@ -49,8 +49,17 @@ TMessageAnswer TScriptedDialogs::ShowMessage(QWidget*, TMessageKind kind, const 
     return answer;
 }
 
-QString TScriptedDialogs::GetOpenFileName(QWidget*, const TFileDialogRequest&)
+QStringList TScriptedDialogs::Texts() const
 {
+    QStringList texts;
+    for (const TRecordedMessage& message : Messages)
+        texts << message.Text;
+    return texts;
+}
+
+QString TScriptedDialogs::GetOpenFileName(QWidget*, const TFileDialogRequest& request)
+{
+    Requests.push_back(request);
     if (FileNames.empty())
         return QString();
     QString name = FileNames.front();
@@ -63,9 +72,29 @@ QString TScriptedDialogs::GetSaveFileName(QWidget* parent, const TFileDialogRequ
     return GetOpenFileName(parent, request);
 }
 
-QString TScriptedDialogs::GetExistingDirectory(QWidget* parent, const QString&, const QString&)
+QString TScriptedDialogs::GetExistingDirectory(QWidget* parent, const QString& caption,
+                                               const QString& directory)
 {
-    return GetOpenFileName(parent, TFileDialogRequest());
+    Pickers.push_back({caption, directory, {}, {}, -1});
+    TFileDialogRequest request;
+    request.Caption = caption;
+    request.Directory = directory;
+    return GetOpenFileName(parent, request);
+}
+
+bool TScriptedDialogs::GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                                           const QStringList& encodings, QString& fileName, int& encoding)
+{
+    Pickers.push_back({request.Caption, fileName, request, encodings, encoding});
+    const QString chosen = GetOpenFileName(parent, request);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    if (!Encodings.empty()) {
+        encoding = Encodings.front();
+        Encodings.pop_front();
+    }
+    return true;
 }
 
 void TScriptedPump::ProcessMessages()
@@ -95,12 +124,40 @@ TUiTestScope::TUiTestScope()
 
 TUiTestScope::~TUiTestScope()
 {
+    FModalTimer.reset();
     SetDialogs(std::move(FOldDialogs));
     SetMessagePump(std::move(FOldPump));
     if (FHadConfigHome)
         qputenv("XDG_CONFIG_HOME", FOldConfigHome);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TUiTestScope::OnModal(std::function<void(QWidget*)> handler)
+{
+    FModalHandlers.push_back(std::move(handler));
+    if (FModalTimer)
+        return;
+    FModalTimer = std::make_unique<QTimer>();
+    FModalTimer->setInterval(1);
+    QObject::connect(FModalTimer.get(), &QTimer::timeout, [this] { AnswerModal(); });
+    FModalTimer->start();
+}
+
+void TUiTestScope::AnswerModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return;
+    if (FModalHandlers.empty()) {
+        ADD_FAILURE() << "a modal window opened that the test did not expect: "
+                      << modal->windowTitle().toStdString();
+        modal->close();
+        return;
+    }
+    const std::function<void(QWidget*)> handler = std::move(FModalHandlers.front());
+    FModalHandlers.pop_front();
+    handler(modal);
 }
 
 namespace {

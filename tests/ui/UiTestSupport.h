@@ -5,6 +5,7 @@
 #include "ui/TTaskTray.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -34,6 +35,26 @@ public:
     // Answers to questions, first first; Cancel when the script has run out.
     std::deque<TMessageAnswer> Answers;
     std::deque<QString> FileNames;
+    // What each file or folder picker was asked for, in order (a folder
+    // picker's caption and folder as Caption and Directory).
+    std::vector<TFileDialogRequest> Requests;
+    // The texts of the messages seen, in order.
+    QStringList Texts() const;
+
+    // Pickers with a title and a start (folder pickers, the encoding save
+    // picker), as asked; the encoding picker answers from FileNames (empty
+    // or run out: cancelled) and Encodings.
+    struct TPickerRequest {
+        QString Caption;
+        QString Start;
+        TFileDialogRequest File;
+        QStringList Encodings;
+        int Encoding = -1;
+    };
+    bool GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& request,
+                             const QStringList& encodings, QString& fileName, int& encoding) override;
+    std::vector<TPickerRequest> Pickers;
+    std::deque<int> Encodings;
 };
 
 // A pump that processes events on every call and runs a test's hook first,
@@ -63,6 +84,7 @@ public:
 };
 
 class QWidget;
+class QTimer;
 
 // Input as a person gives it, delivered synchronously (no Qt Test library).
 void MouseClick(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -92,11 +114,23 @@ public:
     TUiTestScope();
     ~TUiTestScope();
 
-    TScriptedDialogs& DialogsSeen() { return *FDialogs; }
+    TScriptedDialogs& DialogsSeen() const { return *FDialogs; }
     TScriptedPump& Pump() { return *FPump; }
     QString ConfigHome() const { return FConfigHome.path(); }
 
+    // Answers the next modal window (a QDialog run with exec) from inside its
+    // own event loop, as a person would: handlers run in order, one per
+    // modal window that is up. A modal window with no handler left fails
+    // the test and is closed, so that nothing waits for a person.
+    void OnModal(std::function<void(QWidget*)> handler);
+    // Handlers not yet run.
+    size_t PendingModals() const { return FModalHandlers.size(); }
+
 private:
+    void AnswerModal();
+
+    std::deque<std::function<void(QWidget*)>> FModalHandlers;
+    std::unique_ptr<QTimer> FModalTimer;
     QTemporaryDir FConfigHome;
     QByteArray FOldConfigHome;
     bool FHadConfigHome;

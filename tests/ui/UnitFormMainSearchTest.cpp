@@ -228,6 +228,8 @@ TEST(SearchMails, ClosingTheWindowStopsTheSearchAndKeepsTheRunUntilTheLoopReturn
     const QByteArray mail = MakeEml(TTestMail());
     const QStringList files = WriteEmlFolder(folder, {mail, mail, mail, mail});
     Window w;
+    // Mails are removed while the search reads: one thread reads them in turn.
+    w.Form.SetSearchThreads(1);
     w.AddEml(folder);
     int closed = 0;
     QObject::connect(&w.Form, &TFormMain::ClosedForGood, [&closed] { ++closed; });
@@ -262,6 +264,8 @@ TEST(SearchMails, AFailingTargetAndAFailingMailAreLoggedAndTheSearchGoesOn)
     WriteEmlFolder(a, {mail, mail});
     const QStringList cFiles = WriteEmlFolder(c, {mail, mail, mail});
     Window w;
+    // A mail is removed while the search reads: one thread reads them in turn.
+    w.Form.SetSearchThreads(1);
     w.AddEml(a);
     w.Form.GetTargetGrid()->AddTarget(1, scope.ConfigHome() + QStringLiteral("/missing.dbx"));
     w.AddEml(c);
@@ -475,4 +479,36 @@ TEST(ResultCommands, SelectAllAndSelectNoneSetEveryCheck)
     EXPECT_EQ(checked(), 1);
     w.Form.ActionResultSelectAll->trigger();
     EXPECT_EQ(checked(), 5);
+}
+
+TEST(MailPreview, AtTheDefaultSizeEveryColumnAndTheSubjectLineAreInView)
+{
+    TUiTestScope scope;
+    Window w;
+    ASSERT_EQ(w.Form.size(), QSize(764, 508));
+    const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
+    TTestMail mail = Mail(EncodedWord(TesutoJis), "body", "Sun, 23 Nov 2014 09:05:00 +0900");
+    // A sender line far wider than the box: it brings a horizontal scroll bar.
+    mail.From = QByteArray(300, 'x') + "@example.com";
+    mail.Attachments = {"a.pdf"};
+    WriteEmlFolder(folder, {MakeEml(mail)});
+    w.AddEml(folder);
+    w.Form.ActionStartSearch->trigger();
+    ASSERT_EQ(w.Hits(), 1);
+    QCoreApplication::processEvents();
+
+    TFindResultGrid* grid = w.Form.GetResultGrid();
+    int right = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        right += grid->columnWidth(c);
+    EXPECT_LE(right, grid->viewport()->width()) << "the clip column is cut off";
+    const QString date = grid->model()->index(0, 4).data().toString();
+    EXPECT_GE(grid->columnWidth(4), grid->fontMetrics().horizontalAdvance(date));
+
+    QPlainTextEdit* header = w.Form.MemoHeader;
+    ASSERT_TRUE(header->isVisible());
+    QTextCursor end = header->textCursor();
+    end.movePosition(QTextCursor::End);
+    EXPECT_LE(header->cursorRect(end).bottom(), header->viewport()->height())
+        << "the subject line is hidden under the scroll bar";
 }

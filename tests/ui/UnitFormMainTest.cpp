@@ -385,7 +385,15 @@ TEST(TFormMain, DoubleClickingATargetRunsTheEditCommand)
     form.GetTargetGrid()->AddTarget(0, QStringLiteral("/mail"));
     int edits = 0;
     QObject::connect(form.ActionUpdateTarget, &QAction::triggered, [&edits] { ++edits; });
+    // The edit command opens the target window on the target; leave it unchanged.
+    QString shown;
+    scope.OnModal([&shown](QWidget* modal) {
+        shown = modal->windowTitle();
+        modal->close();
+    });
     TTargetGrid* grid = form.GetTargetGrid();
     MouseDoubleClick(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
     EXPECT_EQ(edits, 1);
+    EXPECT_EQ(shown, QStringLiteral("変換対象選択"));
+    EXPECT_EQ(form.GetProject()->GetTargets()->size(), 1u);
 }

@@ -1,20 +1,32 @@
-// Draws the main window after a search over a small generated EML folder and
-// saves it as a PNG, for the picture in docs/. Run under a real X server
-// (Xvfb) with Japanese fonts installed:
+// Takes the pictures in docs/ through the program's own windows, as a person
+// would: the target window adds a small generated EML folder, File > Save As
+// writes a project, and a second main window opens that project from its
+// command line and searches it. Run under a real X server (Xvfb) with
+// Japanese fonts installed:
 //   TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1280x800x24"
-//       build/quorvane-screenshot docs/main-window.png
+//       build/quorvane-screenshot docs
+// It writes main-window.png and target-window.png into the folder given.
+// Settings go to a temporary folder, never to the user's own.
 #include "ui/ProgramEntry.h"
+#include "ui/TDialogs.h"
 #include "ui/TFindResultGrid.h"
-#include "ui/TTargetGrid.h"
 #include "ui/UnitFormMain.h"
+#include "ui/UnitFormSelectTarget.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -79,41 +91,117 @@ QByteArray MakeMail(const SampleMail& sample)
     return text;
 }
 
+// The real boxes, except that the project name is typed here and every
+// message is printed rather than waiting for a person.
+class TScreenshotDialogs : public TQtDialogs {
+public:
+    explicit TScreenshotDialogs(QString projectName) : FProjectName(std::move(projectName)) {}
+    TMessageAnswer ShowMessage(QWidget*, TMessageKind, const QString& text, TMessageButtons) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+        ++Messages;
+        return TMessageAnswer::Ok;
+    }
+    QString GetSaveFileName(QWidget*, const TFileDialogRequest&) override { return FProjectName; }
+
+    int Messages = 0;
+
+private:
+    QString FProjectName;
+};
+
+// Lets the windows paint for a moment, as a person would wait and look.
+void Wait(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs action on the next modal window, from inside its own event loop.
+void WhenModal(const std::function<void(QWidget*)>& action)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start(20);
+}
+
+bool Save(QWidget* window, const QString& path)
+{
+    if (window->grab().save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: quorvane-screenshot OUTPUT.png\n");
+        std::fprintf(stderr, "usage: quorvane-screenshot OUTPUT_FOLDER\n");
         return 2;
     }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir store(QDir::tempPath() + QStringLiteral("/quorvane-sample-XXXXXX"));
+    qputenv("XDG_CONFIG_HOME", (store.path() + QStringLiteral("/config")).toLocal8Bit());
+
     TApplication application(argc, argv);
     SetUpApplication(application);
 
-    QTemporaryDir store(QDir::tempPath() + QStringLiteral("/quorvane-sample-XXXXXX"));
     const QString folder = store.path() + QStringLiteral("/受信トレイ");
     QDir().mkpath(folder);
     int n = 0;
     for (const SampleMail& sample : Samples) {
         QFile file(folder + QStringLiteral("/%1.eml").arg(++n, 4, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly) || file.write(MakeMail(sample)) < 0 || !file.flush())
             return 1;
-        file.write(MakeMail(sample));
+    }
+    const QString project = store.path() + QStringLiteral("/受信トレイの検索.qvn");
+    auto owned = std::make_unique<TScreenshotDialogs>(project);
+    TScreenshotDialogs* dialogs = owned.get();
+    SetDialogs(std::move(owned));
+
+    bool ok = true;
+    {
+        // The target window adds the folder; File > Save As writes the project.
+        TFormMain first;
+        first.SetCommandLine({});
+        first.show();
+        Wait(300);
+        WhenModal([&](QWidget* modal) {
+            auto* target = qobject_cast<TFormSelectTarget*>(modal);
+            if (target == nullptr) {
+                ok = false;
+                modal->close();
+                return;
+            }
+            target->ComboBoxDirectory->setEditText(folder);
+            target->ComboBoxDirectory->lineEdit()->deselect();
+            Wait(300);
+            ok = Save(target, output + QStringLiteral("/target-window.png")) && ok;
+            target->BtnOk->click();
+        });
+        first.ActionAddTarget->trigger();
+        first.ActionFileSaveAs->trigger();
+        ok = ok && QFileInfo(project).isFile();
+        first.close();
     }
 
+    // A second window opens the project from its command line and searches.
     TFormMain form;
-    form.resize(1000, 640);
+    form.SetCommandLine({project});
     form.show();
-    int status = 1;
-    QTimer::singleShot(200, &form, [&] {
-        form.GetTargetGrid()->AddTarget(0, folder);
-        form.SearchMails();
-        form.GetResultGrid()->SetCurrentCell(2, 1);
-        QTimer::singleShot(300, &form, [&] {
-            status = form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
-            QCoreApplication::quit();
-        });
-    });
-    application.exec();
-    return status;
+    Wait(300);
+    form.ActionStartSearch->trigger();
+    form.GetResultGrid()->SetCurrentCell(2, 1);
+    Wait(300);
+    ok = Save(&form, output + QStringLiteral("/main-window.png")) && ok;
+    return ok && dialogs->Messages == 0 ? 0 : 1;
 }

@@ -97,6 +97,9 @@ RawLines TDBXParser::ReadMessage(int index, TPseudoHeaders& pseudoHeaders)
 {
     if (!FTree || !FDbxFile)
         throw DbxException("Wrong index !");
+    // The file is read through one handle: a search on several threads
+    // takes turns here and parses in parallel.
+    const std::lock_guard lock(FReadLock);
     const quint32 offset = FTree->Get(index);
 
     const TOeDbx::DbxMessageInfo info(*FDbxFile, offset);

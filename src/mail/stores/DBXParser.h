@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 class QFile;
 
@@ -67,6 +68,7 @@ private:
     QString FPath;
     std::unique_ptr<QFile> FFile;
     std::unique_ptr<TOeDbx::DbxFile> FDbxFile;
+    std::mutex FReadLock;
     TMailParseOptions FOptions;
 };
 
