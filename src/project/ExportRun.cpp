@@ -5,22 +5,14 @@
 #include "platform/Exception.h"
 #include "project/TBasicExpoter.h"
 #include "project/TProjectConf.h"
+#include "project/TSearchDriver.h"
 
 #include <exception>
 
 namespace {
 
-const QString PlaceOutOfRange = QStringLiteral("SearchPlage is out of range.");
-
 // 23:59:59.999 as a fraction of a day.
 constexpr double EndOfDay = (86400000.0 - 1.0) / 86400000.0;
-
-QString MessageOf(const std::exception& e)
-{
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -77,68 +69,65 @@ TSearchMail SearchConditionsOf(const TProjectConf& project)
 
 namespace {
 
-// Reads every mail of one target into the run; false when cancelled.
-bool SearchTarget(TSearchResult& search, const TExportTarget& target, TExportProgress& progress,
-                  const bool& cancel, int& errors)
-{
-    std::unique_ptr<TBasicMailParser> parser = target.CreateParser();
-    TBasicMailParser* source = parser.get();
-    search.AddParser(std::move(parser));
-    try {
-        source->GetCount();
-    } catch (const std::exception& e) {
-        ++errors;
-        progress.SearchFailed(target.GetPath(), -1, MessageOf(e));
-        return true;
+// The search driver's progress told as the export run's: the failures with
+// the target and the mail they belong to, and the cancel flag.
+class TSearchReport : public ISearchProgress {
+public:
+    TSearchReport(const std::vector<TExportTarget>& targets, TExportProgress& progress, const bool& cancel)
+        : FTargets(targets), FProgress(progress), FCancel(cancel)
+    {
     }
-    for (int index = 0;; ++index) {
-        if (cancel)
-            return false;
-        try {
-            if (!search.HasNext())
-                return true;
-        } catch (const std::exception& e) {
-            ++errors;
-            progress.SearchFailed(target.GetPath(), -1, MessageOf(e));
-            return true;
-        }
-        try {
-            search.SearchNext();
-        } catch (const std::exception& e) {
-            ++errors;
-            progress.SearchFailed(target.GetPath(), index, MessageOf(e));
-        }
+
+    void TargetStarted(int targetPos) override
+    {
+        FTarget = targetPos - 1;
+        FMail = -1;
     }
-}
+    void MailCountKnown(int) override {}
+    void MailStarted(int mailPos) override { FMail = mailPos - 1; }
+    void MailSearched(bool) override {}
+    void LogError(const QString& message) override
+    {
+        ++Errors;
+        const bool inTarget = FTarget >= 0 && size_t(FTarget) < FTargets.size();
+        FProgress.SearchFailed(inTarget ? FTargets[size_t(FTarget)].GetPath() : QString(), FMail, message);
+    }
+    void ProcessMessages() override {}
+    bool Cancelled() const override { return FCancel; }
+
+    int Errors = 0;
+
+private:
+    const std::vector<TExportTarget>& FTargets;
+    TExportProgress& FProgress;
+    const bool& FCancel;
+    int FTarget = -1;
+    int FMail = -1;
+};
 
 } // namespace
 
-TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
+TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                  int threads)
 {
     TSearchExportResult result;
     result.Search = std::make_unique<TSearchResult>();
     const TSearchMail conditions = SearchConditionsOf(project);
     result.Search->SetSearchMail(conditions);
-    // Every mail would fail the same way: say it once and read nothing.
-    if (conditions.GetPlace() < 0 || conditions.GetPlace() >= TSearchMail::PlaceCount) {
-        ++result.SearchErrors;
-        progress.SearchFailed(QString(), -1, PlaceOutOfRange);
-        return result;
-    }
-    result.SearchComplete = true;
-    for (const TExportTarget& target : *project.GetTargets()) {
-        result.SearchComplete =
-            !cancel && SearchTarget(*result.Search, target, progress, cancel, result.SearchErrors);
-        if (!result.SearchComplete)
-            break;
-    }
+    TSearchReport report(*project.GetTargets(), progress, cancel);
+    const bool ran = RunSearch(*result.Search, *project.GetTargets(), report, {}, threads);
+    // A place the search does not have is reported once and nothing is read.
+    const bool placeKnown = conditions.GetPlace() >= 0 && conditions.GetPlace() < TSearchMail::PlaceCount;
+    result.SearchComplete = ran && placeKnown;
+    result.SearchErrors = report.Errors;
     result.Hits = int(result.Search->GetResults()->size());
     return result;
 }
 
-TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
+TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                    int threads)
 {
-    TSearchExportResult result = SearchProject(project, progress, cancel);
+    TSearchExportResult result = SearchProject(project, progress, cancel, threads);
     if (!result.SearchComplete)
         return result;
     result.Export = RunExport(project, result.Search->GetCheckedResults(), progress, cancel);

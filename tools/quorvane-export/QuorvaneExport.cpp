@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TMemIniFile.h"
 #include "project/ExportRun.h"
+#include "project/TSearchDriver.h"
 #include "project/TProjectConf.h"
 
 #include <QFileInfo>
@@ -98,17 +99,19 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
 
     TPrintedProgress progress(out);
     const bool cancel = false;
-    const TSearchExportResult search = SearchProject(project, progress, cancel);
-    if (!search.SearchComplete) {
-        WriteSummary(out, search.Hits, 0, 0);
-        return 1;
-    }
+    TSearchExportResult search;
     TExportRunResult exported;
     try {
+        search = SearchProject(project, progress, cancel, DefaultSearchThreads());
+        if (!search.SearchComplete) {
+            WriteSummary(out, search.Hits, 0, 0);
+            return 1;
+        }
         exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
     } catch (const std::exception& e) {
-        // The exporter could not be made or finished, or a mail failed in a
-        // way no exporter reports: the run ends here.
+        // A source could not be made, the exporter could not be made or
+        // finished, or a mail failed in a way no exporter reports: the run
+        // ends here.
         TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
         WriteSummary(out, search.Hits, 0, 0);
         return 1;
