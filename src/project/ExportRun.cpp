@@ -1,0 +1,139 @@
+#include "project/ExportRun.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "project/TBasicExpoter.h"
+#include "project/TProjectConf.h"
+#include "project/TSearchDriver.h"
+
+#include <exception>
+
+namespace {
+
+// 23:59:59.999 as a fraction of a day.
+constexpr double EndOfDay = (86400000.0 - 1.0) / 86400000.0;
+
+} // namespace
+
+TExportProgress::~TExportProgress() = default;
+
+void TExportProgress::SearchFailed(const QString&, int, const QString&) {}
+
+void TExportProgress::MailStarting(int, int) {}
+
+bool TExportProgress::MailFailed(int, const TSearchResultData&, const QString&)
+{
+    return true;
+}
+
+TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearchResultData>& hits,
+                           TExportProgress& progress, const bool& cancel)
+{
+    TExportRunResult result;
+    std::unique_ptr<TBasicExpoter> exporter = project.CreateExporter();
+    const int count = int(hits.size());
+    for (int position = 0; position < count; ++position) {
+        if (cancel) {
+            result.End = TExportEnd::Cancelled;
+            return result;
+        }
+        const TSearchResultData& hit = hits[size_t(position)];
+        progress.MailStarting(position, count);
+        try {
+            exporter->ExportMail(hit.Parser, hit.MailIndex);
+            ++result.Exported;
+        } catch (const Exception& e) {
+            result.FailedPositions.push_back(position);
+            if (!progress.MailFailed(position, hit, e.Message())) {
+                result.End = TExportEnd::Stopped;
+                return result;
+            }
+        }
+    }
+    exporter->FinishExport();
+    return result;
+}
+
+TSearchMail SearchConditionsOf(const TProjectConf& project)
+{
+    TSearchMail conditions;
+    conditions.SetKeyword(project.GetKeyword());
+    conditions.SetAnyWord(project.GetAnyWord());
+    conditions.SetNoWord(project.GetNoWord());
+    conditions.SetPlace(project.GetPlace());
+    conditions.SetStartDate(project.GetStartDateEnabled(), project.GetStartDate().DatePart());
+    conditions.SetEndDate(project.GetEndDateEnabled(), TDateTime(project.GetEndDate().DatePart().Value() + EndOfDay));
+    return conditions;
+}
+
+namespace {
+
+// The search driver's progress told as the export run's: the failures with
+// the target and the mail they belong to, and the cancel flag.
+class TSearchReport : public ISearchProgress {
+public:
+    TSearchReport(const std::vector<TExportTarget>& targets, TExportProgress& progress, const bool& cancel)
+        : FTargets(targets), FProgress(progress), FCancel(cancel)
+    {
+    }
+
+    void TargetStarted(int targetPos) override
+    {
+        FTarget = targetPos - 1;
+        FMail = -1;
+    }
+    void MailCountKnown(int) override {}
+    void MailStarted(int mailPos) override { FMail = mailPos - 1; }
+    void MailSearched(bool) override {}
+    void LogError(const QString& message) override
+    {
+        ++Errors;
+        const bool inTarget = FTarget >= 0 && size_t(FTarget) < FTargets.size();
+        FProgress.SearchFailed(inTarget ? FTargets[size_t(FTarget)].GetPath() : QString(), FMail, message);
+    }
+    void ProcessMessages() override {}
+    bool Cancelled() const override { return FCancel; }
+
+    int Errors = 0;
+
+private:
+    const std::vector<TExportTarget>& FTargets;
+    TExportProgress& FProgress;
+    const bool& FCancel;
+    int FTarget = -1;
+    int FMail = -1;
+};
+
+} // namespace
+
+TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                  int threads, const TMailParseOptions& hooks)
+{
+    TSearchExportResult result;
+    result.Search = std::make_unique<TSearchResult>();
+    const TSearchMail conditions = SearchConditionsOf(project);
+    result.Search->SetSearchMail(conditions);
+    TSearchReport report(*project.GetTargets(), progress, cancel);
+    const TMailSourceFactory createSource = [&hooks](const TExportTarget& target) {
+        return target.CreateParser(hooks);
+    };
+    const bool ran = RunSearch(*result.Search, *project.GetTargets(), report, createSource, threads);
+    // A place the search does not have is reported once and nothing is read.
+    const bool placeKnown = conditions.GetPlace() >= 0 && conditions.GetPlace() < TSearchMail::PlaceCount;
+    result.SearchComplete = ran && placeKnown;
+    result.SearchErrors = report.Errors;
+    result.Hits = int(result.Search->GetResults()->size());
+    return result;
+}
+
+TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                    int threads, const TMailParseOptions& hooks)
+{
+    TSearchExportResult result = SearchProject(project, progress, cancel, threads, hooks);
+    if (!result.SearchComplete)
+        return result;
+    result.Export = RunExport(project, result.Search->GetCheckedResults(), progress, cancel);
+    result.Exported = true;
+    return result;
+}
