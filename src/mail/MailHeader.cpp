@@ -5,7 +5,7 @@
 #include "platform/Exception.h"
 #include "text/Utility.Common.h"
 
-#include <QRegularExpression>
+#include <iterator>
 
 using namespace Utility::Common;
 
@@ -144,14 +144,60 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
     return headers;
 }
 
+namespace {
+
+// One UTF-16 unit lower-cased as LowerPerUnit does; ASCII without a table.
+char16_t LowerUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+    return QChar(u).toLower().unicode();
+}
+
+// A character of a charset name: ASCII letters, digits, "_" and "-".
+bool IsCharsetNameUnit(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+}
+
+}
+
+QString CharsetOfContentType(const QString& contentType)
+{
+    // Every header block asks: a scan over the text lower-cased unit by unit
+    // as it goes, with neither a lower-cased copy nor a regular expression.
+    // The leftmost "charset=" followed by a name, optionally after one '"',
+    // gives the longest run of name characters there.
+    static constexpr char16_t key[] = u"charset=";
+    constexpr qsizetype keySize = std::size(key) - 1;
+    const char16_t* const text = reinterpret_cast<const char16_t*>(contentType.utf16());
+    const qsizetype size = contentType.size();
+    const auto at = [&](qsizetype i) { return i < size ? LowerUnit(text[i]) : char16_t(0); };
+    for (qsizetype start = 0; start + keySize <= size; ++start) {
+        qsizetype k = 0;
+        while (k < keySize && LowerUnit(text[start + k]) == key[k])
+            ++k;
+        if (k < keySize)
+            continue;
+        qsizetype first = start + keySize;
+        if (at(first) == u'"' && IsCharsetNameUnit(at(first + 1)))
+            ++first;
+        qsizetype end = first;
+        while (IsCharsetNameUnit(at(end)))
+            ++end;
+        if (end == first)
+            continue;
+        QString name(end - first, Qt::Uninitialized);
+        for (qsizetype i = first; i < end; ++i)
+            name[i - first] = QChar(LowerUnit(text[i]));
+        return name;
+    }
+    return QString();
+}
+
 int ContentTypeToCodePage(const QString& contentType)
 {
-    if (contentType.isEmpty())
-        return CodePageUnknown;
-    static const QRegularExpression charsetPattern(
-        QStringLiteral("charset=\"?([-_\\w]+)\"?"));
-    const QRegularExpressionMatch match = charsetPattern.match(LowerPerUnit(contentType));
-    const QString charset = match.hasMatch() ? match.captured(1) : QString();
+    const QString charset = CharsetOfContentType(contentType);
     if (charset.isEmpty())
         return CodePageUnknown;
     const int codePage = TCodePage::GetInstance().GetCodePage(charset);

@@ -59,6 +59,12 @@ inline THeaderMap ParseHeaderBlock(const RawLines& lines, const THeaderWarningHa
     return ParseHeaderBlock(lines, 0, lines.size(), warning);
 }
 
+// The charset parameter of a content-type text, lower-cased per UTF-16 unit:
+// the first "charset=" (in any case) followed by a name, optionally after a
+// double quote; the name is the longest run of ASCII letters, digits, "_" and
+// "-" there (after lower-casing). "" when there is none.
+QString CharsetOfContentType(const QString& contentType);
+
 // The code page named by the charset parameter of a content-type text;
 // CodePageUnknown (0xFFFF) when there is none or it names nothing known.
 int ContentTypeToCodePage(const QString& contentType);

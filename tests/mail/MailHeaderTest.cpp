@@ -1,7 +1,12 @@
 #include "mail/MailHeader.h"
 #include "mail/MailTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
 
 #include <vector>
 
@@ -142,6 +147,59 @@ TEST(MailHeader, CodePageOfTheContentTypeCharset)
     for (const CodePageRow& row : kCodePages) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ContentTypeToCodePage(QString::fromLatin1(row.contentType)), row.codePage);
+    }
+}
+
+// The regular expression the charset scan replaces, over a lower-cased copy.
+QString CharsetByRegularExpression(const QString& contentType)
+{
+    static const QRegularExpression pattern(QStringLiteral("charset=\"?([-_\\w]+)\"?"));
+    QString lower = contentType;
+    for (QChar& c : lower)
+        c = c.toLower();
+    const QRegularExpressionMatch match = pattern.match(lower);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+TEST(MailHeader, CharsetScanGivesWhatTheRegularExpressionGave)
+{
+    const char16_t* const cases[] = {
+        u"text/plain; charset=ISO-2022-JP",
+        u"text/plain; CHARSET=\"Shift_JIS\"; format=flowed",
+        u"text/plain; charset=\"\"; charset=utf-8",
+        u"text/plain; charset=\"",
+        u"text/plain; charset=; charset=euc-jp",
+        u"text/plain; charset=charset=utf-8",
+        u"text/plain; charsetcharset=utf-8",
+        u"text/plain; charset= utf-8",
+        u"text/plain; charset=\"\"utf-8\"",
+        u"text/plain; x-charset=us-ascii",
+        u"text/plain; charset=utf\u00e9-8",
+        // Lower-casing turns the Kelvin sign into "k" and a dotted capital I
+        // into "i": they then count as the ASCII letters.
+        u"text/plain; charset=\u212Aoi8-r",
+        u"text/plain; CHARSET=\u0130so-2022-jp",
+        u"text/plain; c\u0130harset=x",
+        u"",
+    };
+    for (const char16_t* text : cases) {
+        const QString contentType = QString::fromUtf16(text);
+        SCOPED_TRACE(contentType.toStdString());
+        EXPECT_EQ(CharsetOfContentType(contentType), CharsetByRegularExpression(contentType));
+    }
+    // Random texts over the characters that matter, many charset= in each.
+    const char16_t alphabet[] = u"chArSET=\"-_;  a9\u212A\u0130\u00e9Z";
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 6 == 0)
+                text += QStringLiteral("charset=");
+            else
+                text += QChar(alphabet[random() % (std::size(alphabet) - 1)]);
+        }
+        ASSERT_EQ(CharsetOfContentType(text), CharsetByRegularExpression(text)) << text.toStdString();
     }
 }
 
