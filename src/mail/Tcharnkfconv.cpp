@@ -114,10 +114,49 @@ int RawHeaderCodePage(const QByteArray& bytes, int codePage)
     return detected == CodePageUnknown ? 65001 : detected;
 }
 
+bool ShortcutsOn = true;
+
+// Code pages that read printable ASCII as itself; detection (asked for by
+// the unknown code page and by the wide ones, which headers never use) is
+// left undecided by it and widens each byte, which is the same.
+bool ReadsPrintableAsciiAsItself(int codePage)
+{
+    switch (codePage) {
+    case -1: case CodePageUnknown: case 1200: case 1201: case 12000: case 12001:
+    case 932: case 20932: case 51932: case 50220: case 50221: case 50222: case 65001:
+    case 20127: case 1252: case 28591:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Tab and U+0020..U+007E only: no control byte, nothing beyond ASCII.
+bool IsPrintableAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if ((c < 0x20 || c > 0x7E) && c != '\t')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void TCharNkfConv::SetShortcuts(bool on)
+{
+    ShortcutsOn = on;
+}
 
 QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
 {
+    // Most header lines (Received, Message-ID, Date, addresses without a
+    // name) are plain ASCII, and each is decoded for the header map and again
+    // for the header lines: those need no detection and no converter.
+    if (ShortcutsOn && !value.isEmpty() && ReadsPrintableAsciiAsItself(codePage)
+        && IndexOfWordStart(value, 0) < 0 && IsPrintableAscii(value))
+        return QString::fromLatin1(value);
+
     // A word decodes the same every time (given whether the multi-language
     // service is there, which names its charset), and the same words come
     // back: once for the header map and once for the header lines of a

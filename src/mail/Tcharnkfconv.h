@@ -25,6 +25,11 @@ public:
     // character split across two words comes out as replacement characters.
     // Never raises.
     static QString DecodeHeader(const QByteArray& value, int codePage);
+    // DecodeHeader reads a value of printable ASCII without "=?" in the
+    // common mail code pages as itself, without detection or a converter, to
+    // the text the full path gives. Tests switch that off to hold the two
+    // against each other; nothing else should.
+    static void SetShortcuts(bool on);
     // Bytes to text; 0xFFFF (or -1) detects the code page first, and a
     // detection that stays undecided widens each byte to one character.
     static QString ConvertToUnicode(const QByteArray& bytes, int codePage);

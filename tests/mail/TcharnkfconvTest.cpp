@@ -4,6 +4,7 @@
 #include "platform/MultiLanguage.h"
 
 #include <cstring>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,37 @@ TEST(Tcharnkfconv, RememberedWordsAreTheirOwn)
         EXPECT_EQ(TCharNkfConv::DecodeHeader(latin, 0xFFFF), QString::fromLatin1(latin));
     }
     EXPECT_EQ(TCharNkfConv::DecodeHeader(latin, 0xFFFF), QStringLiteral("\u00E9"));
+}
+
+QString DecodeHeaderWithShortcuts(const QByteArray& value, int codePage, bool shortcuts)
+{
+    TCharNkfConv::SetShortcuts(shortcuts);
+    const QString text = TCharNkfConv::DecodeHeader(value, codePage);
+    TCharNkfConv::SetShortcuts(true);
+    return text;
+}
+
+TEST(Tcharnkfconv, PlainAsciiHeadersReadAsTheFullPathReadsThem)
+{
+    const int codePages[] = {-1, 0xFFFF, 1200, 1201, 12000, 12001, 932, 20932, 51932, 50220,
+                             50221, 50222, 65001, 20127, 1252, 28591, 65000, 0, 437, 936};
+    std::mt19937 random(25);
+    // Printable ASCII, with now and then a tab, "=", "?", "+" (UTF-7 reads
+    // it), "~" and "\\" (which JIS X 0201 reads otherwise), and a byte that
+    // leaves the shortcut.
+    const char pieces[] = "ab Z09=?+-~\\\t:;<>@\x1B\x0E\x80";
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray value;
+        for (int n = int(random() % 30); n > 0; --n)
+            value += pieces[random() % (sizeof pieces - 1)];
+        if (random() % 3 == 0)
+            value = "Received: from mail.example.jp (" + value + ") by x; id 123";
+        for (const int codePage : codePages) {
+            ASSERT_EQ(DecodeHeaderWithShortcuts(value, codePage, true),
+                      DecodeHeaderWithShortcuts(value, codePage, false))
+                << codePage << " " << value.toHex(' ').toStdString();
+        }
+    }
 }
 
 TEST(Tcharnkfconv, ConvertsBytesWithACodePage)
