@@ -53,7 +53,7 @@ THeaderMap TMail::GetHeaders() const
 
 QStringList TMail::GetBody() const
 {
-    return Body;
+    return Body.Lines();
 }
 
 QString TMail::GetBoundary() const
@@ -72,7 +72,7 @@ QStringList TMail::GetAttachmentNames() const
 
 QStringList TMail::GetAllText() const
 {
-    QStringList text = Body;
+    QStringList text = Body.Lines();
     for (const TMailMultipart& part : Parts)
         text += part.GetInlineText();
     return text;
@@ -80,7 +80,7 @@ QStringList TMail::GetAllText() const
 
 QString TMail::GetBodyText() const
 {
-    return Body.join(QStringLiteral("\r\n"));
+    return Body.Text();
 }
 
 const QStringList& TMail::GetHeaderLines() const

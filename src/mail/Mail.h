@@ -46,7 +46,7 @@ protected:
     virtual void Parse(const RawLines& lines);
 
     THeaderMap Headers;
-    QStringList Body;
+    TBodyText Body;
     mutable QString BoundaryCache;
     int CodePage;
     QStringList HeaderLines;

@@ -60,16 +60,69 @@ QStringList SplitDecodedLines(const QString& text)
     return TUtility::SplitLine(text);
 }
 
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+}
+
+QStringList TBodyText::Lines() const
+{
+    QStringList lines;
+    lines.reserve(qsizetype(FEnds.size()));
+    qsizetype start = 0;
+    for (const qsizetype end : FEnds) {
+        lines.append(FText.sliced(start, end - start));
+        start = end + LineBreak.size();
+    }
+    return lines;
+}
+
+void TBodyText::AppendLine(QStringView line)
+{
+    if (!FEnds.empty())
+        FText += LineBreak;
+    FText += line;
+    FEnds.push_back(FText.size());
+}
+
+void TBodyText::Append(const TBodyText& lines)
+{
+    if (lines.IsEmpty())
+        return;
+    if (!FEnds.empty())
+        FText += LineBreak;
+    const qsizetype offset = FText.size();
+    FText += lines.FText;
+    for (const qsizetype end : lines.FEnds)
+        FEnds.push_back(offset + end);
+}
+
+void TBodyText::AppendSplit(QStringView text)
+{
+    const qsizetype size = text.size();
+    Reserve(size + LineBreak.size());
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        AppendLine(text.sliced(start, end - start));
+        if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, QStringList& body)
+                         const THeaderMap& headers, int codePage, TBodyText& body)
 {
     switch (TransferEncodingOf(headers)) {
     case TransferEncoding::Base64: {
         QByteArray encoded;
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
             encoded += lines[i];
-        body += SplitDecodedLines(
-            TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+        body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
         return;
     }
     case TransferEncoding::QuotedPrintable: {
@@ -78,7 +131,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             encoded += lines[i];
             encoded += "\r\n";
         }
-        body += SplitDecodedLines(
+        body.AppendSplit(
             TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
         return;
     }
@@ -94,8 +147,12 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             sample += lines[i];
         codePage = TStringUtils::CheckCharset(sample, DetectBufferSize);
     }
+    qsizetype units = 0;
     for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+        units += lines[i].size() + 2;
+    body.Reserve(units);
+    for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
+        body.AppendLine(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
 }
 
 void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,

@@ -3,7 +3,34 @@
 #include "mail/BasicMail.h"
 #include "mail/SaveAttachedFile.h"
 
+#include <QStringView>
+
 #include <memory>
+#include <vector>
+
+// The decoded lines of a body held as one text: the lines joined with CR LF,
+// which is what the view shows and the search reads, and where each line
+// ends, so the lines come back exactly (a line may itself hold a CR or LF
+// its code page decoded). A value; built by appending.
+class TBodyText {
+public:
+    bool IsEmpty() const { return FEnds.empty(); }
+    // The lines joined with CR LF.
+    const QString& Text() const { return FText; }
+    QStringList Lines() const;
+
+    void AppendLine(QStringView line);
+    void Append(const TBodyText& lines);
+    // The lines of decoded text as SplitDecodedLines splits it, without
+    // making each line a string of its own.
+    void AppendSplit(QStringView text);
+    // Room for about this many more units.
+    void Reserve(qsizetype units) { FText.reserve(FText.size() + units); }
+
+private:
+    QString FText;
+    std::vector<qsizetype> FEnds;  // where each line ends in FText
+};
 
 // The transfer encoding of a header map's Content-Transfer-Encoding values.
 enum class TransferEncoding : int {
@@ -27,7 +54,7 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
 // its transfer encoding and codePage (CodePageUnknown detects) and appends
 // them to body.
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, QStringList& body);
+                         const THeaderMap& headers, int codePage, TBodyText& body);
 
 // A single-part non-text mail: with a Content-Disposition, appends its file
 // name to attachmentNames and, when attachmentFolder is not empty, writes the

@@ -33,7 +33,7 @@ QStringList TMailMultipart::GetInlineText() const
         if (disposition) {
             for (const QString& value : *disposition) {
                 if (LowerPerUnit(value).contains(QStringLiteral("inline"))) {
-                    text += Body;
+                    text += Body.Lines();
                     break;
                 }
             }
@@ -126,8 +126,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         QByteArray encoded;
         for (qsizetype i = first; i < index; ++i)
             encoded += lines[i];
-        part.Body += SplitDecodedLines(
-            TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+        part.Body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
         return;
     }
     case TransferEncoding::QuotedPrintable: {
@@ -137,7 +136,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
                 encoded += '\n';
             encoded += lines[i];
         }
-        part.Body += SplitDecodedLines(
+        part.Body.AppendSplit(
             TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
         return;
     }
@@ -146,7 +145,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         break;
     }
     for (qsizetype i = first; i < index; ++i)
-        part.Body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+        part.Body.AppendLine(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
 }
 
 // Parses the part whose open delimiter (of chain.front()) stands at index and
@@ -257,19 +256,19 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
 
     if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, content.Body)) {
         for (qsizetype i = firstBodyLine; i < preambleEnd; ++i)
-            content.Body.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+            content.Body.AppendLine(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
     }
     CollectAttachmentNames(parts, content.AttachmentNames);
     return content;
 }
 
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
-                    const TMailParseOptions& options, QStringList& body)
+                    const TMailParseOptions& options, TBodyText& body)
 {
     if (LowerPerUnit(mediaType) == QLatin1StringView("multipart/report")) {
         if (parts.empty())
             return false;
-        body += parts.front().Body;
+        body.Append(parts.front().Body);
         return true;
     }
     qsizetype plain = -1;
@@ -281,7 +280,7 @@ bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& med
         const QString partType = MediaTypeOfHeaders(part.Headers);
         // A part cut off before its content has no media type and no text:
         // it is nothing to show.
-        if (plain < 0 && IsPlainMediaType(partType) && (!partType.isEmpty() || !part.Body.isEmpty())) {
+        if (plain < 0 && IsPlainMediaType(partType) && (!partType.isEmpty() || !part.Body.IsEmpty())) {
             plain = i;
             continue;
         }
@@ -296,7 +295,7 @@ bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& med
     };
     for (const qsizetype chosen : order) {
         if (chosen >= 0) {
-            body += parts[chosen].Body;
+            body.Append(parts[chosen].Body);
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "mail/MailBody.h"
 
 #include <vector>
 
@@ -11,7 +12,7 @@ public:
     TMailMultipart(int startLine, const QString& boundary);
 
     THeaderMap Headers;        // the part's own header block
-    QStringList Body;          // decoded lines of a text part, else empty
+    TBodyText Body;            // decoded lines of a text part, else empty
     QString Boundary;          // boundary of the multipart holding the part
     QString NestedBoundary;    // own boundary of an alternative/related/report part
     QString AttachmentName;    // file name of an attachment part, else ""
@@ -32,7 +33,7 @@ inline constexpr int MaxMultipartDepth = 64;
 // What ParseMultipart builds from the body of a multipart mail.
 struct TMultipartContent {
     std::vector<TMailMultipart> Parts;  // the parts in document order
-    QStringList Body;                   // the chosen body part's lines, else the preamble's
+    TBodyText Body;                     // the chosen body part's lines, else the preamble's
     QStringList AttachmentNames;        // every attachment name in document order
 };
 
@@ -49,7 +50,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
 // Appends the body of the preferred text part (see BodyPreference) to body;
 // for multipart/report the first part's. Returns whether one was chosen.
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
-                    const TMailParseOptions& options, QStringList& body);
+                    const TMailParseOptions& options, TBodyText& body);
 
 // Appends every part's attachment name in document order; a part without a
 // name contributes those of its nested parts.

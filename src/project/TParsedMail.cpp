@@ -96,7 +96,7 @@ QString TParsedMail::GetHeaderText() const
 QString TParsedMail::GetBody() const
 {
     if (!FBody)
-        FBody = FMail ? JoinStrings(FMail->GetBody(), kCrLf) : QString();
+        FBody = FMail ? FMail->GetBodyText() : QString();
     return *FBody;
 }
 

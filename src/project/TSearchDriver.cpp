@@ -81,7 +81,12 @@ public:
         slot.reset();
         FTaken = index + 1;
         lock.unlock();
-        FRoom.notify_all();
+        // Workers waiting for room are woken once a batch's worth is free,
+        // not after every mail: a wake-up per mail and worker costs more
+        // than the mail. Those in flight still finish, so the calling thread
+        // always reaches the next wake-up.
+        if (FTaken % kMailsPerBatch == 0)
+            FRoom.notify_all();
         return outcome;
     }
 
@@ -111,7 +116,8 @@ private:
                 for (int i = 0; i < count; ++i)
                     FSlots[size_t((first + i) % FWindow)] = std::move(done[size_t(i)]);
             }
-            FReady.notify_all();
+            // Only the calling thread waits for outcomes.
+            FReady.notify_one();
         }
     }
 

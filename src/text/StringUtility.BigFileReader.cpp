@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // ---------------------------------------------------------------------------
 // TBigFileReader
 // ---------------------------------------------------------------------------
@@ -26,6 +30,7 @@ TBigFileReader::TBigFileReader(const QString& fileName, int bufSizeKiB)
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         RaiseFileOpenError(fileName, file->errorString());
+    FHandle = file->handle();
     FStream = std::move(file);
     FBuffer.reset(new char[size_t(std::max<qsizetype>(FBufferSize, 1))]);
 }
@@ -35,6 +40,8 @@ TBigFileReader::TBigFileReader(std::unique_ptr<QIODevice> stream, int bufSizeKiB
 {
     Q_ASSERT(FStream && FStream->isOpen());
     FStream->seek(0);
+    if (const auto* file = qobject_cast<QFileDevice*>(FStream.get()))
+        FHandle = file->handle();
     FBuffer.reset(new char[size_t(std::max<qsizetype>(FBufferSize, 1))]);
 }
 
@@ -85,4 +92,31 @@ void TBigFileReader::Read(qint64 start, qint64 count, QByteArray& buffer)
         done += got;
     }
     buffer = std::move(bytes);
+}
+
+void TBigFileReader::ReadAt(qint64 start, qint64 count, QByteArray& buffer)
+{
+    if (FHandle < 0) {
+        const std::lock_guard lock(FReadAtLock);
+        Read(start, count, buffer);
+        return;
+    }
+    if (start < 0 || count < 0)
+        RaiseStreamReadError();
+    // Checked before the buffer grows, as Read does: an entry that no longer
+    // fits a file that shrank never asks for a huge buffer.
+    struct stat st {};
+    if (::fstat(FHandle, &st) != 0 || start > st.st_size || count > st.st_size - start)
+        RaiseStreamReadError();
+    buffer.resize(qsizetype(count));
+    char* const data = buffer.data();
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(FHandle, data + done, size_t(count - done), off_t(start + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            RaiseStreamReadError();
+        done += got;
+    }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class QIODevice;
 
@@ -65,6 +66,12 @@ public:
     // buffered are handed out first, and the next refill reads from wherever
     // this read left the stream.
     void Read(qint64 start, qint64 count, QByteArray& buffer);
+    // The same range read for several threads at once. Over a file it reads
+    // with pread(2), moving neither the stream nor the forward buffer, and
+    // keeps buffer's capacity: a caller that reuses one buffer allocates
+    // nothing per read. Over any other stream the callers take turns through
+    // Read. Raises as Read does; buffer's bytes are then unspecified.
+    void ReadAt(qint64 start, qint64 count, QByteArray& buffer);
 
 private:
     bool Refill();
@@ -75,4 +82,6 @@ private:
     qsizetype FReadSize = 0;
     qsizetype FPos = 0;
     qint64 FBufferStart = 0;
+    int FHandle = -1;  // the file's descriptor for ReadAt; -1 for other streams
+    std::mutex FReadAtLock;
 };

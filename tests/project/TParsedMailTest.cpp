@@ -111,7 +111,8 @@ public:
           FBodyCalls(bodyCalls)
     {
         Headers = std::move(headers);
-        Body = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        Body.AppendLine(u"a");
+        Body.AppendLine(u"b");
     }
     THeaderMap GetHeaders() const override
     {
@@ -122,6 +123,11 @@ public:
     {
         ++FBodyCalls;
         return TMail::GetBody();
+    }
+    QString GetBodyText() const override
+    {
+        ++FBodyCalls;
+        return TMail::GetBodyText();
     }
 
 private:

@@ -153,37 +153,46 @@ void TMBOXParser::LoadArchive()
     FReader = std::make_unique<TBigFileReader>(joined.TakeDevice(), 0);
 }
 
-QByteArray TMBOXParser::ReadMessage(int index)
+void TMBOXParser::ReadMessage(int index, QByteArray& bytes)
 {
+    bytes.resize(0);
     if (index < 0 || index >= GetCount())
-        return {};
+        return;
     const TMboxEntry& entry = FIndex[size_t(index)];
     if (entry.Length > kMaxMessageBytes)
         RaiseMailTooLarge(entry.Length);
-    QByteArray bytes;
-    {
-        // One reader serves every thread of a search: they take turns.
-        const std::lock_guard lock(FReadLock);
-        FReader->Read(entry.Offset, entry.Length, bytes);
-    }
+    // Positioned reads: every thread of a search reads at once.
+    FReader->ReadAt(entry.Offset, entry.Length, bytes);
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n') || bytes.endsWith('\r'))
         bytes.chop(1);
-    return bytes;
 }
 
 RawLines TMBOXParser::GetLines(int index)
 {
-    return TUtility::SplitLine(ReadMessage(index));
+    QByteArray bytes;
+    ReadMessage(index, bytes);
+    return TUtility::SplitLine(bytes);
 }
 
 std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& attachmentFolder)
 {
-    // A search builds every mail of the store: the lines view the message's
-    // bytes instead of copying each one. TMail keeps nothing of its lines,
-    // and the bytes outlive its constructor.
-    const QByteArray bytes = ReadMessage(index);
-    return std::make_unique<TMail>(TUtility::SplitLineViews(bytes), FOptions, DefaultMailCodePage,
+    // A search builds every mail of the store: each thread reads the
+    // messages into one buffer of its own, kept from mail to mail, and the
+    // lines view it instead of copying each one. TMail keeps nothing of its
+    // lines, and the buffer outlives its constructor. A buffer grown by a
+    // rare large message is let go rather than kept for the thread's life.
+    constexpr qsizetype kKeptBufferBytes = 4 * 1024 * 1024;
+    thread_local QByteArray buffer;
+    struct TRelease {
+        ~TRelease()
+        {
+            if (buffer.capacity() > kKeptBufferBytes)
+                buffer = QByteArray();
+        }
+    } release;
+    ReadMessage(index, buffer);
+    return std::make_unique<TMail>(TUtility::SplitLineViews(buffer), FOptions, DefaultMailCodePage,
                                    attachmentFolder);
 }

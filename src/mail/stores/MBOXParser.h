@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class TBigFileReader;
@@ -48,9 +47,10 @@ protected:
     virtual std::unique_ptr<TMboxMessageFilter> CreateMessageFilter();
 
 private:
-    // The message's bytes, one trailing line break removed; "" outside
-    // 0..GetCount()-1. Raises as GetLines does.
-    QByteArray ReadMessage(int index);
+    // The message's bytes into `bytes` (its capacity reused), one trailing
+    // line break removed; "" outside 0..GetCount()-1. Raises as GetLines does.
+    // Safe on several threads at once, each with its own buffer.
+    void ReadMessage(int index, QByteArray& bytes);
     void Load();
     void LoadFile();
     void LoadArchive();
@@ -61,5 +61,4 @@ private:
     std::vector<TMboxEntry> FIndex;
     // Range reads only: no forward buffer is kept after the scan.
     std::unique_ptr<TBigFileReader> FReader;
-    std::mutex FReadLock;
 };
