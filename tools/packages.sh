@@ -33,3 +33,32 @@ qv_configure_and_build() {
   cmake -S . -B build -G Ninja -DQV_WERROR="$werror" >/dev/null
   cmake --build build -j "$(nproc)"
 }
+
+# The browser check of the HTML export: Debian's Chromium and Node.js, npm
+# (bundled with some Node.js builds, a package of its own in Debian) and
+# playwright-core from npm, pinned, in the ignored folder .cache/browser-check.
+QV_PACKAGES+=(chromium nodejs)
+QV_PLAYWRIGHT_VERSION=1.66.0
+QV_PLAYWRIGHT_DIR=.cache/browser-check
+
+qv_install_npm() {
+  command -v npm >/dev/null 2>&1 && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends npm
+}
+
+# Asks npm only when the pinned version is not there yet, so a prepared
+# machine needs no network; fails when it cannot be had.
+qv_install_browser_check() {
+  qv_install_npm
+  local have
+  have=$(cd "$QV_PLAYWRIGHT_DIR" 2>/dev/null &&
+         node -p "require('./node_modules/playwright-core/package.json').version" 2>/dev/null || true)
+  [ "$have" = "$QV_PLAYWRIGHT_VERSION" ] && return 0
+  echo "Installing playwright-core@$QV_PLAYWRIGHT_VERSION into $QV_PLAYWRIGHT_DIR"
+  mkdir -p "$QV_PLAYWRIGHT_DIR"
+  npm install --prefix "$QV_PLAYWRIGHT_DIR" --no-audit --no-fund --no-save --loglevel=error \
+    "playwright-core@$QV_PLAYWRIGHT_VERSION"
+}

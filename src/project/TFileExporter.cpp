@@ -47,8 +47,11 @@ int OpenNew(const QByteArray& name)
 
 // Writes every byte and closes fd. A short write (a full disk) and a failing
 // close (a deferred write error) both count: the half-written file is
-// removed and the failure raised, never reported as a written mail.
-void WriteAndClose(int fd, const QByteArray& name, const QString& shownPath, const QByteArray& content)
+// removed and the failure raised, never reported as a written mail. With
+// sync the data reaches the disk first: a file about to be renamed over
+// another must not turn into an empty one after a crash.
+void WriteAndClose(int fd, const QByteArray& name, const QString& shownPath, const QByteArray& content,
+                   bool sync = false)
 {
     int error = 0;
     const char* data = content.constData();
@@ -64,6 +67,8 @@ void WriteAndClose(int fd, const QByteArray& name, const QString& shownPath, con
         data += written;
         left -= written;
     }
+    if (error == 0 && sync && ::fdatasync(fd) != 0)
+        error = errno;
     // Linux releases the descriptor even when close reports EINTR.
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
@@ -131,7 +136,7 @@ void ReplaceFile(const QString& path, const QByteArray& content)
     }
     if (fd < 0)
         RaiseCreateFailed(path, errno);
-    WriteAndClose(fd, tempName, path, content);
+    WriteAndClose(fd, tempName, path, content, true);
     if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(tempName.constData());

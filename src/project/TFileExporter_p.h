@@ -32,8 +32,8 @@ bool CreateNewFile(const QString& path, const QByteArray& content);
 QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content);
 
 // Replaces whatever entry is at path (a file, a link, nothing) by a new file
-// holding content, through a temporary file renamed over it. Raises as
-// CreateNewFile does; the old entry then stays as it was.
+// holding content, through a temporary file synced to disk and then renamed
+// over it. Raises as CreateNewFile does; the old entry then stays as it was.
 void ReplaceFile(const QString& path, const QByteArray& content);
 
 } // namespace ExportFile

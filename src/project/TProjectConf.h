@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class TBasicExpoter;
 class TMemIniFile;
 
 // The project: the targets, the search conditions as typed, the export file
@@ -137,6 +138,11 @@ public:
     // Code-page index: 0 Shift_JIS, 1 UTF-8; other values become 0.
     int GetHtmlCodePage() const { return FHtmlCodePage; }
     void SetHtmlCodePage(int value);
+
+    // A new exporter of the file type with copies of its settings (see
+    // CreateExporterOfType); raises Exception "実装されていません。" for a
+    // file type outside 0..4.
+    std::unique_ptr<TBasicExpoter> CreateExporter() const;
 
     // Output folder of the attachments-only export, read and written directly.
     QString ExportAttachedFileOnly;

@@ -1,12 +1,14 @@
 #include "project/ExportTestSupport.h"
 
 #include "mail/Mail.h"
+#include "platform/Exception.h"
 
 #include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <cstdlib>
@@ -43,6 +45,18 @@ QString TFakeMailSource::GetPath() const
 RawLines TFakeMailSource::GetLines(int index)
 {
     return FMails.at(size_t(index));
+}
+
+TFailingMailSource::TFailingMailSource(QString path, std::vector<RawLines> mails, std::vector<int> failing)
+    : TFakeMailSource(std::move(path), std::move(mails)), FFailing(std::move(failing))
+{
+}
+
+std::unique_ptr<TBasicMail> TFailingMailSource::CreateMail(int index, const QString& attachmentFolder)
+{
+    if (std::find(FFailing.begin(), FFailing.end(), index) != FFailing.end())
+        throw Exception(QStringLiteral("bad mail ") + QString::number(index));
+    return TFakeMailSource::CreateMail(index, attachmentFolder);
 }
 
 void ExportAll(TBasicExpoter& exporter, TFakeMailSource& source)

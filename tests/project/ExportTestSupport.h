@@ -32,6 +32,17 @@ private:
     std::vector<RawLines> FMails;
 };
 
+// A fake source whose mails at the given indexes cannot be read: CreateMail
+// raises Exception "bad mail " + index for them.
+class TFailingMailSource : public TFakeMailSource {
+public:
+    TFailingMailSource(QString path, std::vector<RawLines> mails, std::vector<int> failing);
+    std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
+
+private:
+    std::vector<int> FFailing;
+};
+
 // A source whose every mail fails to build with an exception that is not the
 // program's own (std::runtime_error "broken store"), as a library below might.
 class TBrokenMailSource : public TFakeMailSource {

@@ -1,3 +1,4 @@
+#include "ToolRunSupport.h"
 #include "mail/stores/EmlFolderSupport.h"
 
 #include <QByteArray>
@@ -15,39 +16,11 @@
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QList<QByteArray> Lines;  // stdout split at LF, without the last empty piece
-    QByteArray Err;
-};
+using TRun = TToolRun;
 
 TRun RunTool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(QV_DUMP_TOOL), arguments);
-    TRun run;
-    if (!process.waitForFinished(120000)) {
-        ADD_FAILURE() << "the tool did not finish";
-        return run;
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    QByteArray out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    if (!out.isEmpty()) {
-        EXPECT_TRUE(out.endsWith('\n'));
-        out.chop(1);
-        run.Lines = out.split('\n');
-    }
-    return run;
-}
-
-QJsonObject Parsed(const QByteArray& line)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-    EXPECT_TRUE(document.isObject()) << line.toStdString();
-    return document.object();
+    return ::RunTool(QStringLiteral(QV_DUMP_TOOL), arguments);
 }
 
 std::string S(const QString& text)

@@ -1,5 +1,7 @@
 #include "QuorvaneDump.h"
 
+#include "JsonLines.h"
+
 #include "mail/MailHeader.h"
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/ExportTarget.h"
@@ -19,92 +21,6 @@ const char kUsage[] =
 
 // Type codes tried for a type name; codes past the last kind have no name.
 constexpr int kLastTypeCode = 3;
-
-// A JSON string (RFC 8259): UTF-8, with the quote, the backslash and every
-// control character escaped; an unpaired surrogate, which has no UTF-8 form,
-// is written as its \u escape so that no mail text is lost or replaced.
-QByteArray Json(const QString& text)
-{
-    static const char hex[] = "0123456789abcdef";
-    QByteArray out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    qsizetype runStart = 0;
-    const auto flush = [&](qsizetype end) {
-        if (end > runStart)
-            out += QStringView(text).sliced(runStart, end - runStart).toUtf8();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        const bool pairStart = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (pairStart) {
-            ++i;
-            continue;
-        }
-        const bool lone = QChar::isSurrogate(u);
-        if (u >= 0x20 && u != '"' && u != '\\' && !lone)
-            continue;
-        flush(i);
-        runStart = i + 1;
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            out += "\\u";
-            out += hex[(u >> 12) & 0xF];
-            out += hex[(u >> 8) & 0xF];
-            out += hex[(u >> 4) & 0xF];
-            out += hex[u & 0xF];
-        }
-    }
-    flush(text.size());
-    out += '"';
-    return out;
-}
-
-QByteArray Json(const QStringList& texts)
-{
-    QByteArray out = "[";
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        out += Json(texts[i]);
-    }
-    out += ']';
-    return out;
-}
-
-// One JSON object with its members in the order they are added.
-class TJsonLine {
-public:
-    TJsonLine& Add(const char* key, const QByteArray& jsonValue)
-    {
-        FLine += FLine.isEmpty() ? "{" : ", ";
-        FLine += '"';
-        FLine += key;
-        FLine += "\": ";
-        FLine += jsonValue;
-        return *this;
-    }
-    TJsonLine& Add(const char* key, const QString& text) { return Add(key, Json(text)); }
-    TJsonLine& Add(const char* key, qint64 number) { return Add(key, QByteArray::number(number)); }
-    void WriteTo(QIODevice& out) { out.write(FLine + "}\n"); }
-
-private:
-    QByteArray FLine;
-};
-
-QString MessageOf(const std::exception& e)
-{
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->Message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 std::optional<int> TypeCodeOf(const QString& name)
 {

@@ -1,0 +1,660 @@
+#include "project/THTMLExporter.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "platform/Exception.h"
+#include "project/TFileExporter.h"
+#include "project/TFileExporter_p.h"
+#include "project/THTMLExporter_p.h"
+#include "project/TParsedMail.h"
+#include "text/MailUtils.h"
+#include "text/StringUtility.h"
+#include "text/Utility.Common.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <unordered_map>
+
+using Utility::Common::TCodePage;
+using Utility::Common::TStringUtils;
+
+namespace {
+
+const QString NoSaveDir = QStringLiteral("出力先フォルダが指定されていません。");
+const QString FolderFailed = QStringLiteral("フォルダの作成に失敗しました。");
+const QString DefaultDatePattern = QStringLiteral("yyyy'/'mm'/'dd hh':'nn");
+// The product name, which the list pages carry as their title.
+const QString ApplicationTitle = QStringLiteral("Quorvane");
+
+const QString Crlf = QStringLiteral("\r\n");
+const QString MessageIdKey = QStringLiteral("MESSAGE-ID:");
+const QString InReplyToKey = QStringLiteral("IN-REPLY-TO:");
+
+QString Escape(const QString& text)
+{
+    return TUtility::HtmlEscape(text);
+}
+
+QStringList ValuesOf(const THeaderMap& headers, const QString& key)
+{
+    const auto it = headers.find(key);
+    return it == headers.end() ? QStringList() : it->second;
+}
+
+// A page is made new where nothing is; over an earlier run's page it goes
+// through a new file renamed over the old entry, so a link is replaced and
+// never written through, and a failed write keeps the old page.
+void WritePage(const QString& path, const QByteArray& bytes)
+{
+    if (!ExportFile::CreateNewFile(path, bytes))
+        ExportFile::ReplaceFile(path, bytes);
+}
+
+// --- Encoding ----------------------------------------------------------------
+
+bool IsShiftJis(quint16 codePage)
+{
+    return codePage == 932 || codePage == 0;
+}
+
+// Bytes of text and whether the converter wrote "?" for a character it has
+// no mapping for: in Shift_JIS the byte 3F is never part of a double-byte
+// character, so every "?" beyond the text's own is such a loss.
+QByteArray EncodeCounted(QStringView text, quint16 codePage, bool* lost)
+{
+    const QString piece = text.toString();
+    QByteArray bytes = TStringUtils::UnicodeToAnsi(piece, codePage);
+    *lost = bytes.count('?') != piece.count(u'?');
+    return bytes;
+}
+
+QByteArray CharacterReference(char32_t codePoint)
+{
+    return "&#x" + QByteArray::number(uint(codePoint), 16).toUpper() + ';';
+}
+
+// One character and the combining marks after it, which the converter may
+// write as one precomposed character.
+qsizetype ClusterEnd(const QString& text, qsizetype i)
+{
+    const auto next = [&](qsizetype at) {
+        return at + (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1);
+    };
+    i = next(i);
+    while (i < text.size() && text[i].isMark())
+        i = next(i);
+    return i;
+}
+
+void EncodeCluster(const QString& text, qsizetype from, qsizetype to, quint16 codePage, QByteArray& out)
+{
+    bool lost = false;
+    QByteArray bytes = EncodeCounted(QStringView(text).sliced(from, to - from), codePage, &lost);
+    if (!lost) {
+        out += bytes;
+        return;
+    }
+    for (qsizetype i = from; i < to;) {
+        const qsizetype end =
+            (text[i].isHighSurrogate() && i + 1 < to && text[i + 1].isLowSurrogate()) ? i + 2 : i + 1;
+        bytes = EncodeCounted(QStringView(text).sliced(i, end - i), codePage, &lost);
+        if (!lost)
+            out += bytes;
+        else if (end - i == 2)
+            out += CharacterReference(QChar::surrogateToUcs4(text[i], text[i + 1]));
+        else
+            out += CharacterReference(QChar::isSurrogate(text[i].unicode()) ? U'\uFFFD' : text[i].unicode());
+        i = end;
+    }
+}
+
+// Pieces of this many units are tried whole before the characters one by
+// one: a text with a few foreign characters costs a few conversions more.
+constexpr qsizetype EncodePieceUnits = 256;
+
+} // namespace
+
+// --- Pieces of the pages -----------------------------------------------------
+
+namespace HtmlExport {
+
+QByteArray EncodePageText(const QString& text, quint16 codePage)
+{
+    if (!IsShiftJis(codePage))
+        return TStringUtils::UnicodeToAnsi(text, codePage);
+    bool lost = false;
+    QByteArray whole = EncodeCounted(text, codePage, &lost);
+    if (!lost)
+        return whole;
+    QByteArray out;
+    out.reserve(whole.size() + whole.size() / 4);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = from;
+        while (to < text.size() && to - from < EncodePieceUnits)
+            to = ClusterEnd(text, to);
+        QByteArray piece = EncodeCounted(QStringView(text).sliced(from, to - from), codePage, &lost);
+        if (!lost) {
+            out += piece;
+        } else {
+            for (qsizetype i = from; i < to;) {
+                const qsizetype end = ClusterEnd(text, i);
+                EncodeCluster(text, i, end, codePage, out);
+                i = end;
+            }
+        }
+        from = to;
+    }
+    return out;
+}
+
+QString BuildListHead(quint16 codePage)
+{
+    return QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n"
+                          "<html>\r\n"
+                          "<head>\r\n"
+                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
+        + TCodePage::CodePageToCharset(codePage)
+        + QStringLiteral("\">\r\n"
+                         "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">\r\n"
+                         "<title>")
+        + ApplicationTitle
+        + QStringLiteral("</title>\r\n"
+                         "<link rel=stylesheet type=\"text/css\" href=\"./mail.css\">\r\n"
+                         "<script type=\"text/javascript\" src=\"./mail.js\"></script>\r\n"
+                         "</head>\r\n"
+                         "<body>\r\n"
+                         "<p class=\"button\"><a href=\"index.html\">[メッセージの一覧]</a> "
+                         "<a href=\"thread.html\">[スレッド一覧]</a></p>\r\n"
+                         "<table border=\"0\">\r\n"
+                         "<thead><tr><th class=\"nocase\">送信日</th><th class=\"nocase\">件名</th>"
+                         "<th class=\"nocase\">送信者</th></tr></thead><tbody>\r\n");
+}
+
+QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& subjectText)
+{
+    const QString link = Escape(ref.Link);
+    return QStringLiteral("<tr id=\"") + Escape(ref.Number) + QStringLiteral("\"><td><a href=\"") + link
+        + QStringLiteral("\">") + Escape(ref.Date) + QStringLiteral("</a></td><td><a href=\"") + link
+        + QStringLiteral("\">") + Escape(subjectText) + QStringLiteral("</a></td><td>") + FormatSender(ref.Sender)
+        + QStringLiteral("</td></tr>\r\n");
+}
+
+QString ListEnd()
+{
+    return QStringLiteral("</tbody></table>\r\n</body>\r\n</html>\r\n");
+}
+
+QString FormatSender(const QString& sender)
+{
+    const QString name = TUtility::Trim(Escape(TMailUtils::GetMailName(sender)));
+    if (!name.isEmpty())
+        return name;
+    const QString address = Escape(TMailUtils::GetMailAddress(sender));
+    if (!address.isEmpty())
+        return address;
+    return Escape(sender);
+}
+
+void SortByDate(THTMLExporter::TRefList& refs)
+{
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const auto& a, const auto& b) { return QStringView(a->Date) < QStringView(b->Date); });
+}
+
+namespace {
+
+// Which tree each reference is in at the moment: a union-find over the
+// positions of the date-sorted list, each set knowing its top reference.
+class TTrees {
+public:
+    explicit TTrees(size_t count) : FParent(count), FTop(count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            FParent[i] = FTop[i] = int(i);
+    }
+    int Find(int i)
+    {
+        int root = i;
+        while (FParent[size_t(root)] != root)
+            root = FParent[size_t(root)];
+        while (FParent[size_t(i)] != root) {
+            const int next = FParent[size_t(i)];
+            FParent[size_t(i)] = root;
+            i = next;
+        }
+        return root;
+    }
+    int TopOf(int i) { return FTop[size_t(Find(i))]; }
+    // The tree of child hangs below parent's from now on.
+    void Attach(int child, int parent)
+    {
+        const int a = Find(child);
+        const int b = Find(parent);
+        FParent[size_t(a)] = b;
+    }
+
+private:
+    std::vector<int> FParent;
+    std::vector<int> FTop;
+};
+
+// The positions (date order) of the references that carry one message id,
+// with runs of neighbours known to share a tree linked, so that the search
+// for the first one outside a tree skips a run in one step: trees only ever
+// grow together, so a run never splits again.
+struct TIdList {
+    std::vector<int> Positions;
+    std::vector<int> RunNext;  // RunNext[p] == p: the run may end at p
+
+    int RunEnd(int p)
+    {
+        int end = p;
+        while (RunNext[size_t(end)] != end)
+            end = RunNext[size_t(end)];
+        while (RunNext[size_t(p)] != end) {
+            const int next = RunNext[size_t(p)];
+            RunNext[size_t(p)] = end;
+            p = next;
+        }
+        return end;
+    }
+
+    // The first reference outside the tree whose top is self, or -1.
+    int FirstOutside(TTrees& trees, int self)
+    {
+        if (trees.TopOf(Positions[0]) != self)
+            return Positions[0];
+        int p = 0;
+        for (;;) {
+            p = RunEnd(p);
+            if (size_t(p) + 1 >= Positions.size())
+                return -1;
+            const int here = trees.Find(Positions[size_t(p)]);
+            const int next = Positions[size_t(p) + 1];
+            if (trees.Find(next) != here)
+                return next;
+            RunNext[size_t(p)] = p + 1;
+        }
+    }
+};
+
+} // namespace
+
+THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
+{
+    const size_t count = sorted.size();
+    std::unordered_map<QString, TIdList> byId;
+    for (size_t i = 0; i < count; ++i) {
+        const QString& id = sorted[i]->MessageId;
+        if (id.isEmpty())
+            continue;
+        TIdList& list = byId[id];
+        list.RunNext.push_back(int(list.Positions.size()));
+        list.Positions.push_back(int(i));
+    }
+
+    std::vector<THTMLExporter::THtmlFileRef*> refs(count);
+    for (size_t i = 0; i < count; ++i)
+        refs[i] = sorted[i].get();
+
+    // Taken in date order, a reply can find every reference but itself and
+    // the replies already hanging below it, which keeps the trees free of
+    // cycles whatever the headers say.
+    TTrees trees(count);
+    THTMLExporter::TRefList roots;
+    for (size_t i = 0; i < count; ++i) {
+        int parent = -1;
+        const QString& inReplyTo = refs[i]->InReplyTo;
+        if (!inReplyTo.isEmpty()) {
+            const auto it = byId.find(inReplyTo);
+            if (it != byId.end())
+                parent = it->second.FirstOutside(trees, int(i));
+        }
+        if (parent < 0) {
+            roots.push_back(std::move(sorted[i]));
+            continue;
+        }
+        trees.Attach(int(i), parent);
+        refs[size_t(parent)]->Children.push_back(std::move(sorted[i]));
+    }
+    return roots;
+}
+
+void WriteThreadRows(THTMLExporter::TRefList& roots, const std::function<void(const QString& row)>& write)
+{
+    SortByDate(roots);
+    struct TPending {
+        THTMLExporter::THtmlFileRef* Ref;
+        int Depth;
+    };
+    std::vector<TPending> stack;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.push_back({it->get(), 0});
+    while (!stack.empty()) {
+        const TPending next = stack.back();
+        stack.pop_back();
+        const QString indent(std::min(next.Depth, MaxThreadIndent), QChar(0x3000));
+        write(BuildRow(*next.Ref, indent + next.Ref->Subject));
+        SortByDate(next.Ref->Children);
+        for (auto it = next.Ref->Children.rbegin(); it != next.Ref->Children.rend(); ++it)
+            stack.push_back({it->get(), next.Depth + 1});
+    }
+}
+
+QByteArray StyleSheet()
+{
+    return QByteArrayLiteral("th { background-color: #ddddff; }\r\n"
+                             "td { background-color: #eeeeee; }\r\n"
+                             ".button { background-color: #ccccff; }\r\n"
+                             ".header { background-color: #eeeeee; }\r\n"
+                             "a { text-decoration: none; }\r\n");
+}
+
+} // namespace HtmlExport
+
+// --- References --------------------------------------------------------------
+
+THTMLExporter::THtmlFileRef::THtmlFileRef(QString date, QString subject, QString sender, QString link,
+                                          QString number, QString messageId, QString inReplyTo)
+    : Date(std::move(date)),
+      Subject(std::move(subject)),
+      Sender(std::move(sender)),
+      Link(std::move(link)),
+      Number(std::move(number)),
+      MessageId(std::move(messageId)),
+      InReplyTo(std::move(inReplyTo))
+{
+}
+
+THTMLExporter::THtmlFileRef::~THtmlFileRef()
+{
+    TRefList pending = std::move(Children);
+    while (!pending.empty()) {
+        std::unique_ptr<THtmlFileRef> last = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : last->Children)
+            pending.push_back(std::move(child));
+        last->Children.clear();
+    }
+}
+
+// --- The exporter --------------------------------------------------------------
+
+THTMLExporter::THTMLExporter() : FDatePattern(DefaultDatePattern) {}
+
+THTMLExporter::~THTMLExporter() = default;
+
+void THTMLExporter::SetSaveDir(const QString& saveDir)
+{
+    FSaveDir = saveDir.isEmpty() || saveDir.endsWith(u'/') ? saveDir : saveDir + u'/';
+}
+
+void THTMLExporter::SetMakeDir(bool makeDir)
+{
+    FMakeDir = makeDir;
+}
+
+void THTMLExporter::SetCodePage(quint16 codePage)
+{
+    FCodePage = codePage;
+}
+
+void THTMLExporter::ExportMail(TBasicMailParser* source, int index)
+{
+    Q_ASSERT(source);
+    RunExportStep([&] { ExportOneMail(*source, index); });
+}
+
+void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
+{
+    // An empty setting would put the pages into the root folder.
+    if (FSaveDir.isEmpty())
+        throw Exception(NoSaveDir);
+    const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
+    int& counter = FPageCounters[folder];
+    const QString number = QString::asprintf("%05d", counter);
+    ++counter;
+
+    const QString mailFolder = folder + QStringLiteral("mail/");
+    if (!QDir().mkpath(mailFolder))
+        throw Exception(FolderFailed + u'\n' + mailFolder);
+    std::unique_ptr<TBasicMail> mail = source.CreateMail(index, mailFolder + number + u'/');
+    const THeaderMap headers = mail ? mail->GetHeaders() : THeaderMap();
+    const TParsedMail view(std::move(mail));
+
+    const QString fileName = number + QStringLiteral(".html");
+    WritePage(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage));
+
+    FPageRefs[folder].push_back(std::make_unique<THtmlFileRef>(
+        view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), QStringLiteral("mail/") + fileName,
+        number, ExtractMessageId(ValuesOf(headers, MessageIdKey)), ExtractMessageId(ValuesOf(headers, InReplyToKey))));
+}
+
+QString THTMLExporter::BuildMailPage(const TParsedMail& mail, const QString& number) const
+{
+    const QString subject = Escape(mail.GetSubject());
+    return QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n"
+                          "<html>\r\n"
+                          "<head>\r\n"
+                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
+        + TCodePage::CodePageToCharset(FCodePage)
+        + QStringLiteral("\">\r\n"
+                         "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">\r\n"
+                         "<title>")
+        + subject
+        + QStringLiteral("</title>\r\n"
+                         "<link rel=stylesheet type=\"text/css\" href=\"../mail.css\">\r\n"
+                         "</head>\r\n"
+                         "<body>\r\n"
+                         "<p class=\"button\"><a href=\"../index.html#")
+        + number + QStringLiteral("\">[メッセージの一覧]</a> <a href=\"../thread.html#") + number
+        + QStringLiteral("\">[スレッド一覧]</a></p>\r\n"
+                         "<div class=\"header\">\r\n"
+                         "<p>\r\n"
+                         "From: ")
+        + Escape(mail.GetFrom()) + QStringLiteral("<br />\r\nTo: ") + Escape(mail.GetTo())
+        + QStringLiteral("<br />\r\nDate: ") + Escape(mail.FormatDate(FDatePattern))
+        + QStringLiteral("<br />\r\nSubject: ") + subject
+        + QStringLiteral("<br />\r\n"
+                         "</p>\r\n"
+                         "</div>\r\n"
+                         "<div class=\"body\">\r\n"
+                         "<pre>")
+        + Escape(mail.GetBody())
+        + QStringLiteral("</pre>\r\n"
+                         "</div>\r\n")
+        + BuildAttachmentBlock(mail.GetAttachmentNames(), number + u'/') + QStringLiteral("</body>\r\n</html>\r\n");
+}
+
+void THTMLExporter::FinishExport()
+{
+    RunExportStep([&] {
+        for (auto& [folder, refs] : FPageRefs)
+            WriteListPages(folder, refs);
+    });
+}
+
+void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
+{
+    QByteArray page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    HtmlExport::SortByDate(refs);
+    for (const auto& ref : refs)
+        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
+    page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
+    WritePage(folder + QStringLiteral("index.html"), page);
+    page.clear();
+
+    refs = HtmlExport::LinkReplies(std::move(refs));
+    page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    HtmlExport::WriteThreadRows(
+        refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
+    page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
+    WritePage(folder + QStringLiteral("thread.html"), page);
+    page.clear();
+
+    // Kept when present: the user may have changed them.
+    ExportFile::CreateNewFile(folder + QStringLiteral("mail.css"), HtmlExport::StyleSheet());
+    ExportFile::CreateNewFile(folder + QStringLiteral("mail.js"), HtmlExport::SortingScript());
+}
+
+QString BuildAttachmentBlock(const QStringList& names, const QString& linkPrefix)
+{
+    QString entries;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        entries += QStringLiteral("<dd><a href=\"") + Escape(linkPrefix)
+            + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QStringLiteral("\">") + Escape(name)
+            + QStringLiteral("</a></dd>");
+    }
+    if (entries.isEmpty())
+        return QString();
+    return QStringLiteral("<div style=\"background-color: #eeeeee;\"><dl><dt>添付ファイル</dt>") + entries
+        + QStringLiteral("</dl></div>\r\n");
+}
+
+QString ExtractMessageId(const QStringList& values)
+{
+    QString text;
+    for (const QString& value : values)
+        text += TUtility::Trim(value);
+    const qsizetype open = text.indexOf(u'<');
+    if (open < 0)
+        return text;
+    text = text.mid(open + 1);
+    const qsizetype close = text.indexOf(u'>');
+    return close < 0 ? text : text.left(close);
+}
+
+// The sorting script: ASCII only (the page's charset decodes it, whatever it
+// is), rows moved as nodes and never rebuilt from their text, each key
+// computed once per sort, and a sort of n log n comparisons.
+QByteArray HtmlExport::SortingScript()
+{
+    return QByteArrayLiteral(R"JS((function () {
+  "use strict";
+  var keyOf = {
+    "case": function (text) { return text; },
+    "nocase": function (text) { return text.toLowerCase(); },
+    "num": function (text) {
+      var n = parseFloat(text);
+      return isNaN(n) ? -Infinity : n;
+    }
+  };
+  var has = function (object, name) { return Object.prototype.hasOwnProperty.call(object, name); };
+  var blank = "\u00a0";
+
+  function keyFunction(mode) {
+    if (!/^[a-z0-9_]+$/.test(mode)) {
+      alert("Illegal sorting mode type.");
+      return null;
+    }
+    if (!has(keyOf, mode)) {
+      alert("Unknown sorting mode: " + mode);
+      return null;
+    }
+    return keyOf[mode];
+  }
+
+  function modeOf(cell) {
+    var names = String(cell.className || "").toLowerCase().split(/\s+/);
+    for (var i = 0; i < names.length; i++) {
+      if (names[i] !== "" && has(keyOf, names[i]))
+        return names[i];
+    }
+    return null;
+  }
+
+  function textOf(cell) {
+    if (!cell)
+      return "";
+    return cell.textContent !== undefined ? cell.textContent : (cell.innerText || "");
+  }
+
+  function sortTable(table, state, column, mode) {
+    var key = keyFunction(mode);
+    if (!key)
+      return;
+    state.ascending = state.column === column ? !state.ascending : true;
+    state.column = column;
+    for (var i = 0; i < state.indicators.length; i++) {
+      if (state.indicators[i])
+        state.indicators[i].firstChild.nodeValue = blank;
+    }
+    state.indicators[column].firstChild.nodeValue = state.ascending ? " \u2191" : " \u2193";
+    var body = table.tBodies[0];
+    if (!body)
+      return;
+    var items = [];
+    for (i = 0; i < body.rows.length; i++) {
+      var row = body.rows[i];
+      items.push({ row: row, key: key(textOf(row.cells[column])), order: i });
+    }
+    items.sort(function (a, b) {
+      if (a.key < b.key)
+        return -1;
+      if (a.key > b.key)
+        return 1;
+      return a.order - b.order;
+    });
+    if (!state.ascending)
+      items.reverse();
+    var rows = document.createDocumentFragment();
+    for (i = 0; i < items.length; i++)
+      rows.appendChild(items[i].row);
+    body.appendChild(rows);
+  }
+
+  function makeControl(table, state, cell, mode) {
+    var column = cell.cellIndex;
+    var link = document.createElement("a");
+    link.href = "#";
+    link.title = "Sort by this column";
+    while (cell.firstChild)
+      link.appendChild(cell.firstChild);
+    var indicator = document.createElement("span");
+    indicator.appendChild(document.createTextNode(blank));
+    cell.appendChild(link);
+    cell.appendChild(indicator);
+    state.indicators[column] = indicator;
+    link.onclick = function () {
+      sortTable(table, state, column, mode);
+      return false;
+    };
+  }
+
+  function prepareTable(table) {
+    var state = { column: -1, ascending: true, indicators: [] };
+    var sections = [table.tHead, table.tFoot];
+    for (var s = 0; s < sections.length; s++) {
+      if (!sections[s])
+        continue;
+      for (var r = 0; r < sections[s].rows.length; r++) {
+        var cells = sections[s].rows[r].cells;
+        for (var c = 0; c < cells.length; c++) {
+          var mode = modeOf(cells[c]);
+          if (mode)
+            makeControl(table, state, cells[c], mode);
+        }
+      }
+    }
+  }
+
+  function prepareAll() {
+    var agent = navigator.userAgent;
+    if (agent.indexOf("MSIE") >= 0 && agent.indexOf("Mac") >= 0)
+      return;
+    var tables = document.getElementsByTagName("table");
+    for (var i = 0; i < tables.length; i++)
+      prepareTable(tables[i]);
+  }
+
+  if (window.addEventListener)
+    window.addEventListener("load", prepareAll, false);
+  else if (window.attachEvent)
+    window.attachEvent("onload", prepareAll);
+})();
+)JS");
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "project/TBasicExpoter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class TParsedMail;
+
+// The HTML export: a small static site per output folder. Every mail becomes
+// "mail/NNNNN.html" (numbered per output folder from 00000, "%5.5d") with its
+// attachments in "mail/NNNNN/"; FinishExport then writes "index.html" (rows
+// by date), "thread.html" (the same rows as reply trees) and, only when they
+// are missing, "mail.css" and "mail.js" (the table-sorting script). Every file
+// is in the exporter's code page without a byte-order mark; in a byte code
+// page a character it cannot hold is written as a numeric character
+// reference, never as "?". Nothing taken from a mail reaches a page
+// unescaped, and pages are replaced through a new file, never written
+// through a link.
+class THTMLExporter : public TBasicExpoter {
+public:
+    // One written page, kept for the list pages until the exporter dies.
+    class THtmlFileRef {
+    public:
+        THtmlFileRef(QString date, QString subject, QString sender, QString link, QString number,
+                     QString messageId, QString inReplyTo);
+        // Frees the whole reply tree below without recursing, so a chain of
+        // any length cannot overflow the stack.
+        ~THtmlFileRef();
+        THtmlFileRef(const THtmlFileRef&) = delete;
+        THtmlFileRef& operator=(const THtmlFileRef&) = delete;
+
+        QString Date;       // "yyyy/mm/dd hh:nn", "" for a mail without a usable date
+        QString Subject;    // as decoded, not escaped
+        QString Sender;     // the From value, not escaped
+        QString Link;       // "mail/" + page file name
+        QString Number;     // "00000" and on
+        QString MessageId;  // ExtractMessageId of Message-ID
+        QString InReplyTo;  // ExtractMessageId of In-Reply-To
+        // Replies, attached by FinishExport in date order.
+        std::vector<std::unique_ptr<THtmlFileRef>> Children;
+    };
+
+    using TRefList = std::vector<std::unique_ptr<THtmlFileRef>>;
+
+    THTMLExporter();
+    ~THTMLExporter() override;
+
+    // Stored with a trailing "/" added when missing; "" stays "" and makes
+    // every ExportMail fail (the root folder is never taken for it).
+    void SetSaveDir(const QString& saveDir);
+    void SetMakeDir(bool makeDir);
+    void SetCodePage(quint16 codePage);
+    QString GetSaveDir() const { return FSaveDir; }
+    bool GetMakeDir() const { return FMakeDir; }
+    quint16 GetCodePage() const { return FCodePage; }
+
+    // Writes the page of mail index of source and its attachments, and keeps
+    // its reference. The page number is taken first, so a mail that fails
+    // leaves a gap. Raises Exception "出力先フォルダが指定されていません。" without
+    // writing anything when no output folder is set, "フォルダの作成に失敗しました。"
+    // + "\n" + folder when the mail folder cannot be made, and what reading
+    // the mail or writing the page raises (no reference is kept then).
+    void ExportMail(TBasicMailParser* source, int index) override;
+    // For every output folder in ascending order: index.html, thread.html,
+    // then mail.css and mail.js when missing. Raises the first write error;
+    // the files of that folder after it and of the later folders are not
+    // written. Leaves the references sorted and linked into reply trees.
+    void FinishExport() override;
+
+    // The references of each output folder: in export order until
+    // FinishExport, the date-sorted reply-tree roots after it.
+    const std::map<QString, TRefList>& GetPageRefs() const { return FPageRefs; }
+
+    // The text of one mail page (template, attachment block, closing lines);
+    // every value from the mail is HTML-escaped.
+    QString BuildMailPage(const TParsedMail& mail, const QString& number) const;
+
+private:
+    void ExportOneMail(TBasicMailParser& source, int index);
+    // index.html, thread.html, mail.css and mail.js of one output folder.
+    void WriteListPages(const QString& folder, TRefList& refs);
+
+    QString FSaveDir;
+    bool FMakeDir = false;
+    std::map<QString, int> FPageCounters;
+    std::map<QString, TRefList> FPageRefs;
+    QString FDatePattern;
+    quint16 FCodePage = 932;
+};
+
+// The attachment list of a page: "" without names, else a definition list
+// with one link per name, the name escaped as text and percent-encoded as
+// UTF-8 after linkPrefix in the link. Empty names (no file was made) are
+// left out, and a list left with no name gives "".
+QString BuildAttachmentBlock(const QStringList& names, const QString& linkPrefix);
+
+// The identifier between the first "<" and the first ">" after it of the
+// values, each trimmed of blanks (U+3000 too) and control characters and run
+// together;
+// the whole text when it has no "<", the rest after "<" without a ">".
+QString ExtractMessageId(const QStringList& values);

@@ -1,0 +1,237 @@
+#include "project/ExportRun.h"
+
+#include "platform/Exception.h"
+#include "project/ExportTestSupport.h"
+#include "project/TParsedMail.h"
+#include "project/TProjectConf.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace ExportTest;
+
+namespace {
+
+RawLines Mail(const QByteArray& subject, const QByteArray& body = "body")
+{
+    return MailLines("From: a@example.jp\nSubject: " + subject + "\nDate: Sat, 1 Mar 2014 12:00:00 +0900\n\n" + body);
+}
+
+std::vector<TSearchResultData> HitsOf(TBasicMailParser& source)
+{
+    std::vector<TSearchResultData> hits;
+    for (int i = 0; i < source.GetCount(); ++i) {
+        TSearchResultData hit;
+        hit.Parser = &source;
+        hit.MailIndex = i;
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
+TProjectConf HtmlProject(const QString& folder)
+{
+    TProjectConf project;
+    project.SetFileType(TProjectConf::FileTypeHtml);
+    project.SetHtmlSaveDir(folder);
+    project.SetHtmlCodePage(1);
+    return project;
+}
+
+// Records the calls and answers failures as told; may set the cancel flag.
+class TRecorder : public TExportProgress {
+public:
+    std::vector<QString> Calls;
+    bool GoOn = true;
+    std::function<void(int)> OnStart;
+
+    void SearchFailed(const QString& path, int index, const QString& message) override
+    {
+        Calls.push_back(QStringLiteral("search ") + path + u' ' + QString::number(index) + u' ' + message);
+    }
+    void MailStarting(int position, int count) override
+    {
+        Calls.push_back(QStringLiteral("start ") + QString::number(position) + u'/' + QString::number(count));
+        if (OnStart)
+            OnStart(position);
+    }
+    bool MailFailed(int position, const TSearchResultData& hit, const QString& message) override
+    {
+        Calls.push_back(QStringLiteral("failed ") + QString::number(position) + u' ' + QString::number(hit.MailIndex)
+                        + u' ' + message);
+        return GoOn;
+    }
+};
+
+std::vector<QString> Pages(const QString& folder)
+{
+    const QStringList names = QDir(folder + "mail").entryList(QDir::Files);
+    return std::vector<QString>(names.begin(), names.end());
+}
+
+struct RunRow {
+    const char* name;
+    std::vector<int> bad;    // mails that cannot be read
+    bool goOn;               // the answer to a failure
+    int cancelAtStartOf;     // the cancel flag is set while this mail starts; -1 never
+    TExportEnd end;
+    int exported;
+    std::vector<int> failed;
+    std::vector<QString> calls;
+    bool finished;           // index.html written
+};
+
+const std::vector<RunRow> kRuns = {
+    {"all exported", {}, true, -1, TExportEnd::Complete, 3, {}, {"start 0/3", "start 1/3", "start 2/3"}, true},
+    {"a failure answered yes", {1}, true, -1, TExportEnd::Complete, 2, {1},
+     {"start 0/3", "start 1/3", "failed 1 1 bad mail 1", "start 2/3"}, true},
+    {"a failure answered no", {0}, false, -1, TExportEnd::Stopped, 0, {0},
+     {"start 0/3", "failed 0 0 bad mail 0"}, false},
+    {"cancel while a mail runs: that mail is finished", {}, true, 1, TExportEnd::Cancelled, 2, {},
+     {"start 0/3", "start 1/3"}, false},
+    {"cancel during the last mail: the run completes", {}, true, 2, TExportEnd::Complete, 3, {},
+     {"start 0/3", "start 1/3", "start 2/3"}, true},
+};
+
+TEST(ExportRun, RunsEveryHitAndTellsHowItEnded)
+{
+    for (const RunRow& row : kRuns) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder out;
+        TFailingMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a"), Mail("b"), Mail("c")}, row.bad);
+        const TProjectConf project = HtmlProject(out.Path());
+        bool cancel = false;
+        TRecorder progress;
+        progress.GoOn = row.goOn;
+        progress.OnStart = [&](int position) { cancel = cancel || position == row.cancelAtStartOf; };
+        const TExportRunResult result = RunExport(project, HitsOf(source), progress, cancel);
+        EXPECT_EQ(result.End, row.end);
+        EXPECT_EQ(result.Exported, row.exported);
+        EXPECT_EQ(result.FailedPositions, row.failed);
+        EXPECT_EQ(progress.Calls, row.calls);
+        EXPECT_EQ(QFileInfo::exists(out / "index.html"), row.finished);
+        EXPECT_EQ(QFileInfo::exists(out / "mail.js"), row.finished);
+    }
+}
+
+TEST(ExportRun, ACancelBeforeTheFirstMailExportsNothing)
+{
+    TScratchFolder out;
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a")});
+    TRecorder progress;
+    const bool cancel = true;
+    const TExportRunResult result = RunExport(HtmlProject(out.Path()), HitsOf(source), progress, cancel);
+    EXPECT_EQ(result.End, TExportEnd::Cancelled);
+    EXPECT_TRUE(progress.Calls.empty());
+    EXPECT_TRUE(FolderTree(out.Path()).empty());
+}
+
+TEST(ExportRun, AnEmptyHitListStillFinishes)
+{
+    TScratchFolder out;
+    TRecorder progress;
+    const TExportRunResult result = RunExport(HtmlProject(out.Path()), {}, progress, false);
+    EXPECT_EQ(result.End, TExportEnd::Complete);
+    EXPECT_EQ(result.Exported, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Search, then export
+// ---------------------------------------------------------------------------
+
+TEST(ExportRun, ConditionsTakeTheWholeDaysOfTheProjectsBounds)
+{
+    TProjectConf project;
+    project.SetKeyword(QStringLiteral("a 'b c'"));
+    project.SetPlace(2);
+    project.SetStartDateEnabled(true);
+    project.SetStartDate(TDateTime(TDateTime::EncodeDate(2014, 3, 1).Value() + 0.75));
+    project.SetEndDateEnabled(true);
+    project.SetEndDate(TDateTime(TDateTime::EncodeDate(2014, 3, 11).Value() + 0.25));
+    const TSearchMail conditions = SearchConditionsOf(project);
+    EXPECT_EQ(conditions.GetKeywords(), (QStringList{"a", "b c"}));
+    EXPECT_EQ(conditions.GetPlace(), 2);
+
+    // The view of a mail dated exactly at each edge.
+    struct Edge {
+        const char* date;
+        bool match;
+    };
+    const Edge edges[] = {
+        {"Sat, 01 Mar 2014 00:00:00 +0900", true},
+        {"Fri, 28 Feb 2014 23:59:59 +0900", false},
+        {"Tue, 11 Mar 2014 23:59:59 +0900", true},
+        {"Wed, 12 Mar 2014 00:00:00 +0900", false},
+    };
+    UseTokyoTime();
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.date);
+        TFakeMailSource source(QStringLiteral("/s"),
+                               {MailLines(QByteArray("Subject: a b c\nDate: ") + edge.date + "\n\nx")});
+        EXPECT_EQ(conditions.IsMatch(TParsedMail(source.CreateMail(0, {}))), edge.match);
+    }
+}
+
+TEST(ExportRun, SearchesEveryTargetThenExportsTheHits)
+{
+    TScratchFolder root;
+    const QString store = root / "store/";
+    ASSERT_TRUE(QDir().mkpath(store));
+    ASSERT_TRUE(WriteFile(store + "1.eml", "Subject: report one\r\n\r\nx"));
+    ASSERT_TRUE(WriteFile(store + "2.eml", "Subject: other\r\n\r\ny"));
+    ASSERT_TRUE(WriteFile(store + "3.eml", "Subject: report two\r\n\r\nz"));
+    const QString out = root / "out/";
+    TProjectConf project = HtmlProject(out);
+    project.SetKeyword(QStringLiteral("report"));
+    project.GetTargets()->emplace_back(TargetType::DBX, root / "missing.dbx");
+    project.GetTargets()->emplace_back(TargetType::EML, store);
+
+    TRecorder progress;
+    const TSearchExportResult result = SearchAndExport(project, progress, false);
+    EXPECT_EQ(result.Hits, 2);
+    EXPECT_EQ(result.SearchErrors, 1);
+    EXPECT_TRUE(result.SearchComplete);
+    ASSERT_TRUE(result.Exported);
+    EXPECT_EQ(result.Export.End, TExportEnd::Complete);
+    EXPECT_EQ(result.Export.Exported, 2);
+    ASSERT_EQ(progress.Calls.size(), 3u);
+    EXPECT_TRUE(progress.Calls[0].startsWith(QStringLiteral("search ") + root / "missing.dbx -1 "));
+    EXPECT_EQ(Pages(out), (std::vector<QString>{"00000.html", "00001.html"}));
+    EXPECT_TRUE(QFileInfo::exists(out + "thread.html"));
+}
+
+TEST(ExportRun, APlaceTheSearchDoesNotHaveIsReportedOnceAndNothingIsRead)
+{
+    TScratchFolder root;
+    ASSERT_TRUE(WriteFile(root / "1.eml", "Subject: a\r\n\r\nx"));
+    TProjectConf project = HtmlProject(root / "out/");
+    project.SetPlace(6);
+    project.GetTargets()->emplace_back(TargetType::EML, root.Path());
+    TRecorder progress;
+    const TSearchExportResult result = SearchAndExport(project, progress, false);
+    EXPECT_FALSE(result.SearchComplete);
+    EXPECT_FALSE(result.Exported);
+    EXPECT_EQ(result.SearchErrors, 1);
+    EXPECT_EQ(progress.Calls, (std::vector<QString>{"search  -1 SearchPlage is out of range."}));
+    EXPECT_FALSE(QFileInfo::exists(root / "out"));
+}
+
+TEST(ExportRun, ACancelDuringTheSearchExportsNothing)
+{
+    TScratchFolder root;
+    ASSERT_TRUE(WriteFile(root / "1.eml", "Subject: a\r\n\r\nx"));
+    TProjectConf project = HtmlProject(root / "out/");
+    project.GetTargets()->emplace_back(TargetType::EML, root.Path());
+    TRecorder progress;
+    const TSearchExportResult result = SearchAndExport(project, progress, true);
+    EXPECT_FALSE(result.SearchComplete);
+    EXPECT_FALSE(result.Exported);
+    EXPECT_FALSE(QFileInfo::exists(root / "out"));
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "QuorvaneExport.h"
+
+#include "JsonLines.h"
+
+#include "mail/MailHeader.h"
+#include "mail/stores/BasicMailParser.h"
+#include "platform/Exception.h"
+#include "platform/TMemIniFile.h"
+#include "project/ExportRun.h"
+#include "project/TProjectConf.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+const char kUsage[] = "usage: quorvane-export PROJECT_FILE\n";
+
+const QString NoProjectFile = QStringLiteral("プロジェクトファイルが見つかりません。\n");
+
+// Prints every failure as it happens; every failed mail is answered "go on".
+class TPrintedProgress : public TExportProgress {
+public:
+    explicit TPrintedProgress(QIODevice& out) : FOut(out) {}
+
+    void SearchFailed(const QString& targetPath, int mailIndex, const QString& message) override
+    {
+        TJsonLine()
+            .Add("stage", QStringLiteral("search"))
+            .Add("target", targetPath)
+            .Add("index", mailIndex)
+            .Add("error", message)
+            .WriteTo(FOut);
+    }
+    bool MailFailed(int position, const TSearchResultData& hit, const QString& message) override
+    {
+        TJsonLine()
+            .Add("stage", QStringLiteral("export"))
+            .Add("position", position)
+            .Add("target", hit.Parser ? hit.Parser->GetPath() : QString())
+            .Add("index", hit.MailIndex)
+            .Add("subject", hit.Subject)
+            .Add("error", message)
+            .WriteTo(FOut);
+        return true;
+    }
+
+private:
+    QIODevice& FOut;
+};
+
+// Header-decoding warnings go to err for the run, then the old handler is back.
+class TWarningsTo {
+public:
+    explicit TWarningsTo(QIODevice& err)
+    {
+        FPrevious = SetHeaderWarningHandler(
+            [&err](const QString& message) { err.write("warning: " + message.toUtf8() + '\n'); });
+    }
+    ~TWarningsTo() { SetHeaderWarningHandler(std::move(FPrevious)); }
+    TWarningsTo(const TWarningsTo&) = delete;
+    TWarningsTo& operator=(const TWarningsTo&) = delete;
+
+private:
+    THeaderWarningHandler FPrevious;
+};
+
+void WriteSummary(QIODevice& out, int hits, int exported, int failed)
+{
+    TJsonLine().Add("hits", hits).Add("exported", exported).Add("failed", failed).WriteTo(out);
+}
+
+} // namespace
+
+int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& err)
+{
+    if (arguments.size() != 1 || arguments[0].isEmpty() || arguments[0].startsWith(u'-')) {
+        err.write(kUsage);
+        return 2;
+    }
+    const QString fileName = arguments[0];
+    const TWarningsTo warnings(err);
+
+    TProjectConf project;
+    try {
+        // A name that is no file would load as an empty new project.
+        if (!QFileInfo(fileName).isFile())
+            throw Exception(NoProjectFile + fileName);
+        const std::unique_ptr<TMemIniFile> ini = TProjectConf::OpenProjectIni(fileName);
+        project.LoadProject(*ini);
+        project.SetProjectFileName(fileName);
+    } catch (const std::exception& e) {
+        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        WriteSummary(out, 0, 0, 0);
+        return 1;
+    }
+
+    TPrintedProgress progress(out);
+    const bool cancel = false;
+    const TSearchExportResult search = SearchProject(project, progress, cancel);
+    if (!search.SearchComplete) {
+        WriteSummary(out, search.Hits, 0, 0);
+        return 1;
+    }
+    TExportRunResult exported;
+    try {
+        exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
+    } catch (const std::exception& e) {
+        // The exporter could not be made or finished, or a mail failed in a
+        // way no exporter reports: the run ends here.
+        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        WriteSummary(out, search.Hits, 0, 0);
+        return 1;
+    }
+    const int failed = int(exported.FailedPositions.size());
+    WriteSummary(out, search.Hits, exported.Exported, failed);
+    return exported.End == TExportEnd::Complete && search.SearchErrors == 0 && failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,8 @@
+#include "QuorvaneExport.h"
+
+#include "JsonLines.h"
+
+int main(int argc, char* argv[])
+{
+    return JsonLinesToolMain(argc, argv, &RunQuorvaneExport);
+}
