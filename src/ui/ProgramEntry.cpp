@@ -55,6 +55,11 @@ bool InstallJapaneseTranslation(QApplication& application)
     return true;
 }
 
+bool IsUnattendedPlatform(const QString& platformName)
+{
+    return platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+}
+
 QString HelpFileFor(const QString& executablePath)
 {
     const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
@@ -85,11 +90,13 @@ int RunProgram(int argc, char** argv)
     SetUpApplication(application);
     try {
         TFormMain form;
+        form.SetUnattended(IsUnattendedPlatform(QGuiApplication::platformName()));
         QObject::connect(&form, &TFormMain::ClosedForGood, &application, &QCoreApplication::quit);
         form.show();
         application.exec();
+        return form.GetExitStatus();
     } catch (...) {
         ShowException(std::current_exception());
     }
-    return 0;
+    return 1;
 }

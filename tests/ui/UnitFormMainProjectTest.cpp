@@ -344,7 +344,7 @@ TEST(ProjectCommands, StartUpOpensTheCommandLineProjectOrTheLastOne)
         {"no argument, the last project deleted", true, false, {}, {}},
         {"an argument wins over the last project", true, true, {QStringLiteral("other")}, QStringLiteral("other")},
         {"a missing argument opens nothing, not even the last", true, true, {QStringLiteral("none")}, {}},
-        {"an auto-run project from the command line opens like any other", false, true,
+        {"an auto-run project from the command line opens, then runs (it has no targets)", false, true,
          {QStringLiteral("run")}, QStringLiteral("run")},
     };
     for (const Row& row : rows) {
@@ -365,8 +365,12 @@ TEST(ProjectCommands, StartUpOpensTheCommandLineProjectOrTheLastOne)
         Window w(scope, commandLine);
         EXPECT_EQ(w.Form.EditKeyword->text(), row.Opened);
         EXPECT_EQ(w.Form.GetProject()->GetProjectFileName(), row.Opened.isEmpty() ? QString() : path(row.Opened));
-        EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
-        if (row.Opened == QStringLiteral("run")) {
+        const bool autoRun = row.Opened == QStringLiteral("run");
+        EXPECT_EQ(scope.DialogsSeen().Texts(),
+                  autoRun ? QStringList{QStringLiteral("変換対象がありません。")} : QStringList());
+        if (autoRun) {
+            // A run that did not succeed leaves the program open.
+            EXPECT_TRUE(w.Form.isVisible());
             // Started from the command line with its flag set: kept out of the recent list.
             EXPECT_EQ(StoredHistory(), QStringList{path(QStringLiteral("last"))});
         }

@@ -103,13 +103,11 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         WriteSummary(out, search.Hits, 0, 0);
         return 1;
     }
-    TExportRunResult exported;
-    try {
-        exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
-    } catch (const std::exception& e) {
+    const TExportRunResult exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
+    if (exported.End == TExportEnd::Failed) {
         // The exporter could not be made or finished, or a mail failed in a
-        // way no exporter reports: the run ends here.
-        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        // way no exporter reports: the run ended there.
+        TJsonLine().Add("error", exported.Error).WriteTo(out);
         WriteSummary(out, search.Hits, 0, 0);
         return 1;
     }
