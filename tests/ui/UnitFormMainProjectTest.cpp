@@ -112,19 +112,6 @@ QStringList StoredHistory()
     return stored.GetHistory();
 }
 
-void Drop(TFormMain& form, const QStringList& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &drop);
-}
-
 } // namespace
 
 TEST(TargetCommands, AddEditAndDeleteGoThroughTheTargetWindow)
@@ -467,7 +454,7 @@ TEST(DroppedFiles, AProjectAFolderAndAMissingPathAreHandledAfterTheDrop)
         prefilled = form->ComboBoxDirectory->currentText();
         form->BtnOk->click();
     });
-    Drop(w.Form, {project, other, scope.ConfigHome() + QStringLiteral("/none")});
+    Drop(&w.Form, {project, other, scope.ConfigHome() + QStringLiteral("/none")});
     // Nothing happens inside the drop itself.
     EXPECT_TRUE(w.Targets().isEmpty());
     EXPECT_EQ(scope.PendingModals(), 1u);
@@ -486,7 +473,7 @@ TEST(DroppedFiles, AFolderAlreadyListedIsRefusedAsADuplicate)
     Window w(scope);
     w.Form.GetTargetGrid()->AddTarget(0, mail);
     w.AnswerTargetWindow(0, mail);
-    Drop(w.Form, {mail});
+    Drop(&w.Form, {mail});
     QCoreApplication::processEvents();
     EXPECT_EQ(w.Targets().size(), 1);
     EXPECT_EQ(scope.DialogsSeen().Texts(), QStringList{QStringLiteral("選択されたファイルは既に登録されています。")});
@@ -499,7 +486,7 @@ TEST(DroppedFiles, ADropWhileAModalWindowIsOpenIsIgnored)
     const QString other = Folder(scope, QStringLiteral("other"));
     Window w(scope);
     scope.OnModal([&](QWidget* modal) {
-        Drop(w.Form, {other});
+        Drop(&w.Form, {other});
         QCoreApplication::processEvents();
         auto* form = qobject_cast<TFormSelectTarget*>(modal);
         ASSERT_NE(form, nullptr);
@@ -529,7 +516,7 @@ TEST(DroppedFiles, ADropDuringASearchIsIgnored)
     scope.Pump().OnProcess = [&] {
         if (!dropped && w.Form.IsSearching()) {
             dropped = true;
-            Drop(w.Form, {other});
+            Drop(&w.Form, {other});
         }
     };
     w.Form.ActionStartSearch->trigger();
