@@ -9,6 +9,7 @@ QV_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin
+  nkf
 )
 
 qv_install_packages() {

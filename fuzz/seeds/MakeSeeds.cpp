@@ -345,6 +345,14 @@ int main(int argc, char** argv)
     Put("thunderbird", "status-in-body", With(7, "From a\nSubject: s\n\nX-Mozilla-Status: 8\nX-Mozilla-Status: 0\n"));
     Put("thunderbird", "short-status-and-cr", With(1, "X-Mozilla-Status:\rX\r\nX-Mozilla-Status:8\n"));
 
+    // csv: selector bits 0-1 header row, bit 2 UTF-16 code units, bit 3 through a file, bit 5 title row.
+    Put("csv", "export-cp932", With(0x08, Crlf("\"Subject\",From,Date\n\"" + SjisNihon + ", \"\"q\"\"\",a@example.jp,"
+                                                "2014/3/7 9:05:00\n\"line1\nline2\",,\n")));
+    Put("csv", "utf8-bom-ragged", With(0x21, "\xef\xbb\xbf" + Utf8Nihon + ",b,c\r\n\r\n\"x\"y\"z\",\n,,\n\"\"\"\"\n1"));
+    Put("csv", "utf16-controls", With(0x04, Raw("a\0,\0\"\0\v\0\"\0\r\0\n\0\0\0\x01\0=\xd8\0\xde\x7f\0\x80\0\t\0")));
+    Put("csv", "sort-keys", With(0x20, "3,1,0,0\n$A,0x1 \"5\",\nb,a\nXFD,xfe\n"));
+    Put("csv", "too-wide", With(0x00, QByteArray("x,").repeated(16384) + "x\n"));
+
     Archives(temp.path());
     Projects(temp.path());
     Dbx();

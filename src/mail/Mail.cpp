@@ -159,10 +159,20 @@ QString TMail::GetHeaderValue(const QString& headerName) const
     return values ? values->join(QString()) : QString();
 }
 
-TEMLMail::TEMLMail(const RawLines& lines, TMailParseOptions options,
+namespace {
+
+RawLines WithoutLastEmptyLine(RawLines lines)
+{
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TEMLMail::TEMLMail(RawLines lines, TMailParseOptions options,
                    const QString& attachmentFolder)
-    : TMail(!lines.isEmpty() && lines.last().isEmpty() ? lines.first(lines.size() - 1) : lines,
-            options, DefaultMailCodePage, attachmentFolder)
+    : TMail(WithoutLastEmptyLine(std::move(lines)), options, DefaultMailCodePage, attachmentFolder)
 {
 }
 

@@ -61,7 +61,9 @@ class TEMLMail : public TMail {
 public:
     // Drops one empty last line (the file's final line break), then parses
     // with DefaultMailCodePage.
-    TEMLMail(const RawLines& lines, TMailParseOptions options,
+    // Taken by value: a reader that hands its lines over saves a copy of the
+    // list (a slot per line of a header of millions of lines).
+    TEMLMail(RawLines lines, TMailParseOptions options,
              const QString& attachmentFolder);
     ~TEMLMail() override;
 

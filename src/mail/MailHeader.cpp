@@ -149,8 +149,18 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
                 values.append(TrimControl(TCharNkfConv::DecodeHeader(joined, codePage)));
                 continue;
             }
-            for (const QByteArray& piece : pieces)
-                values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
+            // A piece equal to the one before shares its decoded text: a header
+            // of millions of repeated short lines then costs a list slot per
+            // line, not a string of its own each.
+            const QByteArray* previous = nullptr;
+            for (const QByteArray& piece : pieces) {
+                if (previous && *previous == piece)
+                    values.append(values.constLast());
+                else
+                    values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
+                previous = &piece;
+            }
+            values.squeeze();
         }
     } catch (const Exception& e) {
         ReportHeaderWarning(e.Message());
@@ -177,11 +187,18 @@ int ContentTypeToCodePage(const QString& contentType)
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
 {
     QStringList decoded;
+    const QByteArray* previous = nullptr;
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             break;
-        decoded.append(TCharNkfConv::DecodeHeader(line, codePage));
+        // Equal lines share one text, as the header map's values do.
+        if (previous && *previous == line)
+            decoded.append(decoded.constLast());
+        else
+            decoded.append(TCharNkfConv::DecodeHeader(line, codePage));
+        previous = &line;
     }
+    decoded.squeeze();
     return decoded;
 }
 

@@ -3,6 +3,7 @@
 #include "mail/Tquotedprintable.h"
 #include "mail/Tuuencode.h"
 #include "platform/Exception.h"
+#include "platform/FileErrors.h"
 #include "text/MECSUtils.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
@@ -130,18 +131,31 @@ QString TSaveAttachedFile::GetFileName() const
     return FFileName;
 }
 
+void TSaveAttachedFile::FailWrite()
+{
+    const int error = errno;
+    QString reason = FFile.errorString();
+    if (FFile.error() == QFileDevice::NoError || reason.isEmpty() || reason == QStringLiteral("Unknown error"))
+        reason = SystemErrorText(error);
+    FFile.close();
+    ::unlink(QFile::encodeName(FFileName).constData());
+    const QString name = FFileName;
+    FFileName.clear();
+    throw Exception(WriteFailed + name + (reason.isEmpty() ? QString() : u'\n' + reason));
+}
+
 void TSaveAttachedFile::Write(const QByteArray& bytes)
 {
     if (!HasFile())
         return;
     if (!bytes.isEmpty() && FFile.write(bytes) != bytes.size())
-        throw Exception(WriteFailed + FFileName);
+        FailWrite();
 }
 
 void TSaveAttachedFile::FlushFile()
 {
     if (HasFile() && !FFile.flush())
-        throw Exception(WriteFailed + FFileName);
+        FailWrite();
 }
 
 TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString& fileName, const QString& folder)
@@ -159,13 +173,13 @@ void TSaveAttachedFileBase64::WriteData(const QByteArray& data)
 {
     if (data.isEmpty() || !HasFile())
         return;
-    FDecoder.Decode(File(), data);
+    Checked([&] { FDecoder.Decode(File(), data); });
 }
 
 void TSaveAttachedFileBase64::Flush()
 {
     if (HasFile())
-        FDecoder.Flush(File());
+        Checked([&] { FDecoder.Flush(File()); });
     FlushFile();
 }
 
@@ -193,7 +207,7 @@ void TSaveAttachedFileUu::WriteData(const QByteArray& data)
         if (data == "end") {
             FState = State::AfterEnd;
         } else {
-            UUDecodeLine(File(), data);
+            Checked([&] { UUDecodeLine(File(), data); });
         }
         break;
     case State::AfterEnd:

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <exception>
+
 // Writers of one attachment file each. The constructor creates the file at
 // once, exclusively (an existing file or link is never opened or followed):
 // the name is cut to its last path component, cleaned of characters Windows
@@ -15,7 +17,9 @@
 // MaxAttachmentNameNumber is taken the writer has no file: it writes nothing
 // and GetFileName is "". Raises Exception naming the folder or file when the
 // folder cannot be made or a name cannot be created for another reason, and
-// when a write fails. The file is closed by the destructor.
+// when a write fails (a full disk): then with the system's reason, after the
+// partial file was removed, so no cut attachment stays under its name. The
+// file is closed by the destructor.
 class TSaveAttachedFile {
 public:
     TSaveAttachedFile(const TSaveAttachedFile&) = delete;
@@ -39,8 +43,22 @@ protected:
     bool HasFile() const { return FFile.isOpen(); }
     void Write(const QByteArray& bytes);
     void FlushFile();
+    // Runs a decoder's writes into File(), failing as Write does.
+    template <class TWrite>
+    void Checked(TWrite&& write)
+    {
+        try {
+            write();
+        } catch (const std::exception&) {
+            FailWrite();
+        }
+    }
 
 private:
+    // Removes the partial file and raises the write error with its name and
+    // the system's reason.
+    [[noreturn]] void FailWrite();
+
     QString FFileName;
     QFile FFile;
 };

@@ -1,5 +1,7 @@
 #include "platform/ConfinedFolder.h"
 
+#include "platform/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -35,21 +37,6 @@ QString NumberedName(const QString& name, int number)
     if (dot <= 0)
         return name + suffix;
     return name.left(dot) + suffix + name.mid(dot);
-}
-
-bool WriteAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -161,9 +148,9 @@ TConfinedFolder::TCopyResult TConfinedFolder::CopyIntoNewFile(const TPath& path,
         }
         if (count == 0)
             break;
-        if (!WriteAll(fd, buffer.constData(), count)) {
+        if (const int error = WriteAllBytes(fd, QByteArrayView(buffer.constData(), count))) {
             FError = QStringLiteral("ファイルに書き込めません: ") + Describe(target)
-                + QStringLiteral("（") + SystemReason(errno) + QStringLiteral("）");
+                + QStringLiteral("（") + SystemReason(error) + QStringLiteral("）");
             result = TCopyResult::WriteFailed;
             break;
         }

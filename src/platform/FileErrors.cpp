@@ -33,6 +33,17 @@ void RaiseFileReadError(const QString& path, const QString& reason)
     throw Exception(WithReason(QStringLiteral("ファイル \"") + path + QStringLiteral("\" を読み込めません。"), reason));
 }
 
+void RaiseNotAFileError(const QString& path)
+{
+    throw Exception(QStringLiteral("ファイル \"") + path + QStringLiteral("\" は通常のファイルではありません。"));
+}
+
+void RaiseFileTooLargeError(const QString& path, qint64 limit)
+{
+    throw Exception(QStringLiteral("ファイル \"") + path + QStringLiteral("\" は大きすぎます（上限 ")
+                    + QString::number(limit) + QStringLiteral(" バイト）。"));
+}
+
 void RaiseStreamReadError()
 {
     throw Exception(QStringLiteral("ストリームの読み込みエラー"));

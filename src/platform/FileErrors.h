@@ -14,6 +14,11 @@
 [[noreturn]] void RaiseFileWriteError(const QString& path, const QString& reason);
 // "ファイル "<path>" を読み込めません。" + reason.
 [[noreturn]] void RaiseFileReadError(const QString& path, const QString& reason);
+// "ファイル "<path>" は通常のファイルではありません。": a FIFO, device or
+// folder where a file is read or replaced whole (a FIFO would block).
+[[noreturn]] void RaiseNotAFileError(const QString& path);
+// "ファイル "<path>" は大きすぎます（上限 <limit> バイト）。"
+[[noreturn]] void RaiseFileTooLargeError(const QString& path, qint64 limit);
 // "ストリームの読み込みエラー": a read asked for more bytes than the stream holds.
 [[noreturn]] void RaiseStreamReadError();
 

@@ -2,13 +2,17 @@
 
 #include "platform/CodePageConverter.h"
 #include "platform/FileErrors.h"
+#include "platform/SaveFile.h"
+#include "platform/IntegerText.h"
 
 #include <QFile>
-#include <QSaveFile>
 
-#include <limits>
-
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <limits>
 
 namespace {
 
@@ -25,6 +29,7 @@ quint16 CodePageOf(TMemIniFile::TEncoding encoding)
 {
     switch (encoding) {
     case TMemIniFile::TEncoding::Utf8:
+    case TMemIniFile::TEncoding::Utf8WithoutMark:
         return CodePageUtf8;
     case TMemIniFile::TEncoding::Utf16LE:
         return CodePageUtf16LE;
@@ -46,6 +51,7 @@ QByteArray BomOf(TMemIniFile::TEncoding encoding)
     case TMemIniFile::TEncoding::Utf16BE:
         return BomUtf16BE;
     case TMemIniFile::TEncoding::Ansi:
+    case TMemIniFile::TEncoding::Utf8WithoutMark:
         break;
     }
     return QByteArray();
@@ -112,60 +118,40 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-// The run-time library's integer reading: optional sign, then decimal digits
-// or hexadecimal digits after "$" or "0x"; the whole text must be the number.
-bool ParseInteger(const QString& text, int* value)
+bool IsNonAsciiUtf8(QByteArrayView bytes)
 {
-    QStringView s(text);
-    bool negative = false;
-    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
-        negative = s[0] == u'-';
-        s = s.mid(1);
-    }
-    int base = 10;
-    if (s.startsWith(u'$')) {
-        base = 16;
-        s = s.mid(1);
-    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
-        base = 16;
-        s = s.mid(2);
-    }
-    if (s.isEmpty())
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
         return false;
-    // Hexadecimal takes up to 32 bits and wraps into the sign ("$FFFFFFFF"
-    // is -1); decimal must fit a signed 32-bit integer.
-    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
-    quint64 v = 0;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        int d;
-        if (u >= u'0' && u <= u'9')
-            d = u - u'0';
-        else if (base == 16 && u >= u'a' && u <= u'f')
-            d = u - u'a' + 10;
-        else if (base == 16 && u >= u'A' && u <= u'F')
-            d = u - u'A' + 10;
-        else
-            return false;
-        v = v * quint64(base) + quint64(d);
-        if (v > limit)
-            return false;
-    }
-    const qint64 signedValue = base == 16 ? qint64(qint32(quint32(v))) : qint64(v);
-    *value = int(negative ? -signedValue : signedValue);
-    return true;
+    bool invalid = false;
+    Platform::TCodePageConverter::For(CodePageUtf8)->Decode(bytes, &invalid);
+    return !invalid;
 }
 
 } // namespace
 
-TMemIniFile::TMemIniFile(const QString& fileName)
+TMemIniFile::TMemIniFile(const QString& fileName, qint64 maxSize)
     : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting, then checked through the descriptor: a FIFO
+    // in the file's place is refused instead of blocking until a writer
+    // comes, and nothing can be swapped in between the check and the read.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        RaiseFileOpenError(fileName, SystemErrorText(errno));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         RaiseFileOpenError(fileName, file.errorString());
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        RaiseNotAFileError(fileName);
+    if (st.st_size > maxSize)
+        RaiseFileTooLargeError(fileName, maxSize);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         RaiseFileReadError(fileName, file.errorString());
@@ -180,6 +166,10 @@ TMemIniFile::TMemIniFile(const QString& fileName)
     } else if (bytes.startsWith(BomUtf16BE)) {
         FEncoding = TEncoding::Utf16BE;
         bomSize = BomUtf16BE.size();
+    } else if (IsNonAsciiUtf8(bytes)) {
+        // Read as CP932, such a file would be written back as UTF-8 of the
+        // garbled text on the next save, destroying every non-ASCII value.
+        FEncoding = TEncoding::Utf8WithoutMark;
     }
     SetStrings(SplitLines(Decode(CodePageOf(FEncoding), QByteArrayView(bytes).sliced(bomSize))));
 }
@@ -422,15 +412,8 @@ void TMemIniFile::UpdateFile() const
     if (encoding != TEncoding::Ansi)
         body = Platform::TCodePageConverter::For(CodePageOf(encoding))->Encode(text);
 
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        RaiseFileCreateError(FFileName, file.errorString());
-    const QByteArray bom = BomOf(encoding);
-    // The buffer is flushed and synced here: a failure inside commit's own
-    // flush is not reported by it, and the short file would replace the old.
-    if (file.write(bom) != bom.size() || file.write(body) != body.size() || !file.flush()
-        || ::fsync(file.handle()) != 0)
-        RaiseFileWriteError(FFileName, file.errorString());
-    if (!file.commit())
-        RaiseFileWriteError(FFileName, file.errorString());
+    TSaveFile file(FFileName);
+    file.Write(BomOf(encoding));
+    file.Write(body);
+    file.Commit();
 }

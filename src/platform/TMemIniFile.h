@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 // An ini file held in memory, as the Windows run-time library's in-memory ini
@@ -17,22 +18,28 @@
 // U+0020); blank lines, lines beginning with ";" and lines before the first
 // section are skipped; "key = value" is kept as "key=value" with both trimmed;
 // a line without "=" is kept as written and written back, but names no key.
-// A UTF-8, UTF-16LE or UTF-16BE byte-order mark chooses that encoding,
-// otherwise the file is CP932 (the system ANSI code page).
+// A UTF-8, UTF-16LE or UTF-16BE byte-order mark chooses that encoding.
+// Without a mark, valid UTF-8 holding non-ASCII text is UTF-8 (as Linux
+// editors and Thunderbird write), anything else CP932 (the system ANSI code
+// page).
 //
 // Writing: "[section]", one line per key, an empty line after each section,
-// CR LF line ends, in the encoding read (with its byte-order mark). Text that
+// CR LF line ends, in the encoding read (with its byte-order mark, or
+// without one when it was read without one). Text that
 // CP932 cannot hold exactly (a Linux path in any script) is written as UTF-8
 // with a byte-order mark instead, never with "?" in its place. The file is
 // replaced through QSaveFile, so a crash or a full disk never leaves half a
 // file.
 class TMemIniFile {
 public:
-    enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    // Utf8WithoutMark: a file read as UTF-8 without a byte-order mark.
+    enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE, Utf8WithoutMark };
 
     // Reads fileName when it exists; a missing file gives an empty ini.
-    // Raises Exception when the file exists but cannot be read.
-    explicit TMemIniFile(const QString& fileName);
+    // Raises Exception when the file exists but cannot be read, when it is
+    // no regular file (a FIFO would block, a device stream forever), and
+    // when it is larger than maxSize bytes; nothing is read then.
+    explicit TMemIniFile(const QString& fileName, qint64 maxSize = std::numeric_limits<qint64>::max());
 
     const QString& FileName() const { return FFileName; }
     // The encoding the file was read in (Ansi for a new file); UpdateFile

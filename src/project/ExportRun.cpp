@@ -3,27 +3,18 @@
 #include "mail/stores/BasicMailParser.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/SaveFile.h"
 #include "project/TBasicExpoter.h"
 #include "project/TProjectConf.h"
+#include "project/TSearchDriver.h"
 #include "text/StringUtility.h"
-
-#include <QSaveFile>
 
 #include <exception>
 
 namespace {
 
-const QString PlaceOutOfRange = QStringLiteral("SearchPlage is out of range.");
-
 // 23:59:59.999 as a fraction of a day.
 constexpr double EndOfDay = (86400000.0 - 1.0) / 86400000.0;
-
-QString MessageOf(const std::exception& e)
-{
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -85,7 +76,7 @@ TExportRunResult RunExport(const TExporterMaker& createExporter, const std::vect
         ExportHits(createExporter, hits, progress, cancel, result);
     } catch (const std::exception& e) {
         result.End = TExportEnd::Failed;
-        result.Error = MessageOf(e);
+        result.Error = FailureText(e);
     } catch (...) {
         result.End = TExportEnd::Failed;
     }
@@ -94,26 +85,16 @@ TExportRunResult RunExport(const TExporterMaker& createExporter, const std::vect
 
 namespace {
 
-// One raw copy, replaced whole: QSaveFile renames only a file that reached
-// the disk, so a failed write leaves no file behind.
+// One raw copy, written whole: the file is renamed into place only once
+// every byte reached the disk, so a failed write leaves no file behind.
 void WriteRawCopy(const QString& fileName, const RawLines& lines)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    TSaveFile file(fileName);
     for (const QByteArray& line : lines) {
-        if (file.write(line) != line.size() || file.write("\r\n", 2) != 2) {
-            file.cancelWriting();
-            return;
-        }
+        file.Write(line);
+        file.Write("\r\n");
     }
-    // A write that failed inside the buffer shows only here; commit itself
-    // would rename the short file into place.
-    if (!file.flush()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    file.Commit();
 }
 
 } // namespace
@@ -151,68 +132,65 @@ TSearchMail SearchConditionsOf(const TProjectConf& project)
 
 namespace {
 
-// Reads every mail of one target into the run; false when cancelled.
-bool SearchTarget(TSearchResult& search, const TExportTarget& target, TExportProgress& progress,
-                  const bool& cancel, int& errors)
-{
-    std::unique_ptr<TBasicMailParser> parser = target.CreateParser();
-    TBasicMailParser* source = parser.get();
-    search.AddParser(std::move(parser));
-    try {
-        source->GetCount();
-    } catch (const std::exception& e) {
-        ++errors;
-        progress.SearchFailed(target.GetPath(), -1, MessageOf(e));
-        return true;
+// The search driver's progress told as the export run's: the failures with
+// the target and the mail they belong to, and the cancel flag.
+class TSearchReport : public ISearchProgress {
+public:
+    TSearchReport(const std::vector<TExportTarget>& targets, TExportProgress& progress, const bool& cancel)
+        : FTargets(targets), FProgress(progress), FCancel(cancel)
+    {
     }
-    for (int index = 0;; ++index) {
-        if (cancel)
-            return false;
-        try {
-            if (!search.HasNext())
-                return true;
-        } catch (const std::exception& e) {
-            ++errors;
-            progress.SearchFailed(target.GetPath(), -1, MessageOf(e));
-            return true;
-        }
-        try {
-            search.SearchNext();
-        } catch (const std::exception& e) {
-            ++errors;
-            progress.SearchFailed(target.GetPath(), index, MessageOf(e));
-        }
+
+    void TargetStarted(int targetPos) override
+    {
+        FTarget = targetPos - 1;
+        FMail = -1;
     }
-}
+    void MailCountKnown(int) override {}
+    void MailStarted(int mailPos) override { FMail = mailPos - 1; }
+    void MailSearched(bool) override {}
+    void LogError(const QString& message) override
+    {
+        ++Errors;
+        const bool inTarget = FTarget >= 0 && size_t(FTarget) < FTargets.size();
+        FProgress.SearchFailed(inTarget ? FTargets[size_t(FTarget)].GetPath() : QString(), FMail, message);
+    }
+    void ProcessMessages() override {}
+    bool Cancelled() const override { return FCancel; }
+
+    int Errors = 0;
+
+private:
+    const std::vector<TExportTarget>& FTargets;
+    TExportProgress& FProgress;
+    const bool& FCancel;
+    int FTarget = -1;
+    int FMail = -1;
+};
 
 } // namespace
 
-TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
+TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                  int threads)
 {
     TSearchExportResult result;
     result.Search = std::make_unique<TSearchResult>();
     const TSearchMail conditions = SearchConditionsOf(project);
     result.Search->SetSearchMail(conditions);
-    // Every mail would fail the same way: say it once and read nothing.
-    if (conditions.GetPlace() < 0 || conditions.GetPlace() >= TSearchMail::PlaceCount) {
-        ++result.SearchErrors;
-        progress.SearchFailed(QString(), -1, PlaceOutOfRange);
-        return result;
-    }
-    result.SearchComplete = true;
-    for (const TExportTarget& target : *project.GetTargets()) {
-        result.SearchComplete =
-            !cancel && SearchTarget(*result.Search, target, progress, cancel, result.SearchErrors);
-        if (!result.SearchComplete)
-            break;
-    }
+    TSearchReport report(*project.GetTargets(), progress, cancel);
+    const bool ran = RunSearch(*result.Search, *project.GetTargets(), report, {}, threads);
+    // A place the search does not have is reported once and nothing is read.
+    const bool placeKnown = conditions.GetPlace() >= 0 && conditions.GetPlace() < TSearchMail::PlaceCount;
+    result.SearchComplete = ran && placeKnown;
+    result.SearchErrors = report.Errors;
     result.Hits = int(result.Search->GetResults()->size());
     return result;
 }
 
-TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel)
+TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                    int threads)
 {
-    TSearchExportResult result = SearchProject(project, progress, cancel);
+    TSearchExportResult result = SearchProject(project, progress, cancel, threads);
     if (!result.SearchComplete)
         return result;
     result.Export = RunExport(project, result.Search->GetCheckedResults(), progress, cancel);

@@ -92,11 +92,15 @@ struct TSearchExportResult {
     TExportRunResult Export;
 };
 
-// The project's search over its targets in order (nothing is exported). A
-// store or mail that cannot be read goes to SearchFailed and the search goes
-// on; a place outside 0..5 is reported once, reading nothing. cancel is
-// tested before each store and each mail.
-TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel);
+// The project's search over its targets in order, through the search
+// driver (RunSearch) on threads threads; nothing is exported. A store or mail
+// that cannot be read goes to SearchFailed and the search goes on; a place
+// outside 0..5 is reported once, reading nothing. cancel is tested between
+// mails. Raises what making a target's source raises.
+TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                  int threads = 1);
 
 // SearchProject, then, when it ran to its end, RunExport over every hit.
-TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel);
+// Raises what SearchProject raises.
+TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
+                                    int threads = 1);

@@ -24,6 +24,23 @@ void ProjectFile::CheckSingleLine(const QString& key, const QString& value)
         throw Exception(QStringLiteral("改行を含む設定はプロジェクトファイルに保存できません。\r\n") + key);
 }
 
+bool ProjectFile::HasBlankEnds(const QString& s)
+{
+    return !s.isEmpty() && (s.front().unicode() <= 0x20 || s.back().unicode() <= 0x20);
+}
+
+void ProjectFile::RefusePath(const QString& path)
+{
+    throw Exception(QStringLiteral("改行や前後の空白を含むパスはプロジェクトファイルに保存できません。\r\n") + path);
+}
+
+void ProjectFile::CheckPath(const QString& key, const QString& path)
+{
+    CheckSingleLine(key, path);
+    if (HasBlankEnds(path))
+        RefusePath(path);
+}
+
 TExportEmlConf::TExportEmlConf()
 {
     Clear();
@@ -59,8 +76,8 @@ void TExportEmlConf::SetEmlNameType(int value)
 void TExportEmlConf::CheckEmlTexts() const
 {
     ProjectFile::CheckSingleLine(KeyEmlFormat, FEmlFormat);
-    ProjectFile::CheckSingleLine(KeyEmlSaveDir, FEmlSaveDir);
-    ProjectFile::CheckSingleLine(KeyEmlAttachedFileDir, FEmlAttachedFileDir);
+    ProjectFile::CheckPath(KeyEmlSaveDir, FEmlSaveDir);
+    ProjectFile::CheckPath(KeyEmlAttachedFileDir, FEmlAttachedFileDir);
 }
 
 void TExportEmlConf::SaveEmlConf(TMemIniFile& ini) const

@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
+#include "platform/SaveFile.h"
 #include "project/TFileExporter_p.h"
 #include "project/TParsedMail.h"
 #include "text/StringUtility.h"
@@ -45,34 +46,14 @@ int OpenNew(const QByteArray& name)
     return fd;
 }
 
-// Writes every byte and closes fd. A short write (a full disk) and a failing
-// close (a deferred write error) both count: the half-written file is
-// removed and the failure raised, never reported as a written mail. With
-// sync the data reaches the disk first: a file about to be renamed over
-// another must not turn into an empty one after a crash.
+// Writes every byte and closes fd; `sync` before a rename over an old file.
+// A short write (a full disk) and a failing sync or close (a deferred write
+// error) all count: the half-written file is removed and the failure raised,
+// never reported as a written mail.
 void WriteAndClose(int fd, const QByteArray& name, const QString& shownPath, const QByteArray& content,
-                   bool sync = false)
+                   bool sync)
 {
-    int error = 0;
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
-    if (error == 0 && sync && ::fdatasync(fd) != 0)
-        error = errno;
-    // Linux releases the descriptor even when close reports EINTR.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error != 0) {
+    if (const int error = WriteSyncAndClose(fd, content, sync)) {
         ::unlink(name.constData());
         RaiseFileWriteError(shownPath, SystemErrorText(error));
     }
@@ -103,7 +84,7 @@ bool CreateNewFile(const QString& path, const QByteArray& content)
             return false;
         RaiseCreateFailed(path, errno);
     }
-    WriteAndClose(fd, name, path, content);
+    WriteAndClose(fd, name, path, content, false);
     return true;
 }
 

@@ -72,10 +72,6 @@ public:
     // written. Leaves the references sorted and linked into reply trees.
     void FinishExport() override;
 
-    // The references of each output folder: in export order until
-    // FinishExport, the date-sorted reply-tree roots after it.
-    const std::map<QString, TRefList>& GetPageRefs() const { return FPageRefs; }
-
     // The text of one mail page (template, attachment block, closing lines);
     // every value from the mail is HTML-escaped.
     QString BuildMailPage(const TParsedMail& mail, const QString& number) const;
@@ -88,6 +84,8 @@ private:
     QString FSaveDir;
     bool FMakeDir = false;
     std::map<QString, int> FPageCounters;
+    // The pages of each output folder: in export order until FinishExport,
+    // the date-sorted reply-tree roots after it.
     std::map<QString, TRefList> FPageRefs;
     QString FDatePattern;
     quint16 FCodePage = 932;

@@ -49,16 +49,10 @@ const QString KeyExportAttachedFileOnly = QStringLiteral("ExportAttachedFileOnly
 
 const QString KeyAutoExec = QStringLiteral("AutoExec");
 
-// The ini reader trims every value of characters up to U+0020.
-bool HasBlankEnds(const QString& s)
-{
-    return !s.isEmpty() && (s.front().unicode() <= 0x20 || s.back().unicode() <= 0x20);
-}
-
 void CheckTargetPath(const QString& path)
 {
     if (path.contains(u'\r') || path.contains(u'\n') || HasBlankEnds(path))
-        throw Exception(QStringLiteral("改行や前後の空白を含むパスはプロジェクトファイルに保存できません。\r\n") + path);
+        RefusePath(path);
 }
 
 [[noreturn]] void RaiseDamaged(const QString& fileName, const QString& reason)
@@ -170,15 +164,21 @@ void TProjectConf::CheckTexts() const
     CheckSingleLine(KeyNoWord, FNoWord);
     CheckEmlTexts();
     CheckSingleLine(KeyTextFormat, FTextFormat);
-    CheckSingleLine(KeyTextSaveDir, FTextSaveDir);
-    CheckSingleLine(KeyTextAttachedFileDir, FTextAttachedFileDir);
-    CheckSingleLine(KeyExportCsvFileName, FExportCsvFileName);
-    CheckSingleLine(KeyHtmlSaveDir, FHtmlSaveDir);
-    CheckSingleLine(KeyExportAttachedFileOnly, ExportAttachedFileOnly);
+    CheckPath(KeyTextSaveDir, FTextSaveDir);
+    CheckPath(KeyTextAttachedFileDir, FTextAttachedFileDir);
+    CheckPath(KeyExportCsvFileName, FExportCsvFileName);
+    CheckPath(KeyHtmlSaveDir, FHtmlSaveDir);
+    CheckPath(KeyExportAttachedFileOnly, ExportAttachedFileOnly);
 }
 
 void TProjectConf::SaveProject(TMemIniFile& ini) const
 {
+    // A file that LoadProject refuses must never be written: the project
+    // would be saved and then lost.
+    if (FTargets.size() > size_t(MaxTargets))
+        throw Exception(QStringLiteral("変換対象が多すぎるためプロジェクトファイルに保存できません（")
+                        + QString::number(FTargets.size()) + QStringLiteral(" 件、上限 ")
+                        + QString::number(MaxTargets) + QStringLiteral(" 件）。"));
     CheckTexts();
 
     ini.WriteInteger(SectionTarget, KeySize, int(FTargets.size()));

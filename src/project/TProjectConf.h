@@ -46,9 +46,10 @@ public:
 
     // Writes every key into ini (emptied by the caller, who writes the file
     // afterwards). Raises Exception, writing nothing, for a value the file
-    // cannot hold: CR or LF in any text, or a target path with characters up
-    // to U+0020 at either end (reading trims them, so that target would read
-    // another path).
+    // cannot hold: CR or LF in any text, a target path, output folder or CSV
+    // file with characters up to U+0020 at either end (reading trims them, so
+    // it would read as another path), or more than MaxTargets targets (the
+    // file could not be opened again).
     void SaveProject(TMemIniFile& ini) const;
     // Reads every key into a cleared project; missing or unreadable values
     // get the read defaults (empty, 0, false, TextCodePage 1, END_DATE

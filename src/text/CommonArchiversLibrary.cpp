@@ -76,32 +76,55 @@ bool SplitMemberName(const QString& name, QStringList& parts, QString& reason)
     return true;
 }
 
-bool Unpack(TArchiveReader& reader, TConfinedFolder& folder, QString& reason)
+enum class TMemberStep { File, Folder, End, Failed };
+
+// Moves to the next member and checks it as unpacking requires: links,
+// devices, FIFOs, absolute names, ".." and nameless files are refused
+// (Failed with the reason); `parts` is the member's plain path.
+TMemberStep NextMember(TArchiveReader& reader, QStringList& parts, QString& reason)
 {
     TArchiveMember member;
-    while (reader.Next(member)) {
-        const QString name = DecodeMemberName(member.Name);
-        if (member.Kind == TArchiveMemberKind::Link) {
-            reason = QStringLiteral("リンクは展開できません: ") + name;
-            return false;
-        }
-        if (member.Kind == TArchiveMemberKind::Special) {
-            reason = QStringLiteral("特殊なファイルは展開できません: ") + name;
-            return false;
-        }
+    if (!reader.Next(member)) {
+        reason = reader.Error();
+        return reason.isEmpty() ? TMemberStep::End : TMemberStep::Failed;
+    }
+    const QString name = DecodeMemberName(member.Name);
+    if (member.Kind == TArchiveMemberKind::Link) {
+        reason = QStringLiteral("リンクは展開できません: ") + name;
+        return TMemberStep::Failed;
+    }
+    if (member.Kind == TArchiveMemberKind::Special) {
+        reason = QStringLiteral("特殊なファイルは展開できません: ") + name;
+        return TMemberStep::Failed;
+    }
+    if (!SplitMemberName(name, parts, reason))
+        return TMemberStep::Failed;
+    if (member.Kind == TArchiveMemberKind::Folder)
+        return TMemberStep::Folder;
+    if (parts.isEmpty()) {
+        reason = QStringLiteral("名前のないメンバーは展開できません。");
+        return TMemberStep::Failed;
+    }
+    return TMemberStep::File;
+}
+
+bool Unpack(TArchiveReader& reader, TConfinedFolder& folder, QString& reason)
+{
+    for (;;) {
         QStringList parts;
-        if (!SplitMemberName(name, parts, reason))
+        switch (NextMember(reader, parts, reason)) {
+        case TMemberStep::End:
+            return true;
+        case TMemberStep::Failed:
             return false;
-        if (member.Kind == TArchiveMemberKind::Folder) {
+        case TMemberStep::Folder:
             if (!parts.isEmpty() && !folder.MakeFolder(parts)) {
                 reason = folder.Error();
                 return false;
             }
             continue;
-        }
-        if (parts.isEmpty()) {
-            reason = QStringLiteral("名前のないメンバーは展開できません。");
-            return false;
+        case TMemberStep::File:
+            break;
         }
         const auto result = folder.CopyIntoNewFile(
             parts, [&reader](char* buffer, qint64 size) { return reader.Read(buffer, size); });
@@ -114,8 +137,6 @@ bool Unpack(TArchiveReader& reader, TConfinedFolder& folder, QString& reason)
             return false;
         }
     }
-    reason = reader.Error();
-    return reason.isEmpty();
 }
 
 } // namespace
@@ -267,6 +288,40 @@ QString TArchiver::HasArchiveDll(TArchieveType ArchiveType)
     if (!file || file->LoadDll())
         return QString();
     return file->GetDllName();
+}
+
+bool TArchiver::ReadMembers(const QString& FileName, const TMemberVisitor& Visit)
+{
+    const auto file = GetArchiveFile(FileName);
+    if (!file) {
+        FMessage = kUnknownKind;
+        return false;
+    }
+    QString reason;
+    auto reader = TArchiveReader::Open(FileName, FormatOf(GetArchiveType(FileName)), reason);
+    if (reader) {
+        QStringList parts;
+        TMemberStep step;
+        while ((step = NextMember(*reader, parts, reason)) != TMemberStep::End
+               && step != TMemberStep::Failed) {
+            if (step != TMemberStep::File)
+                continue;
+            bool failed = false;
+            Visit(parts, [&reader, &failed](char* buffer, qint64 size) {
+                const qint64 count = reader->Read(buffer, size);
+                failed = failed || count < 0;
+                return count;
+            });
+            if (failed) {
+                reason = reader->Error();
+                break;
+            }
+        }
+        if (reason.isEmpty())
+            return true;
+    }
+    FMessage = QStringLiteral("書庫「") + FileName + QStringLiteral("」を展開できませんでした。") + reason;
+    return false;
 }
 
 bool TArchiver::Melt(const QString& FileName, const QString& Dir)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 // Archive extraction for mbox targets inside archives. The archive kind is
@@ -98,6 +100,20 @@ public:
     // GetMessage() names the archive and the reason, in Japanese; an
     // unknown extension gives "拡張子から圧縮形式を判別できませんでした。".
     bool Melt(const QString& FileName, const QString& Dir);
+
+    // Fills the buffer with the member's next bytes: their count, 0 at its
+    // end, -1 when the archive is damaged there.
+    using TMemberSource = std::function<qint64(char* Buffer, qint64 Size)>;
+    // Called for every file member in stored order, with the member's path
+    // as plain names (as Melt would make it below the folder) and its bytes,
+    // which it may read in part or not at all. Exceptions pass through.
+    using TMemberVisitor = std::function<void(const QStringList& Path, const TMemberSource& Read)>;
+    // Streams the members of FileName without writing anything: nothing is
+    // unpacked, so neither long or hidden names nor repeated ones can get in
+    // the way. Refuses what Melt refuses (links, devices, names leaving the
+    // folder, damage); false with GetMessage() as Melt sets it.
+    bool ReadMembers(const QString& FileName, const TMemberVisitor& Visit);
+
     const QString& GetMessage() const { return FMessage; }
 
 private:

@@ -285,6 +285,34 @@ QList<QByteArray> TUtility::SplitLineViews(const QByteArray& text)
     return lines;
 }
 
+QList<QByteArray> TUtility::SplitLfLineViews(QByteArray& text)
+{
+    QList<QByteArray> lines;
+    char* const base = text.data();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (;;) {
+        const char* lf = static_cast<const char*>(std::memchr(base + start, '\n', size_t(size - start)));
+        const qsizetype end = lf ? lf - base : size;
+        // The line's bytes without CR, moved left over the dropped ones.
+        char* out = base + start;
+        qsizetype length = 0;
+        for (const char* p = base + start; p < base + end;) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(base + end - p)));
+            const qsizetype run = (cr ? cr : base + end) - p;
+            if (out + length != p)
+                std::memmove(out + length, p, size_t(run));
+            length += run;
+            p += run + (cr ? 1 : 0);
+        }
+        lines.append(QByteArray::fromRawData(out, length));
+        if (!lf)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 QStringList TUtility::Split(const QString& text, const QStringList& separators, bool ret)
 {
     return SplitMulti(text, separators, ret);

@@ -125,6 +125,11 @@ public:
     // bytes, so nothing is copied. Pitfall: valid only while text lives
     // unchanged; a copy of a line views the same bytes.
     static QList<QByteArray> SplitLineViews(const QByteArray& text);
+    // The lines LoadArrayFromFile gives for a file of these bytes (split at
+    // LF, CR bytes dropped, a final LF giving an empty last line), as views
+    // into `text`: CR bytes are taken out in place, so `text` is changed and
+    // must outlive the lines. No line costs an allocation of its own.
+    static QList<QByteArray> SplitLfLineViews(QByteArray& text);
 
     // Pieces between separators (ret: each piece keeps its separator). With a
     // list of two or more separators a trailing separator gives no trailing

@@ -77,9 +77,11 @@ QString TAppConfig::GetSettingsFileName()
 void TAppConfig::LoadSettings()
 {
     const QString fileName = GetSettingsFileName();
-    if (!QFileInfo(fileName).isFile())
+    // A FIFO or an oversized file in its place is refused by the ini, not
+    // passed over in silence: the next save would stumble on it too.
+    if (!QFileInfo::exists(fileName))
         return;
-    const TMemIniFile ini(fileName);
+    const TMemIniFile ini(fileName, MaxSettingsFileSize);
     FStartupResizeWindow = ini.ReadBool(SectionStartup, QStringLiteral("StartupResizeWindow"), false);
     FStartupWindowTop = ini.ReadInteger(SectionStartup, QStringLiteral("StartupWindowTop"), 0);
     FStartupWindowLeft = ini.ReadInteger(SectionStartup, QStringLiteral("StartupWindowLeft"), 0);
@@ -97,7 +99,7 @@ void TAppConfig::SaveSettings() const
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("フォルダの作成に失敗しました。") + QStringLiteral("\r\n") + folder);
-    TMemIniFile ini(fileName);
+    TMemIniFile ini(fileName, MaxSettingsFileSize);
     ini.Clear();
     ini.WriteBool(SectionStartup, QStringLiteral("StartupResizeWindow"), FStartupResizeWindow);
     ini.WriteInteger(SectionStartup, QStringLiteral("StartupWindowTop"), FStartupWindowTop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 class TMemIniFile;
@@ -14,6 +15,9 @@ class TAppConfig {
 public:
     static constexpr int HistoryLimit = 10;
     static constexpr int TargetHistoryLimit = 20;
+    // Largest settings file read or replaced: thirty recent paths take a few
+    // KiB; a file of millions of keys would keep the window from appearing.
+    static constexpr qint64 MaxSettingsFileSize = 1024 * 1024;
 
     // Every field cleared; nothing is read.
     TAppConfig();
@@ -47,11 +51,14 @@ public:
     static QString GetSettingsFileName();
 
     // Reads the settings file when it exists; without one every field keeps
-    // its value. Raises Exception when the file exists but cannot be read.
+    // its value. Raises Exception when the file exists but cannot be read,
+    // is no regular file (a FIFO would block) or is larger than
+    // MaxSettingsFileSize.
     void LoadSettings();
     // Writes the whole file (its folder made when missing); sections this
     // class does not know are dropped. Raises Exception when the folder or the
-    // file cannot be written; the old file then stays as it was.
+    // file cannot be written, or the file is refused as LoadSettings refuses
+    // it; the old file then stays as it was.
     void SaveSettings() const;
 
     // Puts path at the head of the list, removing an entry equal to it

@@ -258,3 +258,22 @@ TEST(HostileInput, DbxWhoseHeaderCountIs2To31)
 }
 
 } // namespace
+
+TEST(HostileInput, HeaderOfMillionsOfShortLinesStaysWithinMemory)
+{
+    constexpr qsizetype Lines = 5 * 1024 * 1024;  // 20 MiB of 4-byte lines
+    const QByteArray text = "Subject: x\n" + Repeat("a:b\n", Lines) + "\nbody\n";
+    TStoredMail stored(text);
+    ASSERT_TRUE(TPeakMemory::Reset());
+    const qint64 before = TPeakMemory::Now();
+    {
+        const std::unique_ptr<TBasicMail> mail = stored.Read();
+        EXPECT_EQ(mail->GetHeaders().at(QStringLiteral("A:")).size(), Lines);
+    }
+    // The bytes, one list slot per line for the lines, the header map and the
+    // decoded header lines, the equal texts shared: about 25 times the text
+    // (each line as a string and a copy of its own cost over 40).
+    const qint64 used = TPeakMemory::Peak() - before;
+    EXPECT_LT(used, 30 * text.size()) << used / (1024 * 1024) << " MiB";
+    stored.ExpectNothingElse(false);
+}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -207,4 +209,39 @@ TEST(SaveAttachedFile, FolderIsCreatedWithItsParents)
     EXPECT_EQ(FolderContents(deep), (TFiles{{"n.txt", "n"}}));
 }
 
+}
+
+// A full disk while an attachment is written: no cut file stays under the
+// attachment's name, and the message names it with the system's reason.
+TEST(SaveAttachedFile, AFullDiskRemovesThePartialFileAndNamesIt)
+{
+    const QByteArray big = Repeat("QUJD", 4096);  // 12 KiB once decoded
+    struct Row {
+        const char* name;
+        TransferEncoding encoding;
+        QList<QByteArray> lines;
+    };
+    const Row rows[] = {
+        {"base64", TransferEncoding::Base64, {big}},
+        {"uuencode", TransferEncoding::UUEncode,
+         QList<QByteArray>{"begin 644 f.bin"} + QList<QByteArray>(300, "M86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C86)C")},
+        {"plain lines", TransferEncoding::None, QList<QByteArray>(300, Repeat("x", 60))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTestFolder folder;
+        const QString path = folder.Path() + QStringLiteral("/f.bin");
+        try {
+            const auto writer = CreateAttachmentWriter(row.encoding, QStringLiteral("f.bin"), folder.Path());
+            TFileSizeLimit limit(1000);
+            for (const QByteArray& line : row.lines)
+                writer->WriteData(line);
+            writer->Flush();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(path)) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << e.what();
+        }
+        EXPECT_EQ(FolderContents(folder.Path()), TFiles{});
+    }
 }

@@ -47,6 +47,9 @@ TEST(TMemIniFile, RoundTripsEveryEncodingItReads)
         {"UTF-8 with a byte-order mark",
          QByteArray("\xEF\xBB\xBF[\xE6\xA4\x9C\xE7\xB4\xA2]\r\nKEYWORD=\xE3\x82\xBD\\x\r\n\r\n"),
          TMemIniFile::TEncoding::Utf8},
+        {"UTF-8 without a byte-order mark, as Linux editors save it",
+         QByteArray("[\xE6\xA4\x9C\xE7\xB4\xA2]\r\nKEYWORD=\xE3\x82\xBD\\x\r\n\r\n"),
+         TMemIniFile::TEncoding::Utf8WithoutMark},
         {"UTF-16LE with a byte-order mark", QByteArray("\xFF\xFE") + Utf16(text, false),
          TMemIniFile::TEncoding::Utf16LE},
         {"UTF-16BE with a byte-order mark", QByteArray("\xFE\xFF") + Utf16(text, true),
@@ -302,4 +305,54 @@ TEST(TMemIniFile, FailuresRaiseAndLeaveTheOldFile)
         EXPECT_THROW(ini.UpdateFile(), Exception);
     }
     EXPECT_EQ(ReadFile(settings), "[A]\r\nb=old\r\n\r\n");
+}
+
+// A full disk: the write fails when the buffer is flushed (a small file) or
+// at once (a large one); either way the save raises and the old file stays.
+TEST(TMemIniFile, AFullDiskRaisesAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.qvn"));
+    const QByteArray old("[TARGET]\r\nSIZE=1\r\nPATH_0=/mail\r\n\r\n");
+    for (const int size : {200, 64 * 1024}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(WriteFile(path, old));
+        TMemIniFile ini(path);
+        ini.WriteString(QStringLiteral("KEYWORD"), QStringLiteral("KEYWORD"), QString(size, u'x'));
+        {
+            TFileSizeLimit limit(16);
+            EXPECT_THROW(ini.UpdateFile(), Exception);
+        }
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(FolderContents(dir.path()).size(), 1u);
+    }
+}
+
+// A file without a mark is UTF-8 only when it is valid UTF-8 with non-ASCII
+// text; a later save of text CP932 cannot hold keeps it UTF-8 without a mark
+// instead of writing UTF-8 of text read as CP932.
+TEST(TMemIniFile, UnmarkedUtf8StaysUtf8WhenSavedAgain)
+{
+    const QString nihongo = QStringLiteral("\u65E5\u672C\u8A9E");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("quorvane.ini"));
+    ASSERT_TRUE(WriteFile(path, QByteArray("[HISTORY]\r\n0=/home/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.qvn\r\n")));
+    {
+        TMemIniFile ini(path);
+        ini.WriteString(QStringLiteral("HISTORY"), QStringLiteral("1"), QStringLiteral("/home/ren\u00E9e.qvn"));
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(path), QByteArray("[HISTORY]\r\n0=/home/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.qvn\r\n"
+                                         "1=/home/ren\xC3\xA9" "e.qvn\r\n\r\n"));
+    const TMemIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("HISTORY"), QStringLiteral("0"), QString()),
+              QStringLiteral("/home/") + nihongo + QStringLiteral(".qvn"));
+
+    // CP932 bytes that are no UTF-8 ("日本" is 93 FA 96 7B) stay CP932.
+    ASSERT_TRUE(WriteFile(path, QByteArray("[A]\r\nb=\x93\xFA\x96\x7B\r\n")));
+    const TMemIniFile cp932(path);
+    EXPECT_EQ(cp932.Encoding(), TMemIniFile::TEncoding::Ansi);
+    EXPECT_EQ(cp932.ReadString(QStringLiteral("A"), QStringLiteral("b"), QString()), nihongo.left(2));
 }

@@ -181,30 +181,35 @@ TEST(ExportRun, ConditionsTakeTheWholeDaysOfTheProjectsBounds)
 
 TEST(ExportRun, SearchesEveryTargetThenExportsTheHits)
 {
-    TScratchFolder root;
-    const QString store = root / "store/";
-    ASSERT_TRUE(QDir().mkpath(store));
-    ASSERT_TRUE(WriteFile(store + "1.eml", "Subject: report one\r\n\r\nx"));
-    ASSERT_TRUE(WriteFile(store + "2.eml", "Subject: other\r\n\r\ny"));
-    ASSERT_TRUE(WriteFile(store + "3.eml", "Subject: report two\r\n\r\nz"));
-    const QString out = root / "out/";
-    TProjectConf project = HtmlProject(out);
-    project.SetKeyword(QStringLiteral("report"));
-    project.GetTargets()->emplace_back(TargetType::DBX, root / "missing.dbx");
-    project.GetTargets()->emplace_back(TargetType::EML, store);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TScratchFolder root;
+        const QString store = root / "store/";
+        ASSERT_TRUE(QDir().mkpath(store));
+        ASSERT_TRUE(WriteFile(store + "1.eml", "Subject: report one\r\n\r\nx"));
+        ASSERT_TRUE(WriteFile(store + "2.eml", "Subject: other\r\n\r\ny"));
+        ASSERT_TRUE(WriteFile(store + "3.eml", "Subject: report two\r\n\r\nz"));
+        const QString out = root / "out/";
+        TProjectConf project = HtmlProject(out);
+        project.SetKeyword(QStringLiteral("report"));
+        project.GetTargets()->emplace_back(TargetType::DBX, root / "missing.dbx");
+        project.GetTargets()->emplace_back(TargetType::EML, store);
 
-    TRecorder progress;
-    const TSearchExportResult result = SearchAndExport(project, progress, false);
-    EXPECT_EQ(result.Hits, 2);
-    EXPECT_EQ(result.SearchErrors, 1);
-    EXPECT_TRUE(result.SearchComplete);
-    ASSERT_TRUE(result.Exported);
-    EXPECT_EQ(result.Export.End, TExportEnd::Complete);
-    EXPECT_EQ(result.Export.Exported, 2);
-    ASSERT_EQ(progress.Calls.size(), 3u);
-    EXPECT_TRUE(progress.Calls[0].startsWith(QStringLiteral("search ") + root / "missing.dbx -1 "));
-    EXPECT_EQ(Pages(out), (std::vector<QString>{"00000.html", "00001.html"}));
-    EXPECT_TRUE(QFileInfo::exists(out + "thread.html"));
+        TRecorder progress;
+        const TSearchExportResult result = SearchAndExport(project, progress, false, threads);
+        EXPECT_EQ(result.Hits, 2);
+        EXPECT_EQ(result.SearchErrors, 1);
+        EXPECT_TRUE(result.SearchComplete);
+        ASSERT_TRUE(result.Exported);
+        EXPECT_EQ(result.Export.End, TExportEnd::Complete);
+        EXPECT_EQ(result.Export.Exported, 2);
+        ASSERT_EQ(progress.Calls.size(), 3u);
+        EXPECT_TRUE(progress.Calls[0].startsWith(QStringLiteral("search ") + root / "missing.dbx -1 "));
+        EXPECT_EQ(progress.Calls[1], QStringLiteral("start 0/2"));
+        EXPECT_EQ(Pages(out), (std::vector<QString>{"00000.html", "00001.html"}));
+        EXPECT_TRUE(ReadFile(out + "mail/00001.html").contains("<title>report two</title>"));
+        EXPECT_TRUE(QFileInfo::exists(out + "thread.html"));
+    }
 }
 
 TEST(ExportRun, APlaceTheSearchDoesNotHaveIsReportedOnceAndNothingIsRead)

@@ -504,6 +504,19 @@ TEST(TProjectConf, ValuesTheFileCannotHoldAreRefusedOnSaving)
          [](TProjectConf& p) { p.GetTargets()->emplace_back(0, Text(u"/mail\u3000")); }, nullptr},
         {"keyword with blanks around is saved as typed", [](TProjectConf& p) { p.SetKeyword("  a b  "); }, nullptr},
         {"tab inside a keyword is fine", [](TProjectConf& p) { p.SetKeyword("a\tb"); }, nullptr},
+        {"EML folder with a trailing blank", [](TProjectConf& p) { p.SetEmlSaveDir("/out "); }, path},
+        {"EML attachment folder with a leading blank", [](TProjectConf& p) { p.SetEmlAttachedFileDir(" /a"); }, path},
+        {"text folder with a trailing tab", [](TProjectConf& p) { p.SetTextSaveDir("/t\t"); }, path},
+        {"text attachment folder with a trailing blank", [](TProjectConf& p) { p.SetTextAttachedFileDir("/t "); }, path},
+        {"CSV file with a trailing blank", [](TProjectConf& p) { p.SetExportCsvFileName("/c.csv "); }, path},
+        {"HTML folder with a leading blank", [](TProjectConf& p) { p.SetHtmlSaveDir(" /h"); }, path},
+        {"attachments-only folder with a trailing blank", [](TProjectConf& p) { p.ExportAttachedFileOnly = "/o "; }, path},
+        {"blank inside a folder is fine", [](TProjectConf& p) { p.SetHtmlSaveDir("/my out"); }, nullptr},
+        {"more targets than the file can be opened with",
+         [](TProjectConf& p) { p.GetTargets()->resize(TProjectConf::MaxTargets + 1, TExportTarget(0, "/m")); },
+         u"変換対象が多すぎるためプロジェクトファイルに保存できません"},
+        {"targets at the bound",
+         [](TProjectConf& p) { p.GetTargets()->resize(TProjectConf::MaxTargets, TExportTarget(0, "/m")); }, nullptr},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,7 +1,9 @@
 #include "ui/TAppConfig.h"
 
+#include "platform/Exception.h"
 #include "platform/TMemIniFile.h"
 
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 
 #include <QDir>
@@ -9,6 +11,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -271,4 +276,50 @@ TEST(TAppConfig, ClearResetsEveryField)
     EXPECT_FALSE(config.GetInTasktray());
     EXPECT_TRUE(config.GetHistory().isEmpty());
     EXPECT_TRUE(config.GetTargetHistory().isEmpty());
+}
+
+// A settings file that is a FIFO (it would block the program as it closes)
+// or far too large (millions of keys) is refused with a message, on reading
+// and on writing, and the file is left as it was.
+TEST(TAppConfig, SettingsFileThatIsNoFileOrTooLargeIsRefused)
+{
+    struct Row {
+        const char* Name;
+        std::function<void(const QString&)> Make;
+        const char16_t* Says;
+    };
+    const Row rows[] = {
+        {"a FIFO",
+         [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         u"は通常のファイルではありません。"},
+        {"larger than the limit",
+         [](const QString& path) {
+             WriteAll(path, "[STARTUP]\r\n" + QByteArray(TAppConfig::MaxSettingsFileSize, ';'));
+         },
+         u"は大きすぎます"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TUiTestScope scope;
+        const QString path = TAppConfig::GetSettingsFileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        row.Make(path);
+        const QFileInfo before(path);
+        TAppConfig config;
+        for (int writing = 0; writing < 2; ++writing) {
+            try {
+                if (writing)
+                    config.SaveSettings();
+                else
+                    config.LoadSettings();
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(path)) << e.what();
+                EXPECT_TRUE(e.Message().contains(Text(row.Says))) << e.what();
+            }
+        }
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TMemIniFile.h"
 #include "project/ExportRun.h"
+#include "project/TSearchDriver.h"
 #include "project/TProjectConf.h"
 
 #include <QFileInfo>
@@ -98,7 +99,15 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
 
     TPrintedProgress progress(out);
     const bool cancel = false;
-    const TSearchExportResult search = SearchProject(project, progress, cancel);
+    TSearchExportResult search;
+    try {
+        search = SearchProject(project, progress, cancel, DefaultSearchThreads());
+    } catch (const std::exception& e) {
+        // A source could not be made: the run ends here.
+        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        WriteSummary(out, search.Hits, 0, 0);
+        return 1;
+    }
     if (!search.SearchComplete) {
         WriteSummary(out, search.Hits, 0, 0);
         return 1;

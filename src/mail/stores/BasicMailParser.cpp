@@ -1,3 +1,11 @@
 #include "mail/stores/BasicMailParser.h"
 
+#include "platform/Exception.h"
+
 TBasicMailParser::~TBasicMailParser() = default;
+
+void TBasicMailParser::RaiseMailTooLarge(qint64 bytes)
+{
+    throw Exception(QStringLiteral("メールが大きすぎて読み込めません（") + QString::number(bytes)
+                    + QStringLiteral(" バイト）。"));
+}

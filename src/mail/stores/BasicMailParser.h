@@ -27,4 +27,11 @@ public:
     virtual QString GetPath() const = 0;
     // The stored lines of the mail at an index, as the EML export writes them.
     virtual RawLines GetLines(int index) = 0;
+
+    // A mail is held whole, then as lines and as decoded text, while it is
+    // parsed; beyond this size it cannot be, and reading it is that mail's
+    // error (RaiseMailTooLarge), never the whole store's.
+    static constexpr qint64 kMaxMailBytes = 512LL * 1024 * 1024;
+    // "メールが大きすぎて読み込めません（<bytes> バイト）。"
+    [[noreturn]] static void RaiseMailTooLarge(qint64 bytes);
 };

@@ -124,7 +124,16 @@ int TEMLParser::GetCount()
 
 std::unique_ptr<TBasicMail> TEMLParser::CreateMail(int index, const QString& attachmentFolder)
 {
-    auto mail = std::make_unique<TEMLMail>(GetLines(index), FOptions, attachmentFolder);
+    // A search builds every mail: the lines view the file's bytes instead of
+    // each being a copy of its own, which costs dozens of bytes per line
+    // (a header of millions of short lines). TMail keeps nothing of its
+    // lines, and the bytes outlive its constructor.
+    std::unique_ptr<QFile> file = OpenMail(index);
+    QByteArray bytes = file->readAll();
+    if (file->error() != QFileDevice::NoError)
+        RaiseFileReadError(DisplayPath(index), file->errorString());
+    file.reset();
+    auto mail = std::make_unique<TEMLMail>(TUtility::SplitLfLineViews(bytes), FOptions, attachmentFolder);
     mail->SetFileName(DisplayPath(index));
     return mail;
 }
@@ -134,7 +143,7 @@ QString TEMLParser::GetPath() const
     return FPath;
 }
 
-RawLines TEMLParser::GetLines(int index)
+std::unique_ptr<QFile> TEMLParser::OpenMail(int index)
 {
     if (index < 0 || size_t(index) >= FFiles.size())
         throw std::out_of_range("TEMLParser: mail index out of range");
@@ -142,7 +151,14 @@ RawLines TEMLParser::GetLines(int index)
     std::unique_ptr<QFile> file = FFolder->OpenForReading(FFiles[size_t(index)].RawName, reason);
     if (!file)
         RaiseFileOpenError(DisplayPath(index), reason);
-    return TUtility::LoadArrayFromStream(std::move(file), kLoadBufferKiB);
+    if (file->size() > kMaxMailBytes)
+        RaiseMailTooLarge(file->size());
+    return file;
+}
+
+RawLines TEMLParser::GetLines(int index)
+{
+    return TUtility::LoadArrayFromStream(OpenMail(index), kLoadBufferKiB);
 }
 
 QString TEMLParser::DisplayPath(int index) const

@@ -6,6 +6,7 @@
 #include "mail/stores/BasicMailParser.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -54,7 +55,8 @@ public:
     // empty last line, an empty file one empty line. Raises Exception (the
     // file-open error naming the display path) when the listed file can no
     // longer be opened or read, std::out_of_range (not an Exception) for an
-    // index outside 0 .. GetCount() - 1.
+    // index outside 0 .. GetCount() - 1, and Exception for a file larger
+    // than kMaxMailBytes (that mail's error).
     RawLines GetLines(int index) override;
 
     // One listed mail file.
@@ -65,6 +67,8 @@ public:
 
 private:
     QString DisplayPath(int index) const;
+    // The listed file, open for reading; raises as GetLines does.
+    std::unique_ptr<QFile> OpenMail(int index);
 
     std::unique_ptr<TRawDirectory> FFolder;
     QString FFolderPath; // the path with a trailing "/"

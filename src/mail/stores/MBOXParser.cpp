@@ -4,34 +4,19 @@
 #include "mail/stores/TFileSearcher.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
+#include "platform/ScratchFile.h"
 #include "text/CommonArchiversLibrary.h"
 #include "text/StringUtility.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Whether the file begins with the five bytes "From " (a file that cannot be
-// opened does not).
-bool BeginsWithFrom(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    char head[5];
-    return file.read(head, 5) == 5 && std::memcmp(head, "From ", 5) == 0;
-}
-
-void WriteAll(QFile& file, const char* data, qsizetype size)
-{
-    if (file.write(data, size) != size)
-        RaiseFileWriteError(file.fileName(), file.errorString());
-}
+// Bytes read from an archive member at a time.
+constexpr qint64 kJoinBlockSize = 1024 * 1024;
 
 } // namespace
 
@@ -86,58 +71,86 @@ void TMBOXParser::LoadFile()
 
 void TMBOXParser::LoadArchive()
 {
-    // Removed when this function is left, failures included.
-    const auto folder = TUtility::CreateTempDirectory(false);
-    TArchiver archiver;
-    if (!archiver.Melt(FPath, folder->GetPath()))
-        throw Exception(archiver.GetMessage());
-
-    // Every unpacked file that begins with "From " is joined, in the file
-    // searcher's order, into a temporary file that exists only while it is
-    // open; the index is built as the bytes go by.
-    auto joined = std::make_unique<QTemporaryFile>(QDir::tempPath()
-                                                   + QStringLiteral("/quorvane-mbox-XXXXXX"));
-    if (!joined->open())
-        RaiseFileCreateError(joined->fileTemplate(), joined->errorString());
-    joined->setAutoRemove(false);
-    QFile::remove(joined->fileName());
-
-    TFileSearcher searcher;
-    searcher.SetFolder(folder->GetPath());
-    searcher.SetRecursive(true);
-    searcher.SetExtensions({QStringLiteral("*")});
+    // The members are streamed straight out of the archive into one file
+    // without a name: nothing is unpacked, so no member name (too long, past
+    // the path limit, hidden, repeated a thousand times) can cost a mail,
+    // the data never takes twice its room, and a killed run leaves nothing.
+    // Each member that begins with "From " is appended whole, with a line
+    // feed added when it lacks a final one, and indexed on its own (its
+    // first line is a separator line, so no message crosses members).
+    struct TJoinedMember {
+        QStringList Path;
+        std::vector<TMboxEntry> Entries;
+    };
+    std::vector<TJoinedMember> members;
+    TScratchFile joined;
     const auto filter = CreateMessageFilter();
-    TMboxScanner scanner(filter.get());
-    bool any = false;
-    while (searcher.Next()) {
-        const QString member = searcher.GetCurrent();
-        if (!BeginsWithFrom(member))
-            continue;
-        any = true;
-        TBigFileReader reader(member, TMboxIndex::kScanBufferKiB);
-        char last = '\n';
-        for (;;) {
-            const QByteArrayView block = reader.Block();
-            if (block.isEmpty())
-                break;
-            WriteAll(*joined, block.data(), block.size());
-            scanner.Feed(block.data(), block.size());
-            last = block.back();
-            reader.Skip(block.size());
+    TArchiver archiver;
+    QByteArray buffer(int(kJoinBlockSize), Qt::Uninitialized);
+    const auto visit = [&](const QStringList& path, const TArchiver::TMemberSource& read) {
+        // The first five bytes decide, however the archive hands them out.
+        qint64 filled = 0;
+        while (filled < 5) {
+            const qint64 count = read(buffer.data() + filled, kJoinBlockSize - filled);
+            if (count <= 0)
+                return;
+            filled += count;
         }
-        // A member without a final line feed gets one, so its last message
-        // never merges with the next member's first.
+        if (std::memcmp(buffer.constData(), "From ", 5) != 0)
+            return;
+        const qint64 start = joined.Size();
+        TMboxScanner scanner(filter.get());
+        char last = '\n';
+        for (qint64 count = filled; count > 0; count = read(buffer.data(), kJoinBlockSize)) {
+            joined.Append(QByteArrayView(buffer.constData(), count));
+            scanner.Feed(buffer.constData(), count);
+            last = buffer[count - 1];
+        }
         if (last != '\n') {
-            WriteAll(*joined, "\n", 1);
+            joined.Append("\n");
             scanner.Feed("\n", 1);
         }
+        TJoinedMember member {path, scanner.Finish()};
+        for (TMboxEntry& entry : member.Entries)
+            entry.Offset += start;
+        members.push_back(std::move(member));
+    };
+    bool read = false;
+    try {
+        read = archiver.ReadMembers(FPath, visit);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("書庫「") + FPath + QStringLiteral("」を展開できませんでした。")
+                        + e.Message());
     }
-    if (!any)
+    if (!read)
+        throw Exception(archiver.GetMessage());
+    if (members.empty())
         return;
-    if (!joined->flush())
-        RaiseFileWriteError(joined->fileName(), joined->errorString());
-    FIndex = scanner.Finish();
-    FReader = std::make_unique<TBigFileReader>(std::move(joined), 0);
+
+    // The mails follow the order in which the file searcher lists unpacked
+    // files: a folder's files by name, then its sub-folders by name, depth
+    // first; members of one name keep their stored order.
+    std::stable_sort(members.begin(), members.end(), [](const TJoinedMember& a, const TJoinedMember& b) {
+        const qsizetype n = std::min(a.Path.size(), b.Path.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const bool aFile = i == a.Path.size() - 1;
+            const bool bFile = i == b.Path.size() - 1;
+            if (aFile != bFile)
+                return aFile;
+            if (a.Path[i] != b.Path[i])
+                return TFileSearcher::ListsBefore(a.Path[i], b.Path[i]);
+        }
+        return false;
+    });
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::vector<TMboxEntry>& entries = members[i].Entries;
+        // Joined end to end, a message of fewer than 2 bytes at the end of a
+        // member would not be indexed unless the member came last.
+        if (i + 1 < members.size() && !entries.empty() && entries.back().Length < 2)
+            entries.pop_back();
+        FIndex.insert(FIndex.end(), entries.begin(), entries.end());
+    }
+    FReader = std::make_unique<TBigFileReader>(joined.TakeDevice(), 0);
 }
 
 QByteArray TMBOXParser::ReadMessage(int index)
@@ -146,8 +159,7 @@ QByteArray TMBOXParser::ReadMessage(int index)
         return {};
     const TMboxEntry& entry = FIndex[size_t(index)];
     if (entry.Length > kMaxMessageBytes)
-        throw Exception(QStringLiteral("メールが大きすぎて読み込めません（")
-                        + QString::number(entry.Length) + QStringLiteral(" バイト）。"));
+        RaiseMailTooLarge(entry.Length);
     QByteArray bytes;
     {
         // One reader serves every thread of a search: they take turns.

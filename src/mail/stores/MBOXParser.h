@@ -39,9 +39,8 @@ public:
     // bytes (it shrank) or the message is larger than kMaxMessageBytes.
     RawLines GetLines(int index) override;
 
-    // A message is held whole, then as lines and as decoded text, while it is
-    // parsed; beyond this size it cannot be, and reading it is that mail's error.
-    static constexpr qint64 kMaxMessageBytes = 512LL * 1024 * 1024;
+    // The limit of every reader (kMaxMailBytes).
+    static constexpr qint64 kMaxMessageBytes = kMaxMailBytes;
 
 protected:
     // Decides which messages the index keeps; nullptr keeps every message.

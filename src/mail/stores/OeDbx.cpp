@@ -1,5 +1,6 @@
 #include "mail/stores/OeDbx.h"
 
+#include "mail/stores/BasicMailParser.h"
 #include "text/MECSUtils.h"
 
 #include <QIODevice>
@@ -462,6 +463,9 @@ DbxMessage::DbxMessage(const DbxFile& file, quint32 firstBlock)
     }
     if (FLength == 0)
         throw DbxException(ErrNoText);
+    // The limit of every reader, before the text is allocated.
+    if (FLength > quint64(TBasicMailParser::kMaxMailBytes))
+        TBasicMailParser::RaiseMailTooLarge(qint64(FLength));
 
     try {
         FText.resize(qsizetype(FLength));

@@ -15,17 +15,7 @@ namespace {
 // to their exact code units, so the order never depends on listing order.
 void SortNames(QStringList& names)
 {
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::Japanese, QLocale::Japan));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = collator.compare(a, b);
-        if (order != 0)
-            return order < 0;
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(), &TFileSearcher::ListsBefore);
 }
 
 bool Matches(const QString& name, const QString& extension)
@@ -38,6 +28,19 @@ bool Matches(const QString& name, const QString& extension)
 }
 
 } // namespace
+
+bool TFileSearcher::ListsBefore(const QString& A, const QString& B)
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Japanese, QLocale::Japan));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int order = collator.compare(A, B);
+    if (order != 0)
+        return order < 0;
+    return QString::compare(A, B, Qt::CaseSensitive) < 0;
+}
 
 TFileSearcher::TFileSearcher() : FExtensions {QStringLiteral("*")} {}
 

@@ -13,6 +13,8 @@
 class TFileSearcher {
 public:
     TFileSearcher();
+    // The order of two names of one folder as they are listed.
+    static bool ListsBefore(const QString& A, const QString& B);
     ~TFileSearcher();
     TFileSearcher(const TFileSearcher&) = delete;
     TFileSearcher& operator=(const TFileSearcher&) = delete;

@@ -539,3 +539,30 @@ TEST(DBXParser, StoreRootIsEmptyWithoutOutlookExpressSettings)
 }
 
 } // namespace
+
+namespace {
+
+// A message whose text is larger than any mail may be is that message's
+// error, raised before its text is allocated; the others still read.
+TEST(DBXParser, AMessageLargerThanTheLimitFailsOnlyItself)
+{
+    Message big = Mail("Subject: big\r\n");
+    big.Blocks[0].Length = quint32(TBasicMailParser::kMaxMailBytes + 1);
+    const DbxStore store(ThreeWithMiddle(big));
+    {
+        // Sparse: the block's data lies inside the file, its zeros take no room.
+        QFile file(store.Path());
+        ASSERT_TRUE(file.resize(file.size() + TBasicMailParser::kMaxMailBytes + 1));
+    }
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), 3);
+    try {
+        parser.CreateMail(1, QString());
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("メールが大きすぎて読み込めません"))) << e.what();
+    }
+    EXPECT_EQ(parser.GetLines(2), RawLines{"Subject: 2"});
+}
+
+} // namespace

@@ -291,3 +291,33 @@ TEST(EMLParser, NoFolderGivesNoMails)
 }
 
 }
+
+// A mail too large to be held is that mail's error, as in the mbox reader,
+// before a byte of it is read; the other mails of the folder still read.
+TEST(EMLParser, AMailLargerThanTheLimitFailsOnlyItself)
+{
+    TTestFolder folder;
+    ASSERT_TRUE(WriteFile(folder.Path() + QStringLiteral("/a.eml"), "Subject: small\n\nbody\n"));
+    {
+        // Sparse: its size is above the limit, its blocks are not.
+        QFile huge(folder.Path() + QStringLiteral("/b.eml"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(TBasicMailParser::kMaxMailBytes + 1));
+    }
+    TEMLParser parser(folder.Path(), TMailParseOptions{});
+    ASSERT_EQ(parser.GetCount(), 2);
+    const QString says = QStringLiteral("メールが大きすぎて読み込めません（")
+        + QString::number(TBasicMailParser::kMaxMailBytes + 1) + QStringLiteral(" バイト）。");
+    for (int lines = 0; lines < 2; ++lines) {
+        try {
+            if (lines)
+                parser.GetLines(1);
+            else
+                parser.CreateMail(1, QString());
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), says);
+        }
+    }
+    EXPECT_EQ(parser.CreateMail(0, QString())->GetBody(), QStringList{QStringLiteral("body")});
+}

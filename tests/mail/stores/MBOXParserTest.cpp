@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 using namespace fixtures;
 
@@ -206,6 +208,117 @@ TEST(TMBOXParser, ReadsTheMailboxesInsideAnArchive)
         }
         EXPECT_EQ(temp.Entries(), QStringList()) << row.Row;
     }
+}
+
+QByteArray OneMail(const QByteArray& subject)
+{
+    return "From x\nSubject: " + subject + "\n\nbody\n";
+}
+
+// Names that cannot be unpacked as they are, or that a folder listing would
+// pass over, still give their mails, in the file searcher's order: a
+// folder's files by name, then its sub-folders.
+TEST(TMBOXParser, EveryMemberHoldingMailIsReadWhateverItsName)
+{
+    QByteArray deep;
+    for (int i = 0; i < 20; ++i)
+        deep += QByteArray(250, char('a' + i)) + '/';  // 5,020 bytes: past PATH_MAX
+    // 90 x U+3042 is 270 bytes of UTF-8, more than a Linux name may have.
+    const QByteArray longJapanese = Repeat("\xE3\x81\x82", 90);
+    std::vector<Entry> entries = {
+        {deep + "inbox", OneMail("deep")},
+        {".hidden/inbox", OneMail("hidden folder")},
+        {".mbox", OneMail("hidden file")},
+        {longJapanese, OneMail("long name")},
+        {"notes.txt", "no mail\n"},
+    };
+    constexpr int kSameName = 1001;
+    for (int i = 0; i < kSameName; ++i)
+        entries.push_back({"same", OneMail("same " + QByteArray::number(i))});
+
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("mail.zip"));
+    ASSERT_TRUE(WriteLibarchive(path, LibarchiveKind::Zip, entries));
+    TempFolderScope temp;
+    TMBOXParser parser(path, {});
+    const Mails mails = Read(parser);
+    ASSERT_EQ(mails.size(), size_t(4 + kSameName));
+    QList<QByteArray> subjects;
+    for (const RawLines& mail : mails)
+        subjects.append(mail.value(0));
+    QList<QByteArray> expected = {"Subject: hidden file"};
+    for (int i = 0; i < kSameName; ++i)
+        expected.append("Subject: same " + QByteArray::number(i));
+    expected += {"Subject: long name", "Subject: hidden folder", "Subject: deep"};
+    EXPECT_EQ(subjects, expected);
+    EXPECT_EQ(temp.Entries(), QStringList());
+}
+
+// A 4 MiB file system mounted as the temporary folder while alive (the
+// tests run as root in CI); Mounted() is false where mounting is not allowed.
+class SmallTemporaryFolder {
+public:
+    SmallTemporaryFolder()
+    {
+        FMounted = ::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", 0, "size=4m") == 0;
+    }
+    ~SmallTemporaryFolder()
+    {
+        if (FMounted)
+            ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return FMounted; }
+    QStringList Entries() const
+    {
+        return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // Bytes in use on the file system: 0 when nothing, named or not, is left.
+    qint64 Used() const
+    {
+        struct statvfs st;
+        ::statvfs(QFile::encodeName(FDir.path()).constData(), &st);
+        return qint64(st.f_blocks - st.f_bfree) * qint64(st.f_frsize);
+    }
+
+private:
+    QTemporaryDir FDir;
+    ScopedEnvironment FVariable{"TMPDIR", FDir.path().toLocal8Bit()};
+    bool FMounted = false;
+};
+
+// An archive takes the room of its mailboxes once, not twice; one that
+// would fill the temporary folder stops with a clear error and leaves
+// nothing behind.
+TEST(TMBOXParser, AnArchiveNeedsItsMailboxesRoomOnceAndStopsBeforeTheDiskIsFull)
+{
+    QTemporaryDir tmp;
+    QByteArray store;
+    constexpr int kMails = 2500;  // 2.6 MB: fits a 4 MiB folder once, not twice
+    for (int i = 0; i < kMails; ++i)
+        store += "From x\nSubject: " + QByteArray::number(i) + "\n\n" + QByteArray(1000, 'b') + "\n";
+    const QString fits = tmp.filePath(QStringLiteral("fits.tgz"));
+    ASSERT_TRUE(WriteLibarchive(fits, LibarchiveKind::Tgz, {{"inbox", store}}));
+    const QString bomb = tmp.filePath(QStringLiteral("bomb.gz"));
+    ASSERT_TRUE(WriteLibarchive(bomb, LibarchiveKind::GzipPlain, {{"x", OneMail("big") + QByteArray(8 << 20, 'b')}}));
+
+    SmallTemporaryFolder temp;
+    if (!temp.Mounted())
+        GTEST_SKIP() << "no permission to mount a small file system";
+    {
+        TMBOXParser parser(fits, {});
+        EXPECT_EQ(parser.GetCount(), kMails);
+        EXPECT_EQ(parser.GetLines(kMails - 1).value(0), "Subject: " + QByteArray::number(kMails - 1));
+    }
+    TMBOXParser parser(bomb, {});
+    try {
+        parser.GetCount();
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("書庫「") + bomb)) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("空き容量が足りない"))) << e.what();
+    }
+    EXPECT_EQ(temp.Entries(), QStringList());
+    EXPECT_EQ(temp.Used(), 0);
 }
 
 TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)

@@ -1,0 +1,79 @@
+#include "platform/SaveFile.h"
+
+#include "platform/FileErrors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int WriteAllBytes(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype size = bytes.size();
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+TSaveFile::TSaveFile(const QString& fileName) : FFileName(fileName), FFile(fileName)
+{
+    // Only a regular file is replaced: a FIFO or device in its place (a
+    // settings file turned into a FIFO) is refused, not swapped for a file.
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        RaiseNotAFileError(fileName);
+    if (!FFile.open(QIODevice::WriteOnly))
+        RaiseFileCreateError(fileName, FFile.errorString());
+}
+
+TSaveFile::~TSaveFile()
+{
+    if (FFile.isOpen())
+        FFile.cancelWriting();
+}
+
+void TSaveFile::Fail(int error)
+{
+    const QString reason = error != 0 ? SystemErrorText(error) : FFile.errorString();
+    FFile.cancelWriting();
+    RaiseFileWriteError(FFileName, reason);
+}
+
+void TSaveFile::Write(QByteArrayView bytes)
+{
+    if (FFile.write(bytes.data(), bytes.size()) != bytes.size())
+        Fail(0);
+}
+
+void TSaveFile::Commit()
+{
+    // QSaveFile's commit neither reports a failed flush of its buffer nor
+    // checks its sync: both are done and checked here, before the rename.
+    if (!FFile.flush())
+        Fail(0);
+    if (::fsync(FFile.handle()) != 0)
+        Fail(errno);
+    if (!FFile.commit())
+        RaiseFileWriteError(FFileName, FFile.errorString());
+}
+
+int WriteSyncAndClose(int fd, QByteArrayView bytes, bool sync)
+{
+    int error = WriteAllBytes(fd, bytes);
+    if (error == 0 && sync && ::fsync(fd) != 0)
+        error = errno;
+    // Linux releases the descriptor even when close reports EINTR.
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    return error;
+}
