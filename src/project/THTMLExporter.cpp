@@ -27,7 +27,6 @@ const QString DefaultDatePattern = QStringLiteral("yyyy'/'mm'/'dd hh':'nn");
 // The product name, which the list pages carry as their title.
 const QString ApplicationTitle = QStringLiteral("Quorvane");
 
-const QString Crlf = QStringLiteral("\r\n");
 const QString MessageIdKey = QStringLiteral("MESSAGE-ID:");
 const QString InReplyToKey = QStringLiteral("IN-REPLY-TO:");
 
