@@ -89,8 +89,13 @@ int RunProgram(int argc, char** argv)
     TApplication application(argc, argv);
     SetUpApplication(application);
     try {
+        // With nobody to click, a box must never stop the program: from the
+        // start (an unreadable settings file) every box goes to standard error.
+        const bool unattended = IsUnattendedPlatform(QGuiApplication::platformName());
+        if (unattended)
+            SetDialogs(std::make_unique<TUnattendedDialogs>());
         TFormMain form;
-        form.SetUnattended(IsUnattendedPlatform(QGuiApplication::platformName()));
+        form.SetUnattended(unattended);
         QObject::connect(&form, &TFormMain::ClosedForGood, &application, &QCoreApplication::quit);
         form.show();
         application.exec();

@@ -675,6 +675,8 @@ bool TFormMain::ShowErrorLogIfAny()
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     FCancel = true;
+    if (FExportStatus != nullptr)
+        FExportStatus->reject();
     FClosed = true;
     FTaskTray->SetVisible(false);
     // Written here, while a failure can still be shown, and not when the

@@ -105,6 +105,19 @@ TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
     EXPECT_FALSE(ReadFile(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")).contains("demo.QVNX"));
 }
 
+// Any box a person would have had to read ends the run as failed.
+TEST(DemoRun, AnUnreadableSettingsFileIsToldOnStandardErrorAndFailsTheRun)
+{
+    QTemporaryDir home;
+    // A folder where the settings file belongs: refused when read and written.
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")));
+    const QString out = home.path() + QStringLiteral("/out");
+    const TProgramRun run = RunProgramOn(DemoCopy(home.path(), {{"HtmlSaveDir", QFile::encodeName(out)}}), home.path());
+    ASSERT_TRUE(run.Finished) << "a box about the settings file waited for a person";
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(run.Err).contains(QStringLiteral("quorvane.ini"))) << run.Err.toStdString();
+}
+
 struct BrokenRow {
     const char* Name;
     std::vector<std::pair<QByteArray, QByteArray>> Keys;  // "@" stands for the test's folder
