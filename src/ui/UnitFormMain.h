@@ -267,12 +267,12 @@ private:
     void HandleDroppedFiles(const QStringList& names);
     // Opens the command-line project and runs it when its auto-run flag is set.
     void StartCommandLineProject(const QString& path);
-    // The search of the export commands: true when it ran to its end with
-    // hits checked; otherwise what happened has been shown.
-    bool SearchForExport();
     // The same, nobody watching: every box goes to standard error, and the
     // program ends with the run.
     void StartCommandLineProjectUnattended(const QString& path);
+    // The search of the export commands: true when it ran to its end with
+    // hits checked; otherwise what happened has been shown.
+    bool SearchForExport();
 
     QMenu* MenuFile = nullptr;
     QStringList FCommandLine;
