@@ -3,9 +3,11 @@
 #include "mail/stores/BasicMailParser.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/SaveFile.h"
 #include "project/TBasicExpoter.h"
 #include "project/TProjectConf.h"
 #include "project/TSearchDriver.h"
+#include "text/StringUtility.h"
 
 #include <exception>
 
@@ -27,16 +29,20 @@ bool TExportProgress::MailFailed(int, const TSearchResultData&, const QString&)
     return true;
 }
 
-TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearchResultData>& hits,
-                           TExportProgress& progress, const bool& cancel)
+namespace {
+
+// The loop of RunExport; what escapes it ends the run as Failed.
+void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchResultData>& hits,
+                TExportProgress& progress, const bool& cancel, TExportRunResult& result)
 {
-    TExportRunResult result;
-    std::unique_ptr<TBasicExpoter> exporter = project.CreateExporter();
+    std::unique_ptr<TBasicExpoter> exporter = createExporter();
+    if (!exporter)
+        throw Exception(QStringLiteral("実装されていません。"));
     const int count = int(hits.size());
     for (int position = 0; position < count; ++position) {
         if (cancel) {
             result.End = TExportEnd::Cancelled;
-            return result;
+            return;
         }
         const TSearchResultData& hit = hits[size_t(position)];
         progress.MailStarting(position, count);
@@ -47,12 +53,69 @@ TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearc
             result.FailedPositions.push_back(position);
             if (!progress.MailFailed(position, hit, e.Message())) {
                 result.End = TExportEnd::Stopped;
-                return result;
+                return;
             }
         }
     }
     exporter->FinishExport();
+}
+
+} // namespace
+
+TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearchResultData>& hits,
+                           TExportProgress& progress, const bool& cancel)
+{
+    return RunExport([&project] { return project.CreateExporter(); }, hits, progress, cancel);
+}
+
+TExportRunResult RunExport(const TExporterMaker& createExporter, const std::vector<TSearchResultData>& hits,
+                           TExportProgress& progress, const bool& cancel)
+{
+    TExportRunResult result;
+    try {
+        ExportHits(createExporter, hits, progress, cancel, result);
+    } catch (const std::exception& e) {
+        result.End = TExportEnd::Failed;
+        result.Error = FailureText(e);
+    } catch (...) {
+        result.End = TExportEnd::Failed;
+    }
     return result;
+}
+
+namespace {
+
+// One raw copy, written whole: the file is renamed into place only once
+// every byte reached the disk, so a failed write leaves no file behind.
+void WriteRawCopy(const QString& fileName, const RawLines& lines)
+{
+    TSaveFile file(fileName);
+    for (const QByteArray& line : lines) {
+        file.Write(line);
+        file.Write("\r\n");
+    }
+    file.Commit();
+}
+
+} // namespace
+
+QString DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions)
+{
+    const QString folder = TFileUtils::CreateTempDirectory(QString(), QString()) + u'/';
+    for (const int position : positions) {
+        if (position < 0 || size_t(position) >= hits.size())
+            continue;
+        const TSearchResultData& hit = hits[size_t(position)];
+        try {
+            if (hit.Parser == nullptr)
+                continue;
+            WriteRawCopy(folder + QString::number(position) + QStringLiteral(".eml"),
+                         hit.Parser->GetLines(hit.MailIndex));
+        } catch (...) {
+            // One mail that cannot be read must not keep the others from the folder.
+        }
+    }
+    return folder;
 }
 
 TSearchMail SearchConditionsOf(const TProjectConf& project)

@@ -6,9 +6,11 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TBasicExpoter;
 class TProjectConf;
 
 // What a search-and-export run tells the one who drives it: the export
@@ -38,23 +40,43 @@ enum class TExportEnd {
     Complete,   // every hit was handed to the exporter, then FinishExport
     Cancelled,  // the cancel flag was set at the start of a mail
     Stopped,    // MailFailed answered false
+    Failed,     // the exporter could not be made or finished, or a mail failed
+                // in a way no exporter reports (not an Exception)
 };
 
 struct TExportRunResult {
     TExportEnd End = TExportEnd::Complete;
     int Exported = 0;                  // mails exported without failure
     std::vector<int> FailedPositions;  // positions in the hit list, ascending
+    QString Error;                     // Failed: the text of what ended the run
+
+    // The one end a caller may report as success: complete, no mail failed.
+    bool Succeeded() const { return End == TExportEnd::Complete && FailedPositions.empty(); }
 };
 
 // One export run: the project's exporter (TProjectConf::CreateExporter)
 // gets every hit in order, then FinishExport once; the exporter is deleted
-// however the run ends, without FinishExport when cancelled or stopped.
-// cancel is tested at the start of each mail, so a mail under way is
-// finished. An Exception from one mail goes to MailFailed; any other
-// exception, and whatever CreateExporter or FinishExport raises, ends the
-// run and reaches the caller.
+// however the run ends, without FinishExport unless complete. cancel is
+// tested at the start of each mail, so a mail under way is finished. An
+// Exception from one mail goes to MailFailed; any other exception from a
+// mail, and whatever CreateExporter or FinishExport raises, ends the run as
+// Failed with its text in Error. Raises nothing: a window can show the
+// failure once the run has returned.
 TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearchResultData>& hits,
                            TExportProgress& progress, const bool& cancel);
+
+// Makes the exporter of one run (the caller then owns it).
+using TExporterMaker = std::function<std::unique_ptr<TBasicExpoter>()>;
+// RunExport with the exporter createExporter makes.
+TExportRunResult RunExport(const TExporterMaker& createExporter, const std::vector<TSearchResultData>& hits,
+                           TExportProgress& progress, const bool& cancel);
+
+// Writes the stored form of each hit at positions, every line followed by
+// CR LF, as "<position>.eml" into a new private folder (mode 0700) in the
+// user's temporary folder, and returns that folder with a trailing "/".
+// Each file is written whole or not at all: a mail that cannot be read or
+// written is skipped. Raises Exception when the folder cannot be made.
+QString DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions);
 
 // The project's conditions as the search command takes them: the three
 // phrases, the place, the start bound from 00:00 of its day and the end
@@ -81,6 +103,6 @@ TSearchExportResult SearchProject(const TProjectConf& project, TExportProgress& 
                                   int threads = 1, const TMailParseOptions& hooks = {});
 
 // SearchProject, then, when it ran to its end, RunExport over every hit.
-// Raises what either raises.
+// Raises what SearchProject raises.
 TSearchExportResult SearchAndExport(const TProjectConf& project, TExportProgress& progress, const bool& cancel,
                                     int threads = 1, const TMailParseOptions& hooks = {});

@@ -55,6 +55,11 @@ bool InstallJapaneseTranslation(QApplication& application)
     return true;
 }
 
+bool IsUnattendedPlatform(const QString& platformName)
+{
+    return platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+}
+
 QString HelpFileFor(const QString& executablePath)
 {
     const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
@@ -84,12 +89,19 @@ int RunProgram(int argc, char** argv)
     TApplication application(argc, argv);
     SetUpApplication(application);
     try {
+        // With nobody to click, a box must never stop the program: from the
+        // start (an unreadable settings file) every box goes to standard error.
+        const bool unattended = IsUnattendedPlatform(QGuiApplication::platformName());
+        if (unattended)
+            SetDialogs(std::make_unique<TUnattendedDialogs>());
         TFormMain form;
+        form.SetUnattended(unattended);
         QObject::connect(&form, &TFormMain::ClosedForGood, &application, &QCoreApplication::quit);
         form.show();
         application.exec();
+        return form.GetExitStatus();
     } catch (...) {
         ShowException(std::current_exception());
     }
-    return 0;
+    return 1;
 }

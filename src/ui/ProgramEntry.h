@@ -22,6 +22,10 @@ void ShowException(std::exception_ptr error);
 // Japanese the default locale. Returns whether the translation was found.
 bool InstallJapaneseTranslation(QApplication& application);
 
+// Whether windows on this Qt platform plug-in are seen by nobody
+// ("offscreen", "minimal"): automatic runs must then never wait for a click.
+bool IsUnattendedPlatform(const QString& platformName);
+
 // The help file the Help buttons open: the executable's path with its
 // extension replaced by ".CHM" (appended when it has none). None ships; the
 // buttons open it only when one has been put there.

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <cstdio>
+
 TDialogs::~TDialogs() = default;
 
 void TDialogs::Information(QWidget* parent, const QString& text)
@@ -143,6 +145,52 @@ bool TQtDialogs::GetSaveTextFileName(QWidget* parent, const TFileDialogRequest& 
     fileName = dialog.selectedFiles().constFirst();
     encoding = list->currentIndex();
     return true;
+}
+
+TUnattendedDialogs::TUnattendedDialogs(std::function<void(const QString&)> write)
+    : FWrite(std::move(write))
+{
+    if (!FWrite)
+        FWrite = [](const QString& line) {
+            const QByteArray bytes = line.toUtf8() + '\n';
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        };
+}
+
+void TUnattendedDialogs::Write(const QString& line)
+{
+    ++FShown;
+    FWrite(QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + line);
+}
+
+TMessageAnswer TUnattendedDialogs::ShowMessage(QWidget*, TMessageKind kind, const QString& text,
+                                               TMessageButtons buttons)
+{
+    static const char* const KindNames[] = {"information", "warning", "error", "question"};
+    // One line per box: a message's own line breaks would split it.
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Write(QLatin1String(KindNames[int(kind)]) + QStringLiteral(": ") + flat);
+    return buttons == TMessageButtons::Ok ? TMessageAnswer::Ok : TMessageAnswer::Cancel;
+}
+
+QString TUnattendedDialogs::GetOpenFileName(QWidget*, const TFileDialogRequest& request)
+{
+    Write(QStringLiteral("file picker: ") + request.Caption);
+    return QString();
+}
+
+QString TUnattendedDialogs::GetSaveFileName(QWidget*, const TFileDialogRequest& request)
+{
+    Write(QStringLiteral("file picker: ") + request.Caption);
+    return QString();
+}
+
+QString TUnattendedDialogs::GetExistingDirectory(QWidget*, const QString& caption, const QString&)
+{
+    Write(QStringLiteral("folder picker: ") + caption);
+    return QString();
 }
 
 TDialogs& Dialogs()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -72,7 +73,43 @@ public:
                              const QStringList& encodings, QString& fileName, int& encoding) override;
 };
 
+// The boxes of a run that nobody watches (no display): each one is written,
+// with its kind, to write (standard error by default) instead of waiting for
+// a click; questions get Cancel, so nothing goes ahead without consent, and
+// pickers are cancelled. Shown() counts what a person would have had to see.
+class TUnattendedDialogs : public TDialogs {
+public:
+    explicit TUnattendedDialogs(std::function<void(const QString&)> write = {});
+
+    TMessageAnswer ShowMessage(QWidget* parent, TMessageKind kind, const QString& text,
+                               TMessageButtons buttons) override;
+    QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override;
+
+    int Shown() const { return FShown; }
+
+private:
+    void Write(const QString& line);
+
+    std::function<void(const QString&)> FWrite;
+    int FShown = 0;
+};
+
 // The process-wide dialogs object; a TQtDialogs until replaced.
 TDialogs& Dialogs();
 // Installs a new dialogs object and hands the previous one back to the caller.
 std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs);
+
+// Installs dialogs while alive and puts the previous ones back however the
+// scope ends.
+class TDialogsScope {
+public:
+    explicit TDialogsScope(std::unique_ptr<TDialogs> dialogs) : FPrevious(SetDialogs(std::move(dialogs))) {}
+    ~TDialogsScope() { SetDialogs(std::move(FPrevious)); }
+    TDialogsScope(const TDialogsScope&) = delete;
+    TDialogsScope& operator=(const TDialogsScope&) = delete;
+
+private:
+    std::unique_ptr<TDialogs> FPrevious;
+};

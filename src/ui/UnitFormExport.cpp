@@ -2,6 +2,7 @@
 
 #include "project/TProjectConf.h"
 #include "ui/ProgramEntry.h"
+#include "ui/TDialogs.h"
 #include "ui/UnitFrameExportAttachedFile.h"
 #include "ui/UnitFrameExportCsv.h"
 #include "ui/UnitFrameExportHtml.h"
@@ -179,4 +180,45 @@ bool TFormExport::event(QEvent* event)
         return true;
     }
     return QDialog::event(event);
+}
+
+namespace {
+
+// Consents to every question and keeps every other box's text.
+class TConsentingDialogs : public TDialogs {
+public:
+    QStringList Refusals;
+
+    TMessageAnswer ShowMessage(QWidget*, TMessageKind kind, const QString& text, TMessageButtons buttons) override
+    {
+        if (buttons == TMessageButtons::YesNoCancel)
+            return TMessageAnswer::Yes;
+        if (kind != TMessageKind::Information && kind != TMessageKind::Confirmation)
+            Refusals << text;
+        return TMessageAnswer::Ok;
+    }
+    QString GetOpenFileName(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString GetSaveFileName(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return QString(); }
+};
+
+} // namespace
+
+QString CheckExportSettingsWithoutQuestions(const TProjectConf& project, QWidget* owner)
+{
+    const int fileType = project.GetFileType();
+    if (fileType < 0 || fileType > TProjectConf::FileTypeAttachedFile)
+        return QStringLiteral("実装されていません。");
+    // The frames write back only on OK, which never comes: a copy keeps even
+    // a frame's loading from touching the project.
+    TProjectConf copy(project);
+    TFormExport form(owner);
+    form.SetProjectConf(&copy);
+    auto dialogs = std::make_unique<TConsentingDialogs>();
+    TConsentingDialogs& seen = *dialogs;
+    const TDialogsScope scope(std::move(dialogs));
+    if (form.Frame(fileType)->CheckInput())
+        return QString();
+    return seen.Refusals.isEmpty() ? QStringLiteral("エクスポートの設定を使えません。")
+                                   : seen.Refusals.join(QLatin1Char('\n'));
 }

@@ -73,3 +73,10 @@ private:
     TProjectConf* FProjectConf = nullptr;
     std::vector<TBasicFrameExport*> FFrames;
 };
+
+// The checks of the frame of project's file type, run without questions for
+// an automatic run (settings the user confirmed when the auto-run file was
+// made): a missing output folder is made and every question is taken as
+// consent; no box is shown. Returns "" when the settings can be used, else
+// the texts of the checks that refused them. Changes nothing in project.
+QString CheckExportSettingsWithoutQuestions(const TProjectConf& project, QWidget* owner);

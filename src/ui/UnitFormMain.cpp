@@ -25,6 +25,8 @@
 #include "ui/UnitFormAboutBox.h"
 #include "ui/UnitFormConfigGeneral.h"
 #include "ui/UnitFormErrorLog.h"
+#include "ui/UnitFormExport.h"
+#include "ui/UnitFormExportStatus.h"
 #include "ui/UnitFormSelectTarget.h"
 #include "platform/TMemIniFile.h"
 
@@ -87,15 +89,18 @@ bool IsOneLine(const QString& path)
     return !path.contains(QLatin1Char('\r')) && !path.contains(QLatin1Char('\n'));
 }
 
-// A name typed without an extension gets the project extension; any other
-// name is used as typed.
-QString WithProjectExtension(const QString& path)
+// A name typed without an extension gets the default one (".qvn" unless
+// told); any other name is used as typed.
+QString WithProjectExtension(const QString& path, const QString& extension = ProjectExtension)
 {
     const QFileInfo info(path);
     if (!info.fileName().isEmpty() && info.suffix().isEmpty() && !path.endsWith(QLatin1Char('.')))
-        return path + ProjectExtension.toLower();
+        return path + extension.toLower();
     return path;
 }
+
+const QString NoMailsToExport = QStringLiteral("エクスポートするメールがありません。");
+const QString SelectMailsToExport = QStringLiteral("エクスポートするメールを選択してください。");
 
 // A menu caption shows a path as written, "&" included.
 QString MenuCaption(QString path)
@@ -324,6 +329,11 @@ void TFormMain::CreateActions()
     connect(ActionAddTarget, &QAction::triggered, this, &TFormMain::ActionAddTargetExecute);
     connect(ActionUpdateTarget, &QAction::triggered, this, &TFormMain::ActionUpdateTargetExecute);
     connect(ActionDeleteTarget, &QAction::triggered, this, &TFormMain::ActionDeleteTargetExecute);
+    connect(ActionStartSearchAndExport, &QAction::triggered, this,
+            &TFormMain::ActionStartSearchAndExportExecute);
+    connect(ActionResultExport, &QAction::triggered, this, &TFormMain::ActionResultExportExecute);
+    connect(ActionFileCreateExecFile, &QAction::triggered, this,
+            &TFormMain::ActionFileCreateExecFileExecute);
 }
 
 void TFormMain::CreateMenus()
@@ -565,8 +575,10 @@ void TFormMain::FormStartup()
         RestoreWindowBounds();
     if (!FCommandLine.isEmpty()) {
         const QString path = FCommandLine.constFirst();
-        if (QFileInfo(path).isFile())
-            RunCommand([this, path] { OpenProjectFile(path, true); });
+        if (FUnattended)
+            StartCommandLineProjectUnattended(path);
+        else if (QFileInfo(path).isFile())
+            StartCommandLineProject(path);
         return;
     }
     const QStringList& history = FAppConfig->GetHistory();
@@ -665,6 +677,8 @@ bool TFormMain::ShowErrorLogIfAny()
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     FCancel = true;
+    if (FExportStatus != nullptr)
+        FExportStatus->reject();
     FClosed = true;
     FTaskTray->SetVisible(false);
     // Written here, while a failure can still be shown, and not when the
@@ -700,6 +714,13 @@ void TFormMain::HideInTaskTray()
 {
     if (!isMinimized() || !FTaskTray->IsAvailable())
         return;
+    // Hiding the export-progress window would end its modal loop under the
+    // running export: the run is asked to stop instead, and the window
+    // closes once it has.
+    if (FExportStatus != nullptr) {
+        FExportStatus->reject();
+        return;
+    }
     FHiddenInTray.clear();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         // Not isVisible(): windows owned by a minimised window are hidden
@@ -901,9 +922,9 @@ void TFormMain::LogError(const QString& message)
 void TFormMain::UpdateCommandStates()
 {
     const bool idle = !FSearching;
-    for (QAction* action : {ActionStartSearch, ActionStartSearchAndExport, ActionFileNew,
-                            ActionFileOpen, ActionAddTarget, ActionUpdateTarget,
-                            ActionDeleteTarget})
+    for (QAction* action : {ActionStartSearch, ActionStartSearchAndExport, ActionResultExport,
+                            ActionFileCreateExecFile, ActionFileNew, ActionFileOpen,
+                            ActionAddTarget, ActionUpdateTarget, ActionDeleteTarget})
         action->setEnabled(idle);
     MenuFileReOpen->menuAction()->setEnabled(idle && !MenuFileReOpen->actions().isEmpty());
 }
@@ -1317,9 +1338,177 @@ void TFormMain::HandleDroppedFiles(const QStringList& names)
         const QString extension = QLatin1Char('.') + info.suffix().toUpper();
         if (info.isFile() && (extension == ProjectExtension || extension == AutoRunProjectExtension)) {
             RunCommand([this, name] { OpenProjectFile(name, false); });
+            // The program stays open whatever the run gives.
+            if (!FClosed && FProject->GetProjectFileName() == name && FProject->GetAutoExec())
+                AutoRun();
             continue;
         }
         if (info.exists())
             RunCommand([this, name] { ShowAddTargetDialog(name); });
     }
+}
+
+bool TFormMain::HasCheckedMails() const
+{
+    if (!FSearchResult)
+        return false;
+    for (const TSearchResultData& hit : *FSearchResult->GetResults())
+        if (hit.Checked)
+            return true;
+    return false;
+}
+
+bool TFormMain::EditExportSettings()
+{
+    TFormExport form(this);
+    form.SetProjectConf(FProject.get());
+    return form.exec() == QDialog::Accepted;
+}
+
+TExportRunResult TFormMain::RunExport(bool autoClose)
+{
+    TExportRunResult notRun;
+    notRun.End = TExportEnd::Cancelled;
+    if (!FSearchResult)
+        return notRun;
+    TFormExportStatus form(this);
+    form.SetMails(FSearchResult->GetCheckedResults());
+    form.SetProjectConf(FProject.get());
+    form.SetAutoClose(autoClose);
+    form.SetUnattended(FUnattended);
+    FExportStatus = &form;
+    const auto forget = qScopeGuard([this] { FExportStatus = nullptr; });
+    form.exec();
+    // A window that ended before its run began exported nothing.
+    return form.IsFinished() ? form.GetResult() : notRun;
+}
+
+bool TFormMain::SearchForExport()
+{
+    if (!SearchMails()) {
+        if (!FClosed)
+            ShowErrorLogIfAny();
+        return false;
+    }
+    if (FClosed)
+        return false;
+    if (!HasCheckedMails()) {
+        Dialogs().Information(this, NoMailsToExport);
+        return false;
+    }
+    return true;
+}
+
+void TFormMain::ActionResultExportExecute()
+{
+    if (FSearching)
+        return;
+    RunCommand([this] {
+        if (!HasCheckedMails()) {
+            Dialogs().Information(this, SelectMailsToExport);
+            return;
+        }
+        if (EditExportSettings())
+            RunExport(false);
+    });
+}
+
+void TFormMain::ActionStartSearchAndExportExecute()
+{
+    if (FSearching)
+        return;
+    RunCommand([this] {
+        if (WarnIfNoTargets() || !EditExportSettings() || !SearchForExport())
+            return;
+        RunExport(false);
+        ShowErrorLogIfAny();
+    });
+}
+
+void TFormMain::ActionFileCreateExecFileExecute()
+{
+    if (FSearching)
+        return;
+    RunCommand([this] {
+        if (WarnIfNoTargets() || !EditExportSettings())
+            return;
+        TProjectConf autoRun(*FProject);
+        autoRun.SetAutoExec(true);
+        TFileDialogRequest request;
+        request.Filter = QStringLiteral("自動実行ファイル(*.qvnx);;すべてのファイル (*)");
+        request.DefaultSuffix = QStringLiteral("qvnx");
+        QString path = Dialogs().GetSaveFileName(this, request);
+        if (path.isEmpty())
+            return;
+        path = WithProjectExtension(path, AutoRunProjectExtension);
+        // A read-only file is refused rather than replaced.
+        const QFileInfo existing(path);
+        if (existing.exists() && !existing.isWritable())
+            throw Exception(path + QStringLiteral("\nファイルは読み取り専用です。"));
+        SaveProjectFile(path, autoRun, false);
+        Dialogs().ShowMessage(this, TMessageKind::Confirmation, QStringLiteral("自動実行ファイルを作成しました。"),
+                              TMessageButtons::Ok);
+    });
+}
+
+bool TFormMain::AutoRun()
+{
+    if (FSearching)
+        return false;
+    bool succeeded = false;
+    RunCommand([this, &succeeded] {
+        if (WarnIfNoTargets())
+            return;
+        // Checked before anything is read: an unusable setting (no folder,
+        // a folder that cannot be made, a broken pattern) must neither export
+        // into some other place nor end in an empty run that looks complete.
+        const QString refusal = CheckExportSettingsWithoutQuestions(*FProject, this);
+        if (!refusal.isEmpty()) {
+            Dialogs().Warning(this, refusal);
+            return;
+        }
+        if (!SearchForExport())
+            return;
+        const TExportRunResult result = RunExport(true);
+        const QStringList& log = TErrorLog::GetInstance().GetList();
+        if (FUnattended && !log.isEmpty())
+            Dialogs().Warning(this, log.join(QLatin1Char('\n')));
+        if (ShowErrorLogIfAny())
+            return;
+        succeeded = result.Succeeded();
+    });
+    return succeeded && !FClosed;
+}
+
+void TFormMain::StartCommandLineProject(const QString& path)
+{
+    RunCommand([this, path] { OpenProjectFile(path, true); });
+    if (FProject->GetProjectFileName() != path || !FProject->GetAutoExec())
+        return;
+    if (AutoRun())
+        close();
+}
+
+void TFormMain::StartCommandLineProjectUnattended(const QString& path)
+{
+    auto dialogs = std::make_unique<TUnattendedDialogs>();
+    const TUnattendedDialogs& shown = *dialogs;
+    bool succeeded = false;
+    {
+        const TDialogsScope scope(std::move(dialogs));
+        if (!QFileInfo(path).isFile()) {
+            Dialogs().Warning(this, path + NotFoundSuffix);
+        } else {
+            RunCommand([this, path] { OpenProjectFile(path, true); });
+            const bool opened = shown.Shown() == 0 && FProject->GetProjectFileName() == path;
+            // A project without the flag is for a person to work on.
+            if (opened && !FProject->GetAutoExec())
+                return;
+            // Any box a person would have had to read or answer fails the run.
+            succeeded = opened && AutoRun() && shown.Shown() == 0;
+        }
+    }
+    FExitStatus = succeeded ? 0 : 1;
+    if (!FClosed)
+        close();
 }

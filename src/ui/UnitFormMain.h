@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "project/ExportRun.h"
 #include "project/TSearchDriver.h"
 
 #include <functional>
@@ -29,6 +30,7 @@ class QSplitter;
 class QWidget;
 class TAppConfig;
 class TFindResultGrid;
+class TFormExportStatus;
 class TProjectConf;
 class TSearchMail;
 class TSearchResult;
@@ -120,6 +122,30 @@ public:
     // The target window for a new target, path prefilled; OK appends it.
     void ShowAddTargetDialog(const QString& path);
 
+    // Shows the export window on the project itself (OK changes it in
+    // place); true when it was closed with OK.
+    bool EditExportSettings();
+    // Exports the checked hits of the current search run in the
+    // export-progress window and tells how the run ended. autoClose closes
+    // that window by itself after a complete run. Needs a search run.
+    TExportRunResult RunExport(bool autoClose);
+    // Whether a search run exists with at least one hit checked.
+    bool HasCheckedMails() const;
+    // The export-progress window while an export runs, else null.
+    TFormExportStatus* GetExportStatusForm() const { return FExportStatus; }
+    // The automatic run of the open project: the export settings checked
+    // without questions, the search, the export of every checked hit. True
+    // only when every hit was exported and the search logged no error;
+    // otherwise the reason has been shown.
+    bool AutoRun();
+    // Nobody watches the program (no display): an automatic run shows its
+    // boxes on standard error instead of waiting for a click and ends the
+    // program however it ends, with exit status 0 only after success.
+    void SetUnattended(bool unattended) { FUnattended = unattended; }
+    // The status the program ends with: 1 after an automatic run that failed
+    // while nobody watched, else 0.
+    int GetExitStatus() const { return FExitStatus; }
+
     // Condition controls and panels, for the commands of other units and tests.
     QLineEdit* EditKeyword = nullptr;
     QLineEdit* EditAnyWord = nullptr;
@@ -189,6 +215,9 @@ public:
     void ActionDeleteTargetExecute();
     // The File menu opens: the reopen submenu is rebuilt from the recent projects.
     void MenuFileClick();
+    void ActionStartSearchAndExportExecute();
+    void ActionResultExportExecute();
+    void ActionFileCreateExecFileExecute();
 
 signals:
     // The window was closed: the program ends once control is back in the
@@ -236,6 +265,14 @@ private:
     // a modal window is open.
     bool CanTakeDrop() const;
     void HandleDroppedFiles(const QStringList& names);
+    // Opens the command-line project and runs it when its auto-run flag is set.
+    void StartCommandLineProject(const QString& path);
+    // The same, nobody watching: every box goes to standard error, and the
+    // program ends with the run.
+    void StartCommandLineProjectUnattended(const QString& path);
+    // The search of the export commands: true when it ran to its end with
+    // hits checked; otherwise what happened has been shown.
+    bool SearchForExport();
 
     QMenu* MenuFile = nullptr;
     QStringList FCommandLine;
@@ -258,6 +295,9 @@ private:
     bool FStarted = false;
     bool FSearching = false;
     bool FClosed = false;
+    bool FUnattended = false;
+    int FExitStatus = 0;
+    TFormExportStatus* FExportStatus = nullptr;
     // Set while the grid's current row is moved by the program, which then
     // refreshes the preview itself.
     bool FMovingResultRow = false;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 using namespace ExportTest;
@@ -240,3 +242,159 @@ TEST(ExportRun, ACancelDuringTheSearchExportsNothing)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The loop over a fake exporter: how each run ends
+// ---------------------------------------------------------------------------
+
+// Records what the loop asks of it; fails where told.
+class TFakeExporter : public TBasicExpoter {
+public:
+    explicit TFakeExporter(std::vector<QString>& calls) : FCalls(calls) {}
+    ~TFakeExporter() override { FCalls.push_back(QStringLiteral("deleted")); }
+
+    std::vector<int> Failing;       // raise Exception "no room" for these mails
+    int Broken = -1;                // raise std::runtime_error for this mail
+    bool FinishFails = false;
+
+    void ExportMail(TBasicMailParser*, int index) override
+    {
+        FCalls.push_back(QStringLiteral("mail ") + QString::number(index));
+        if (index == Broken)
+            throw std::runtime_error("broken below");
+        if (std::find(Failing.begin(), Failing.end(), index) != Failing.end())
+            throw Exception(QStringLiteral("no room"));
+    }
+    void FinishExport() override
+    {
+        FCalls.push_back(QStringLiteral("finish"));
+        if (FinishFails)
+            throw Exception(QStringLiteral("index.html cannot be written"));
+    }
+
+private:
+    std::vector<QString>& FCalls;
+};
+
+struct LoopRow {
+    const char* name;
+    std::vector<int> failing;
+    int broken;
+    bool finishFails;
+    bool factoryFails;
+    bool goOn;
+    int cancelAt;  // the cancel flag is set while this mail starts; -1 never
+    TExportEnd end;
+    std::vector<int> failed;
+    QString error;
+    std::vector<QString> calls;
+};
+
+const std::vector<LoopRow> kLoopRuns = {
+    {"Complete", {}, -1, false, false, true, -1, TExportEnd::Complete, {}, {},
+     {"start 0/3", "mail 0", "start 1/3", "mail 1", "start 2/3", "mail 2", "finish", "deleted"}},
+    {"FailedMailsAnsweredYes", {0, 2}, -1, false, false, true, -1, TExportEnd::Complete, {0, 2}, {},
+     {"start 0/3", "mail 0", "failed 0 0 no room", "start 1/3", "mail 1", "start 2/3", "mail 2",
+      "failed 2 2 no room", "finish", "deleted"}},
+    {"FailedMailAnsweredNo", {1}, -1, false, false, false, -1, TExportEnd::Stopped, {1}, {},
+     {"start 0/3", "mail 0", "start 1/3", "mail 1", "failed 1 1 no room", "deleted"}},
+    {"CancelWhileMail1StartsFinishesMail1Only", {}, -1, false, false, true, 1,
+     TExportEnd::Cancelled, {}, {}, {"start 0/3", "mail 0", "start 1/3", "mail 1", "deleted"}},
+    {"FinishExportFails", {}, -1, true, false, true, -1, TExportEnd::Failed, {},
+     QStringLiteral("index.html cannot be written"),
+     {"start 0/3", "mail 0", "start 1/3", "mail 1", "start 2/3", "mail 2", "finish", "deleted"}},
+    {"OtherKindOfFailureInAMail", {}, 1, false, false, true, -1, TExportEnd::Failed, {},
+     QStringLiteral("broken below"), {"start 0/3", "mail 0", "start 1/3", "mail 1", "deleted"}},
+    {"ExporterCannotBeMade", {}, -1, false, true, true, -1, TExportEnd::Failed, {},
+     QStringLiteral("実装されていません。"), {}},
+};
+
+class ExportLoop : public testing::TestWithParam<LoopRow> {};
+
+TEST_P(ExportLoop, EndsAsTold)
+{
+    const LoopRow& row = GetParam();
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a"), Mail("b"), Mail("c")});
+    TRecorder progress;
+    progress.GoOn = row.goOn;
+    bool cancel = false;
+    progress.OnStart = [&](int position) { cancel = cancel || position == row.cancelAt; };
+    const auto make = [&]() -> std::unique_ptr<TBasicExpoter> {
+        if (row.factoryFails)
+            throw Exception(QStringLiteral("実装されていません。"));
+        auto exporter = std::make_unique<TFakeExporter>(progress.Calls);
+        exporter->Failing = row.failing;
+        exporter->Broken = row.broken;
+        exporter->FinishFails = row.finishFails;
+        return exporter;
+    };
+    const TExportRunResult result = RunExport(make, HitsOf(source), progress, cancel);
+    EXPECT_EQ(result.End, row.end);
+    EXPECT_EQ(result.FailedPositions, row.failed);
+    EXPECT_EQ(result.Error, row.error);
+    EXPECT_EQ(progress.Calls, row.calls);
+    EXPECT_EQ(result.Succeeded(), row.end == TExportEnd::Complete && row.failed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExportLoop, testing::ValuesIn(kLoopRuns),
+                         [](const testing::TestParamInfo<LoopRow>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Raw copies of the failed mails
+// ---------------------------------------------------------------------------
+
+TEST(ExportRun, FailedMailsAreCopiedRawByTheirPositions)
+{
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"),
+                           {RawLines{"a"}, RawLines{"b"}, RawLines{"Subject: \x1b$B%F%9%H\x1b(B", "", "body"},
+                            RawLines{"d"}, RawLines{"e"}, RawLines{"From: x", "", "last line"}});
+    const std::vector<TSearchResultData> hits = HitsOf(source);
+    const QString folder = DumpFailedMails(hits, {2, 5});
+    ASSERT_TRUE(folder.endsWith(u'/'));
+    const QDir dir(folder);
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), (QStringList{"2.eml", "5.eml"}));
+    EXPECT_EQ(ReadFile(folder + "2.eml"), QByteArray("Subject: \x1b$B%F%9%H\x1b(B\r\n\r\nbody\r\n"));
+    EXPECT_EQ(ReadFile(folder + "5.eml"), QByteArray("From: x\r\n\r\nlast line\r\n"));
+    // Private to the user: the copies hold whole mails.
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    // Every call makes a new folder.
+    const QString second = DumpFailedMails(hits, {0});
+    EXPECT_NE(second, folder);
+    QDir(folder).removeRecursively();
+    QDir(second).removeRecursively();
+}
+
+// Mail 0's stored lines cannot be read.
+class TUnreadableFirstMail : public TFakeMailSource {
+public:
+    TUnreadableFirstMail() : TFakeMailSource(QStringLiteral("/stores/Inbox"), {RawLines{"a"}, RawLines{"b"}}) {}
+    RawLines GetLines(int index) override
+    {
+        if (index == 0)
+            throw Exception(QStringLiteral("read error"));
+        return TFakeMailSource::GetLines(index);
+    }
+};
+
+TEST(ExportRun, AMailThatCannotBeReadLeavesNoCopyAndTheOthersAreWritten)
+{
+    TUnreadableFirstMail source;
+    const QString folder = DumpFailedMails(HitsOf(source), {0, 1});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"1.eml"}));
+    QDir(folder).removeRecursively();
+}
+
+TEST(ExportRun, ACopyThatDoesNotFitOnTheDiskLeavesNoFile)
+{
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"),
+                           {RawLines{"short"}, RawLines{QByteArray(4096, 'x'), QByteArray(4096, 'y')}});
+    QString folder;
+    {
+        const TFileSizeLimit limit(1024);
+        folder = DumpFailedMails(HitsOf(source), {0, 1});
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"0.eml"}));
+    EXPECT_EQ(ReadFile(folder + "0.eml"), QByteArray("short\r\n"));
+    QDir(folder).removeRecursively();
+}

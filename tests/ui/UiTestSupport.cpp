@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
+#include <QDropEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -149,6 +152,9 @@ void TUiTestScope::AnswerModal()
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr)
         return;
+    for (const char* className : FRunningModals)
+        if (modal->inherits(className))
+            return;
     if (FModalHandlers.empty()) {
         ADD_FAILURE() << "a modal window opened that the test did not expect: "
                       << modal->windowTitle().toStdString();
@@ -235,4 +241,17 @@ QStringList WriteEmlFolder(const QString& folder, const QList<QByteArray>& mails
         paths << path;
     }
     return paths;
+}
+
+void Drop(QWidget* widget, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
 }

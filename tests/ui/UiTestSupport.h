@@ -90,6 +90,8 @@ class QTimer;
 void MouseClick(QWidget* widget, QPoint position, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void MouseDoubleClick(QWidget* widget, QPoint position);
 void KeyClick(QWidget* widget, int key, const QString& text = QString());
+// Drops local files on widget as the desktop would (drag enter, then drop).
+void Drop(QWidget* widget, const QStringList& paths);
 
 // A small mail in its stored form, CR LF line ends. Subject and body are
 // bytes as stored (already encoded by the caller); every attachment name
@@ -125,11 +127,16 @@ public:
     void OnModal(std::function<void(QWidget*)> handler);
     // Handlers not yet run.
     size_t PendingModals() const { return FModalHandlers.size(); }
+    // Modal windows of this class (and its subclasses) are left alone: they
+    // close by themselves or the test closes them (a progress window that
+    // runs for a while).
+    void LetModalRun(const char* className) { FRunningModals << className; }
 
 private:
     void AnswerModal();
 
     std::deque<std::function<void(QWidget*)>> FModalHandlers;
+    QList<const char*> FRunningModals;
     std::unique_ptr<QTimer> FModalTimer;
     QTemporaryDir FConfigHome;
     QByteArray FOldConfigHome;

@@ -112,19 +112,6 @@ QStringList StoredHistory()
     return stored.GetHistory();
 }
 
-void Drop(TFormMain& form, const QStringList& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &drop);
-}
-
 } // namespace
 
 TEST(TargetCommands, AddEditAndDeleteGoThroughTheTargetWindow)
@@ -344,7 +331,7 @@ TEST(ProjectCommands, StartUpOpensTheCommandLineProjectOrTheLastOne)
         {"no argument, the last project deleted", true, false, {}, {}},
         {"an argument wins over the last project", true, true, {QStringLiteral("other")}, QStringLiteral("other")},
         {"a missing argument opens nothing, not even the last", true, true, {QStringLiteral("none")}, {}},
-        {"an auto-run project from the command line opens like any other", false, true,
+        {"an auto-run project from the command line opens, then runs (it has no targets)", false, true,
          {QStringLiteral("run")}, QStringLiteral("run")},
     };
     for (const Row& row : rows) {
@@ -365,8 +352,12 @@ TEST(ProjectCommands, StartUpOpensTheCommandLineProjectOrTheLastOne)
         Window w(scope, commandLine);
         EXPECT_EQ(w.Form.EditKeyword->text(), row.Opened);
         EXPECT_EQ(w.Form.GetProject()->GetProjectFileName(), row.Opened.isEmpty() ? QString() : path(row.Opened));
-        EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
-        if (row.Opened == QStringLiteral("run")) {
+        const bool autoRun = row.Opened == QStringLiteral("run");
+        EXPECT_EQ(scope.DialogsSeen().Texts(),
+                  autoRun ? QStringList{QStringLiteral("変換対象がありません。")} : QStringList());
+        if (autoRun) {
+            // A run that did not succeed leaves the program open.
+            EXPECT_TRUE(w.Form.isVisible());
             // Started from the command line with its flag set: kept out of the recent list.
             EXPECT_EQ(StoredHistory(), QStringList{path(QStringLiteral("last"))});
         }
@@ -463,7 +454,7 @@ TEST(DroppedFiles, AProjectAFolderAndAMissingPathAreHandledAfterTheDrop)
         prefilled = form->ComboBoxDirectory->currentText();
         form->BtnOk->click();
     });
-    Drop(w.Form, {project, other, scope.ConfigHome() + QStringLiteral("/none")});
+    Drop(&w.Form, {project, other, scope.ConfigHome() + QStringLiteral("/none")});
     // Nothing happens inside the drop itself.
     EXPECT_TRUE(w.Targets().isEmpty());
     EXPECT_EQ(scope.PendingModals(), 1u);
@@ -482,7 +473,7 @@ TEST(DroppedFiles, AFolderAlreadyListedIsRefusedAsADuplicate)
     Window w(scope);
     w.Form.GetTargetGrid()->AddTarget(0, mail);
     w.AnswerTargetWindow(0, mail);
-    Drop(w.Form, {mail});
+    Drop(&w.Form, {mail});
     QCoreApplication::processEvents();
     EXPECT_EQ(w.Targets().size(), 1);
     EXPECT_EQ(scope.DialogsSeen().Texts(), QStringList{QStringLiteral("選択されたファイルは既に登録されています。")});
@@ -495,7 +486,7 @@ TEST(DroppedFiles, ADropWhileAModalWindowIsOpenIsIgnored)
     const QString other = Folder(scope, QStringLiteral("other"));
     Window w(scope);
     scope.OnModal([&](QWidget* modal) {
-        Drop(w.Form, {other});
+        Drop(&w.Form, {other});
         QCoreApplication::processEvents();
         auto* form = qobject_cast<TFormSelectTarget*>(modal);
         ASSERT_NE(form, nullptr);
@@ -525,7 +516,7 @@ TEST(DroppedFiles, ADropDuringASearchIsIgnored)
     scope.Pump().OnProcess = [&] {
         if (!dropped && w.Form.IsSearching()) {
             dropped = true;
-            Drop(w.Form, {other});
+            Drop(&w.Form, {other});
         }
     };
     w.Form.ActionStartSearch->trigger();

@@ -92,19 +92,23 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
     TPrintedProgress progress(out);
     const bool cancel = false;
     TSearchExportResult search;
-    TExportRunResult exported;
     try {
         search = SearchProject(project, progress, cancel, DefaultSearchThreads(), WarningsTo(err));
-        if (!search.SearchComplete) {
-            WriteSummary(out, search.Hits, 0, 0);
-            return 1;
-        }
-        exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
     } catch (const std::exception& e) {
-        // A source could not be made, the exporter could not be made or
-        // finished, or a mail failed in a way no exporter reports: the run
-        // ends here.
+        // A source could not be made: the run ends here.
         TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        WriteSummary(out, search.Hits, 0, 0);
+        return 1;
+    }
+    if (!search.SearchComplete) {
+        WriteSummary(out, search.Hits, 0, 0);
+        return 1;
+    }
+    const TExportRunResult exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
+    if (exported.End == TExportEnd::Failed) {
+        // The exporter could not be made or finished, or a mail failed in a
+        // way no exporter reports: the run ended there.
+        TJsonLine().Add("error", exported.Error).WriteTo(out);
         WriteSummary(out, search.Hits, 0, 0);
         return 1;
     }

@@ -5,11 +5,17 @@
 // Japanese fonts installed:
 //   TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1280x800x24"
 //       build/quorvane-screenshot docs
-// It writes main-window.png and target-window.png into the folder given.
+// Then F7 exports the hits as HTML, and the export-progress window is taken
+// half-way through its run. It writes main-window.png, target-window.png and
+// export-status.png into the folder given.
 // Settings go to a temporary folder, never to the user's own.
 #include "ui/ProgramEntry.h"
 #include "ui/TDialogs.h"
 #include "ui/TFindResultGrid.h"
+#include "project/TProjectConf.h"
+#include "ui/TMessagePump.h"
+#include "ui/UnitFormExport.h"
+#include "ui/UnitFormExportStatus.h"
 #include "ui/UnitFormMain.h"
 #include "ui/UnitFormSelectTarget.h"
 
@@ -21,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -132,6 +139,21 @@ void WhenModal(const std::function<void(QWidget*)>& action)
     poll->start(20);
 }
 
+// Lets the windows handle their events on every call of a long loop, and
+// runs a hook after each, so a picture can be taken in the middle of a run.
+class TPicturePump : public TMessagePump {
+public:
+    void ProcessMessages() override
+    {
+        QCoreApplication::processEvents();
+        if (OnProcess)
+            OnProcess();
+    }
+    void ProcessMessagesNow() override { ProcessMessages(); }
+
+    std::function<void()> OnProcess;
+};
+
 bool Save(QWidget* window, const QString& path)
 {
     if (window->grab().save(path))
@@ -203,5 +225,38 @@ int main(int argc, char** argv)
     form.GetResultGrid()->SetCurrentCell(2, 1);
     Wait(300);
     ok = Save(&form, output + QStringLiteral("/main-window.png")) && ok;
+
+    // F7: the export window takes the HTML settings with OK, and the
+    // export-progress window is taken at the third of the six mails.
+    const QString html = store.path() + QStringLiteral("/html");
+    QDir().mkpath(html);
+    form.GetProject()->SetFileType(TProjectConf::FileTypeHtml);
+    form.GetProject()->SetHtmlSaveDir(html);
+    form.GetProject()->SetHtmlCodePage(1);
+    auto ownedPump = std::make_unique<TPicturePump>();
+    TPicturePump* pump = ownedPump.get();
+    SetMessagePump(std::move(ownedPump));
+    bool taken = false;
+    pump->OnProcess = [&] {
+        auto* status = qobject_cast<TFormExportStatus*>(QApplication::activeModalWidget());
+        if (status == nullptr || taken || status->ProgressBar1->value() != 3)
+            return;
+        taken = true;
+        Wait(300);
+        ok = Save(status, output + QStringLiteral("/export-status.png")) && ok;
+    };
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* settings = qobject_cast<TFormExport*>(modal)) {
+            settings->OkButton()->click();
+        } else if (auto* status = qobject_cast<TFormExportStatus*>(modal); status && status->IsFinished()) {
+            status->BitBtn1->click();
+        }
+    });
+    answer.start(50);
+    form.ActionResultExport->trigger();
+    answer.stop();
+    ok = ok && taken && QFileInfo(html + QStringLiteral("/index.html")).isFile();
     return ok && dialogs->Messages == 0 ? 0 : 1;
 }

@@ -1,0 +1,154 @@
+// The program itself, started as a user starts it on the demo auto-run
+// project, without a display: it must run the whole job and end by itself,
+// with exit status 0 only when everything was exported.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Far above the few seconds the demo takes; a run that waits for a person
+// never ends and is stopped here.
+constexpr int TimeLimitMs = 60000;
+
+struct TProgramRun {
+    bool Finished = false;
+    int ExitCode = -1;
+    QByteArray Err;
+};
+
+// A copy of the demo project with some keys of its [EXPORT] or [KEYWORD]
+// section replaced, in a folder of its own.
+QString DemoCopy(const QString& folder, const std::vector<std::pair<QByteArray, QByteArray>>& keys)
+{
+    QByteArray text = ReadFile(QStringLiteral(QV_SOURCE_DIR "/examples/demo.QVNX"));
+    EXPECT_FALSE(text.isEmpty());
+    for (const auto& [key, value] : keys) {
+        const qsizetype at = text.indexOf("\r\n" + key + '=');
+        EXPECT_GE(at, 0) << key.toStdString();
+        const qsizetype end = text.indexOf("\r\n", at + 2);
+        text.replace(at + 2, end - at - 2, key + '=' + value);
+    }
+    const QString path = folder + QStringLiteral("/demo.QVNX");
+    EXPECT_TRUE(WriteFile(path, text));
+    return path;
+}
+
+// Runs the program on project from the source folder (the demo's targets
+// are named from there), with its own settings and temporary folders.
+TProgramRun RunProgramOn(const QString& project, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    QDir().mkpath(home + QStringLiteral("/tmp"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QStringLiteral(QV_SOURCE_DIR));
+    process.start(QStringLiteral(QV_PROGRAM), {project});
+    TProgramRun run;
+    run.Finished = process.waitForFinished(TimeLimitMs);
+    if (!run.Finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList names;
+    for (const auto& [name, content] : FolderTree(folder))
+        if (content != "<dir>")
+            names << name;
+    names.sort();
+    return names;
+}
+
+TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
+{
+    QTemporaryDir home;
+    const QString out = home.path() + QStringLiteral("/out/html");
+    const QString project = DemoCopy(home.path(), {{"HtmlSaveDir", QFile::encodeName(out)}});
+    const TProgramRun run = RunProgramOn(project, home.path());
+    ASSERT_TRUE(run.Finished) << "the automatic run did not end by itself";
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains("quorvane: ")) << run.Err.toStdString();
+
+    const QStringList files = FilesBelow(out);
+    for (const char* page : {"index.html", "thread.html", "mail.css", "mail.js"})
+        EXPECT_TRUE(files.contains(QLatin1String(page))) << page;
+    // One page per mail: five in the folder, three in the mbox file.
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^mail/[^/]+\\.html$"))).size(), 8)
+        << files.join(u' ').toStdString();
+    // The attachments of the report, the Japanese name decoded.
+    EXPECT_EQ(files.filter(QStringLiteral("report.csv")).size(), 1) << files.join(u' ').toStdString();
+    EXPECT_EQ(files.filter(QStringLiteral("議事録.txt")).size(), 1) << files.join(u' ').toStdString();
+    const QString index = QString::fromUtf8(ReadFile(out + QStringLiteral("/index.html")));
+    for (const QString& subject : {QStringLiteral("週次ミーティングのお知らせ"), QStringLiteral("【確認】経費精算の締め切り"),
+                                   QStringLiteral("ランチのお誘い"), QStringLiteral("Spring newsletter")})
+        EXPECT_TRUE(index.contains(subject)) << subject.toStdString();
+    // A command-line auto-run project stays out of the recent projects.
+    EXPECT_FALSE(ReadFile(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")).contains("demo.QVNX"));
+}
+
+// Any box a person would have had to read ends the run as failed.
+TEST(DemoRun, AnUnreadableSettingsFileIsToldOnStandardErrorAndFailsTheRun)
+{
+    QTemporaryDir home;
+    // A folder where the settings file belongs: refused when read and written.
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")));
+    const QString out = home.path() + QStringLiteral("/out");
+    const TProgramRun run = RunProgramOn(DemoCopy(home.path(), {{"HtmlSaveDir", QFile::encodeName(out)}}), home.path());
+    ASSERT_TRUE(run.Finished) << "a box about the settings file waited for a person";
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(run.Err).contains(QStringLiteral("quorvane.ini"))) << run.Err.toStdString();
+}
+
+struct BrokenRow {
+    const char* Name;
+    std::vector<std::pair<QByteArray, QByteArray>> Keys;  // "@" stands for the test's folder
+    QString Said;                                         // on standard error
+};
+
+const BrokenRow BrokenRows[] = {
+    {"OutputFolderCannotBeMade", {{"HtmlSaveDir", "@/a-file/html"}}, QStringLiteral("保存先フォルダの作成に失敗しました。")},
+    {"NoOutputFolder", {{"HtmlSaveDir", ""}}, QStringLiteral("ディレクトリを作成できません")},
+    {"NothingFound", {{"HtmlSaveDir", "@/out"}, {"KEYWORD", "no-such-word-anywhere"}},
+     QStringLiteral("エクスポートするメールがありません。")},
+};
+
+class BrokenDemoRun : public testing::TestWithParam<BrokenRow> {};
+
+TEST_P(BrokenDemoRun, EndsByItselfWithANonZeroStatusAndSaysWhy)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(WriteFile(home.path() + QStringLiteral("/a-file"), "not a folder"));
+    std::vector<std::pair<QByteArray, QByteArray>> keys = GetParam().Keys;
+    for (auto& [key, value] : keys)
+        value.replace("@", QFile::encodeName(home.path()));
+    const TProgramRun run = RunProgramOn(DemoCopy(home.path(), keys), home.path());
+    ASSERT_TRUE(run.Finished) << "the failed run waited for a person";
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(run.Err).contains(GetParam().Said)) << run.Err.toStdString();
+    // Nothing was exported anywhere.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/out/index.html")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, BrokenDemoRun, testing::ValuesIn(BrokenRows),
+                         [](const testing::TestParamInfo<BrokenRow>& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,285 @@
+// The export-progress window over a fake exporter, without a display:
+// scripted dialogs answer the boxes, and a scripted pump lets a test press
+// a key or close the window in the middle of the run.
+#include "ui/UnitFormExportStatus.h"
+
+#include "mail/stores/BasicMailParser.h"
+#include "platform/Exception.h"
+#include "project/TBasicExpoter.h"
+
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// Mails that are only their stored lines; the exporter below reads nothing.
+class TLinesSource : public TBasicMailParser {
+public:
+    explicit TLinesSource(int count) : FCount(count) {}
+    int GetCount() override { return FCount; }
+    std::unique_ptr<TBasicMail> CreateMail(int, const QString&) override
+    {
+        throw Exception(QStringLiteral("not read here"));
+    }
+    QString GetPath() const override { return QStringLiteral("/stores/Inbox"); }
+    RawLines GetLines(int index) override
+    {
+        return {"Subject: mail " + QByteArray::number(index), "", "body " + QByteArray::number(index)};
+    }
+
+private:
+    int FCount;
+};
+
+struct TExporterLog {
+    std::vector<int> Exported;
+    bool Finished = false;
+};
+
+class TFakeExporter : public TBasicExpoter {
+public:
+    TFakeExporter(TExporterLog& log, std::vector<int> failing, bool finishFails)
+        : FLog(log), FFailing(std::move(failing)), FFinishFails(finishFails)
+    {
+    }
+    void ExportMail(TBasicMailParser*, int index) override
+    {
+        FLog.Exported.push_back(index);
+        if (std::find(FFailing.begin(), FFailing.end(), index) != FFailing.end())
+            throw Exception(QStringLiteral("disk full"));
+    }
+    void FinishExport() override
+    {
+        if (FFinishFails)
+            throw Exception(QStringLiteral("index.html cannot be written"));
+        FLog.Finished = true;
+    }
+
+private:
+    TExporterLog& FLog;
+    std::vector<int> FFailing;
+    bool FFinishFails;
+};
+
+// A window over n mails of a fake source and a fake exporter.
+struct Status {
+    TLinesSource Source;
+    TExporterLog Log;
+    TFormExportStatus Form;
+    QStringList Opened;
+
+    Status(int n, std::vector<int> failing = {}, bool finishFails = false) : Source(n)
+    {
+        std::vector<TSearchResultData> hits(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            hits[size_t(i)].Parser = &Source;
+            hits[size_t(i)].MailIndex = i;
+        }
+        Form.SetMails(hits);
+        Form.SetExporterMaker([this, failing, finishFails] {
+            return std::make_unique<TFakeExporter>(Log, failing, finishFails);
+        });
+        Form.SetFolderOpener([this](const QString& folder) { Opened << folder; });
+    }
+    // Shows the window and lets the run go to its end.
+    void Run()
+    {
+        Form.show();
+        for (int i = 0; i < 100 && !Form.IsFinished(); ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+const QString FailedMailsNotice = QStringLiteral(
+    "エクスポートに失敗したメールがあります。\nソフトウェアの不具合の可能性があります。\n"
+    "エラーが発生したメールを送っていただけますと嬉しく思います。");
+
+TEST(FormExportStatus, ShowsPositionOfMax)
+{
+    TUiTestScope scope;
+    Status w(3);
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("0 / 3"));
+    EXPECT_EQ(w.Form.ProgressBar1->maximum(), 3);
+    w.Form.ShowProgress(10, 3);
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("3 / 10"));
+    EXPECT_EQ(w.Form.ProgressBar1->value(), 3);
+    EXPECT_EQ(w.Form.BitBtn1->text(), QStringLiteral("キャンセル"));
+    EXPECT_TRUE(w.Form.BtnErrorMail->isHidden());
+}
+
+TEST(FormExportStatus, ACompleteRunSaysSoAndWaitsToBeClosed)
+{
+    TUiTestScope scope;
+    Status w(3);
+    w.Run();
+    EXPECT_EQ(w.Log.Exported, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(w.Log.Finished);
+    EXPECT_TRUE(w.Form.GetResult().Succeeded());
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+    EXPECT_EQ(w.Form.BitBtn1->text(), QStringLiteral("閉じる(&C)"));
+    EXPECT_TRUE(w.Form.isVisible());
+    EXPECT_TRUE(w.Form.BtnErrorMail->isHidden());
+    EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+    w.Form.BitBtn1->click();
+    EXPECT_FALSE(w.Form.isVisible());
+}
+
+TEST(FormExportStatus, AnEmptyListStillFinishes)
+{
+    TUiTestScope scope;
+    Status w(0);
+    w.Run();
+    EXPECT_TRUE(w.Log.Finished);
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+}
+
+TEST(FormExportStatus, EveryMailFailingAndAnsweredYesOffersTheRawCopies)
+{
+    TUiTestScope scope;
+    scope.DialogsSeen().Answers = {TMessageAnswer::Yes, TMessageAnswer::Yes, TMessageAnswer::Yes};
+    Status w(3, {0, 1, 2});
+    w.Run();
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Complete);
+    EXPECT_EQ(w.Form.GetResult().FailedPositions, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(scope.DialogsSeen().Messages.size(), 4u);
+    EXPECT_EQ(scope.DialogsSeen().Messages[0].Kind, TMessageKind::Warning);
+    EXPECT_EQ(scope.DialogsSeen().Messages[0].Buttons, TMessageButtons::YesNoCancel);
+    EXPECT_EQ(scope.DialogsSeen().Messages[0].Text,
+              QStringLiteral("ファイルの作成に失敗しました。\ndisk full\n\n処理を続行しますか?"));
+    EXPECT_EQ(scope.DialogsSeen().Messages[3].Kind, TMessageKind::Information);
+    EXPECT_EQ(scope.DialogsSeen().Messages[3].Text, FailedMailsNotice);
+    EXPECT_TRUE(w.Form.isVisible());
+    ASSERT_FALSE(w.Form.BtnErrorMail->isHidden());
+
+    w.Form.BtnErrorMail->click();
+    ASSERT_EQ(w.Opened.size(), 1);
+    const QString folder = w.Opened.front();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"0.eml", "1.eml", "2.eml"}));
+    EXPECT_EQ(ReadFile(folder + "1.eml"), QByteArray("Subject: mail 1\r\n\r\nbody 1\r\n"));
+    // Every click makes a new folder; the button stays.
+    w.Form.BtnErrorMail->click();
+    ASSERT_EQ(w.Opened.size(), 2);
+    EXPECT_NE(w.Opened[1], folder);
+    EXPECT_FALSE(w.Form.BtnErrorMail->isHidden());
+    for (const QString& opened : w.Opened)
+        QDir(opened).removeRecursively();
+}
+
+TEST(FormExportStatus, AFailureAnsweredNoStopsTheRunAndTheWindowStays)
+{
+    TUiTestScope scope;
+    scope.DialogsSeen().Answers = {TMessageAnswer::No};
+    Status w(3, {0});
+    w.Run();
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Stopped);
+    EXPECT_EQ(w.Log.Exported, (std::vector<int>{0}));
+    EXPECT_FALSE(w.Log.Finished);
+    EXPECT_EQ(scope.DialogsSeen().Messages.size(), 1u);
+    EXPECT_TRUE(w.Form.BtnErrorMail->isHidden());
+    EXPECT_EQ(w.Form.BitBtn1->text(), QStringLiteral("閉じる(&C)"));
+    EXPECT_TRUE(w.Form.isVisible());
+}
+
+TEST(FormExportStatus, AutoCloseWithFailuresShowsTheNoticeThenCloses)
+{
+    TUiTestScope scope;
+    scope.DialogsSeen().Answers = {TMessageAnswer::Yes};
+    Status w(2, {1});
+    w.Form.SetAutoClose(true);
+    w.Run();
+    EXPECT_EQ(scope.DialogsSeen().Texts().back(), FailedMailsNotice);
+    EXPECT_FALSE(w.Form.isVisible());
+    EXPECT_FALSE(w.Form.GetResult().Succeeded());
+}
+
+TEST(FormExportStatus, AFailedFinishIsShownAndTheWindowStays)
+{
+    TUiTestScope scope;
+    Status w(2, {}, true);
+    w.Form.SetAutoClose(true);
+    w.Run();
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Failed);
+    ASSERT_EQ(scope.DialogsSeen().Messages.size(), 1u);
+    EXPECT_EQ(scope.DialogsSeen().Messages[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(scope.DialogsSeen().Messages[0].Text, QStringLiteral("index.html cannot be written"));
+    EXPECT_TRUE(w.Form.isVisible());
+    EXPECT_EQ(w.Form.BitBtn1->text(), QStringLiteral("閉じる(&C)"));
+    EXPECT_NE(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+}
+
+TEST(FormExportStatus, UnattendedTheWindowClosesHoweverTheRunEnds)
+{
+    TUiTestScope scope;
+    Status w(3, {1});  // the question gets Cancel: the run stops
+    w.Form.SetUnattended(true);
+    w.Run();
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Stopped);
+    EXPECT_FALSE(w.Form.isVisible());
+}
+
+// Escape, the cancel button and the close box during mail 2 of 4: mail 2 is
+// still exported, the flag stops the run before mail 3, and the window
+// closes only once the loop has returned.
+struct CancelRow {
+    const char* Name;
+    std::function<void(TFormExportStatus&)> Press;
+};
+
+const CancelRow CancelRows[] = {
+    {"Escape", [](TFormExportStatus& form) { KeyClick(&form, Qt::Key_Escape); }},
+    {"CancelButton", [](TFormExportStatus& form) { form.BitBtn1->click(); }},
+    {"CloseBox", [](TFormExportStatus& form) { form.close(); }},
+};
+
+class FormExportStatusCancel : public testing::TestWithParam<CancelRow> {};
+
+TEST_P(FormExportStatusCancel, StopsBeforeTheNextMailAndClosesAfterTheLoop)
+{
+    TUiTestScope scope;
+    Status w(4);
+    bool visibleAfterPress = false;
+    scope.Pump().OnProcess = [&] {
+        if (w.Form.ProgressBar1->value() == 2 && !w.Form.IsCancelRequested()) {
+            GetParam().Press(w.Form);
+            visibleAfterPress = w.Form.isVisible();
+        }
+    };
+    w.Run();
+    EXPECT_TRUE(visibleAfterPress);
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Cancelled);
+    EXPECT_EQ(w.Log.Exported, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(w.Log.Finished);
+    EXPECT_FALSE(w.Form.isVisible());
+    EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, FormExportStatusCancel, testing::ValuesIn(CancelRows),
+                         [](const testing::TestParamInfo<CancelRow>& info) { return std::string(info.param.Name); });
+
+TEST(FormExportStatus, ACancelDuringTheLastMailCompletesTheRunThenCloses)
+{
+    TUiTestScope scope;
+    Status w(3);
+    scope.Pump().OnProcess = [&] {
+        if (w.Form.ProgressBar1->value() == 3)
+            w.Form.BitBtn1->click();
+    };
+    w.Run();
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Complete);
+    EXPECT_TRUE(w.Log.Finished);
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+    EXPECT_FALSE(w.Form.isVisible());
+}
+
+} // namespace
