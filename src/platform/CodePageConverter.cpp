@@ -153,6 +153,7 @@ struct TCodePageConverter::TState {
     // ESC $ B, one UTF-16 unit, 0 where ICU reads no single character.
     // Asked of ICU once, when first needed.
     std::unique_ptr<char16_t[]> JisX0208;
+    std::unique_ptr<char16_t[]> JisX0208Fixed;  // the same through JisX0208Fix
 
     ~TState()
     {
@@ -224,8 +225,10 @@ constexpr int kJisCells = 94;
 // undefined, at the first byte that breaks the form. Any conforming decoder,
 // ICU's among them, reads such bytes to this text, a leading byte-order mark
 // included.
+template <bool Fix>
 bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
 {
+    const auto put = [](char16_t c) { return Fix ? JisX0208Fix(c) : c; };
     text.resize(bytes.size());
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* w = begin;
@@ -242,7 +245,7 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
         } else if (c < 0xE0) {
             if (e - s < 2 || !trail(s[1]))
                 return false;
-            *w++ = char16_t((c & 0x1F) << 6 | (s[1] & 0x3F));
+            *w++ = put(char16_t((c & 0x1F) << 6 | (s[1] & 0x3F)));
             s += 2;
         } else if (c < 0xF0) {
             if (e - s < 3 || !trail(s[2]))
@@ -250,7 +253,7 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
             const unsigned char c1 = s[1];
             if (c == 0xE0 ? c1 < 0xA0 || c1 > 0xBF : c == 0xED ? c1 < 0x80 || c1 > 0x9F : !trail(c1))
                 return false;
-            *w++ = char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (s[2] & 0x3F));
+            *w++ = put(char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (s[2] & 0x3F)));
             s += 3;
         } else if (c < 0xF5) {
             if (e - s < 4 || !trail(s[2]) || !trail(s[3]))
@@ -624,7 +627,7 @@ TCodePageConverter* TCodePageConverter::For(quint16 codePage)
     return last;
 }
 
-QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
+QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid, TDecodeFix fix)
 {
     if (hadInvalid)
         *hadInvalid = false;
@@ -637,13 +640,21 @@ QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid)
         if (FState->AsciiTransparent && IsPlainAscii(bytes))
             return QString::fromLatin1(bytes);
         QString text;
-        if (FState->CodePage == 65001 && DecodeWellFormedUtf8(bytes, text))
+        if (FState->CodePage == 65001
+            && (fix == TDecodeFix::JisX0208 ? DecodeWellFormedUtf8<true>(bytes, text)
+                                            : DecodeWellFormedUtf8<false>(bytes, text)))
             return text;
         if (FState->Kind == TKind::Iso2022Jp && FState->AsciiTransparent
-            && DecodePlainIso2022Jp(bytes, text))
+            && DecodePlainIso2022Jp(bytes, fix, text))
             return text;
     }
-    return DecodeWithIcu(bytes, hadInvalid);
+    QString text = DecodeWithIcu(bytes, hadInvalid);
+    if (fix == TDecodeFix::JisX0208) {
+        // The text is our own: fixed where it lies.
+        for (QChar& c : text)
+            c = QChar(JisX0208Fix(c.unicode()));
+    }
+    return text;
 }
 
 void TCodePageConverter::SetShortcuts(bool on)
@@ -651,7 +662,7 @@ void TCodePageConverter::SetShortcuts(bool on)
     ShortcutsOn = on;
 }
 
-bool TCodePageConverter::DecodePlainIso2022Jp(QByteArrayView bytes, QString& text)
+bool TCodePageConverter::DecodePlainIso2022Jp(QByteArrayView bytes, TDecodeFix fix, QString& text)
 {
     if (!FState->JisX0208) {
         FState->JisX0208 = std::make_unique<char16_t[]>(kJisCells * kJisCells);
@@ -666,7 +677,16 @@ bool TCodePageConverter::DecodePlainIso2022Jp(QByteArrayView bytes, QString& tex
             }
         }
     }
-    return ReadPlainIso2022Jp(bytes, FState->JisX0208.get(), text);
+    if (fix == TDecodeFix::JisX0208 && !FState->JisX0208Fixed) {
+        FState->JisX0208Fixed = std::make_unique<char16_t[]>(kJisCells * kJisCells);
+        for (int i = 0; i < kJisCells * kJisCells; ++i)
+            FState->JisX0208Fixed[i] = JisX0208Fix(FState->JisX0208[i]);
+    }
+    // Plain ASCII lies outside what the fix maps: the table alone applies it.
+    return ReadPlainIso2022Jp(bytes,
+                              fix == TDecodeFix::JisX0208 ? FState->JisX0208Fixed.get()
+                                                          : FState->JisX0208.get(),
+                              text);
 }
 
 QString TCodePageConverter::DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid)

@@ -9,6 +9,37 @@
 
 namespace Platform {
 
+// A replacement Decode applies to each character as it writes it, so that no
+// second pass over the text is needed.
+enum class TDecodeFix {
+    None,
+    // JisX0208Fix: eight characters of JIS X 0208 read as Windows reads them.
+    JisX0208,
+};
+
+// The character Windows reads where ICU reads c from JIS X 0208: U+00A2,
+// U+00A3, U+00AC, U+2014, U+2016, U+203E, U+2212 and U+301C become U+FFE0,
+// U+FFE1, U+FFE2, U+2015, U+2225, U+FFE3, U+FF0D and U+FF5E; any other unit
+// is itself.
+constexpr char16_t JisX0208Fix(char16_t c)
+{
+    // Every unit of decoded mail text comes here; ASCII, kana and kanji lie
+    // outside the mapped range.
+    if (c < 0x00A2 || c > 0x301C)
+        return c;
+    switch (c) {
+    case 0x00A2: return 0xFFE0;  // CENT SIGN
+    case 0x00A3: return 0xFFE1;  // POUND SIGN
+    case 0x00AC: return 0xFFE2;  // NOT SIGN
+    case 0x2014: return 0x2015;  // EM DASH -> HORIZONTAL BAR
+    case 0x2016: return 0x2225;  // DOUBLE VERTICAL LINE -> PARALLEL TO
+    case 0x203E: return 0xFFE3;  // OVERLINE
+    case 0x2212: return 0xFF0D;  // MINUS SIGN
+    case 0x301C: return 0xFF5E;  // WAVE DASH
+    default: return c;
+    }
+}
+
 // The code-page converter of the system, over ICU: byte text in a Windows
 // code page to UTF-16 and back. One converter per code page and thread, opened
 // on first use and kept; never opened per call.
@@ -30,7 +61,10 @@ public:
 
     // Converts a whole buffer (converter state reset before and flushed after).
     // hadInvalid, when given, tells whether any byte was invalid.
-    QString Decode(QByteArrayView bytes, bool* hadInvalid = nullptr);
+    // With fix, every character written passes through it (JisX0208Fix),
+    // in the same pass.
+    QString Decode(QByteArrayView bytes, bool* hadInvalid = nullptr,
+                   TDecodeFix fix = TDecodeFix::None);
     // Decode reads plain ASCII, well-formed UTF-8 and plain ISO-2022-JP
     // without ICU, to the text ICU gives. Tests switch that off to hold the
     // two against each other; nothing else should.
@@ -56,7 +90,7 @@ public:
 private:
     explicit TCodePageConverter(std::unique_ptr<TState> state);
     QString DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid);
-    bool DecodePlainIso2022Jp(QByteArrayView bytes, QString& text);
+    bool DecodePlainIso2022Jp(QByteArrayView bytes, TDecodeFix fix, QString& text);
     std::unique_ptr<TState> FState;
 };
 

@@ -326,23 +326,7 @@ QString MecsMappingFix_CP932ToUnicode(const QString& s)
 
 QString MecsMappingFix_JISX0208ToUnicode(const QString& s)
 {
-    return ReplaceUnits(s, [](char16_t c) -> char16_t {
-        // Every unit of every decoded mail text comes here; ASCII, kana and
-        // kanji lie outside the mapped range.
-        if (c < 0x00A2 || c > 0x301C)
-            return c;
-        switch (c) {
-        case 0x00A2: return 0xFFE0;  // CENT SIGN
-        case 0x00A3: return 0xFFE1;  // POUND SIGN
-        case 0x00AC: return 0xFFE2;  // NOT SIGN
-        case 0x2014: return 0x2015;  // EM DASH -> HORIZONTAL BAR
-        case 0x2016: return 0x2225;  // DOUBLE VERTICAL LINE -> PARALLEL TO
-        case 0x203E: return 0xFFE3;  // OVERLINE
-        case 0x2212: return 0xFF0D;  // MINUS SIGN
-        case 0x301C: return 0xFF5E;  // WAVE DASH
-        default: return c;
-        }
-    });
+    return ReplaceUnits(s, Platform::JisX0208Fix);
 }
 
 QString MecsMappingFix_JISX0213ToJISX0208(const QString& s)

@@ -90,10 +90,23 @@ QString AsciiLower(const QString& s)
     return out;
 }
 
-QString DecodeWith(quint16 codePage, QByteArrayView bytes)
+QString DecodeWith(quint16 codePage, QByteArrayView bytes,
+                   Platform::TDecodeFix fix = Platform::TDecodeFix::None)
 {
     TCodePageConverter* cnv = TCodePageConverter::For(codePage);
-    return cnv ? cnv->Decode(bytes) : QString();
+    return cnv ? cnv->Decode(bytes, nullptr, fix) : QString();
+}
+
+// The code pages whose decoded text MappingFixIn changes through the JIS X
+// 0208 fix; ToUnicode has the converter apply it as it decodes.
+bool DecodesWithJisX0208Fix(TCodePage::Code codePage)
+{
+    switch (codePage) {
+    case 1200: case 1201: case 20932: case 50220: case 50221: case 50222: case 51932: case 65001:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A window cut out of longer UTF-8 text may end inside a character; the
@@ -225,16 +238,21 @@ QByteArray TCodePage::GetPreamble(Code codePage)
 
 QString TStringUtils::ToUnicode(const QByteArray& s, TCodePage::Code codePage)
 {
+    // The mapping fix of these code pages is applied by the converter as it
+    // writes each character, not by a second pass over the text.
+    using Platform::TDecodeFix;
     if (codePage == 65001 && HasUtf8Bom(s))
-        return MappingFixIn(DecodeWith(65001, QByteArrayView(s).sliced(3)), codePage);
+        return DecodeWith(65001, QByteArrayView(s).sliced(3), TDecodeFix::JisX0208);
     if (codePage == 1200 || codePage == 1201) {
         QByteArrayView bytes(s);
         if ((codePage == 1200 && HasUtf16LEBom(s)) || (codePage == 1201 && HasUtf16BEBom(s)))
             bytes = bytes.sliced(2);
-        return MappingFixIn(DecodeWith(codePage, bytes), codePage);
+        return DecodeWith(codePage, bytes, TDecodeFix::JisX0208);
     }
     if (codePage == CodePageUnknown)
         return MecsStretchElement(s);
+    if (DecodesWithJisX0208Fix(codePage))
+        return DecodeWith(codePage, s, TDecodeFix::JisX0208);
     const QString text = codePage == 65001 ? UTF8ToUTF16(s) : AnsiToUTF16(s, codePage);
     return MappingFixIn(text, codePage);
 }

@@ -1,6 +1,7 @@
 #include "text/Utility.Common.h"
 
 #include "TestSupport.h"
+#include "platform/CodePageConverter.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
 
 using namespace std::string_view_literals;
@@ -249,6 +251,42 @@ TEST(StringUtils, MappingFixes)
                                       : TStringUtils::MappingFixIn(text, row.CodePage);
         EXPECT_EQ(Units(fixed), Units(Text(row.Expected)));
     }
+}
+
+// The converter applies the JIS X 0208 fix as it decodes; the path it
+// replaces decoded first and fixed the text in a second pass. Both are held
+// against each other over texts full of the fixed characters, with the
+// converter's own shortcuts on and off.
+TEST(StringUtils, MappingFixInsideTheDecoderGivesTheSecondPassText)
+{
+    static const char* const pieces[] = {
+        "ab", " ", "\xE3\x80\x9C", "\xE2\x88\x92", "\xC2\xA2", "\xC2\xA3", "\xC2\xAC",
+        "\xE2\x80\x94", "\xE2\x80\x96", "\xE2\x80\xBE", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
+        "\x1B$B", "\x1B(B", "\x1B(J", "!A", "!]", "!=", "!B", "!1", "\"L", "!q", "!r", "$\"",
+        "\xA1\xC1", "\xA1\xDD", "\xA1\xBD", "\xA2\xCC", "\xA1\xF1", "\xA4\xA2",
+        "\x1C\x30", "\x12\x22", "\xA2", "\xFF", "\x0E", "\x0F", "\x81\x60",
+    };
+    const TCodePage::Code codePages[] = {65001, 50220, 50221, 50222, 20932, 51932, 1200, 1201, 932};
+    std::mt19937 random(42);
+    for (const bool shortcuts : {true, false}) {
+        Platform::TCodePageConverter::SetShortcuts(shortcuts);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes;
+            for (int n = int(random() % 10); n > 0; --n)
+                bytes += pieces[random() % std::size(pieces)];
+            for (const TCodePage::Code codePage : codePages) {
+                if (TStringUtils::HasUtf8Bom(bytes) || TStringUtils::HasUtf16LEBom(bytes)
+                    || TStringUtils::HasUtf16BEBom(bytes))
+                    continue;
+                Platform::TCodePageConverter* converter = Platform::TCodePageConverter::For(codePage);
+                ASSERT_NE(converter, nullptr);
+                const QString twoPasses = TStringUtils::MappingFixIn(converter->Decode(bytes), codePage);
+                ASSERT_EQ(TStringUtils::ToUnicode(bytes, codePage), twoPasses)
+                    << codePage << " " << shortcuts << " " << bytes.toHex(' ').toStdString();
+            }
+        }
+    }
+    Platform::TCodePageConverter::SetShortcuts(true);
 }
 
 TEST(StringUtils, AnsiToAnsi)
