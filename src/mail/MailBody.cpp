@@ -86,6 +86,18 @@ void TBodyText::AppendLine(QStringView line)
     FEnds.push_back(FText.size());
 }
 
+void TBodyText::AppendDecodedLine(const QByteArray& line, int codePage)
+{
+    if (!TCharNkfConv::ReadsAsLatin1(line, codePage)) {
+        AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
+        return;
+    }
+    if (!FEnds.empty())
+        FText += LineBreak;
+    FText += QLatin1StringView(line);
+    FEnds.push_back(FText.size());
+}
+
 void TBodyText::Append(const TBodyText& lines)
 {
     if (lines.IsEmpty())
@@ -152,7 +164,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
         units += lines[i].size() + 2;
     body.Reserve(units);
     for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        body.AppendLine(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+        body.AppendDecodedLine(lines[i], codePage);
 }
 
 void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,

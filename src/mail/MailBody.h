@@ -20,6 +20,10 @@ public:
     QStringList Lines() const;
 
     void AppendLine(QStringView line);
+    // A line of raw bytes decoded with codePage as ConvertToUnicode decodes
+    // it; a line that reads as Latin-1 (TCharNkfConv::ReadsAsLatin1) is
+    // widened straight into the text, with no string of its own.
+    void AppendDecodedLine(const QByteArray& line, int codePage);
     void Append(const TBodyText& lines);
     // The lines of decoded text as SplitDecodedLines splits it, without
     // making each line a string of its own.

@@ -145,7 +145,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         break;
     }
     for (qsizetype i = first; i < index; ++i)
-        part.Body.AppendLine(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+        part.Body.AppendDecodedLine(lines[i], codePage);
 }
 
 // Parses the part whose open delimiter (of chain.front()) stands at index and
@@ -256,7 +256,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
 
     if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, content.Body)) {
         for (qsizetype i = firstBodyLine; i < preambleEnd; ++i)
-            content.Body.AppendLine(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+            content.Body.AppendDecodedLine(lines[i], codePage);
     }
     CollectAttachmentNames(parts, content.AttachmentNames);
     return content;

@@ -117,12 +117,12 @@ int RawHeaderCodePage(const QByteArray& bytes, int codePage)
 bool ShortcutsOn = true;
 
 // Code pages that read printable ASCII as itself; detection (asked for by
-// the unknown code page and by the wide ones, which headers never use) is
-// left undecided by it and widens each byte, which is the same.
+// the unknown code page) is left undecided by it and widens each byte, which
+// is the same.
 bool ReadsPrintableAsciiAsItself(int codePage)
 {
     switch (codePage) {
-    case -1: case CodePageUnknown: case 1200: case 1201: case 12000: case 12001:
+    case -1: case CodePageUnknown:
     case 932: case 20932: case 51932: case 50220: case 50221: case 50222: case 65001:
     case 20127: case 1252: case 28591:
         return true;
@@ -148,13 +148,19 @@ void TCharNkfConv::SetShortcuts(bool on)
     ShortcutsOn = on;
 }
 
+bool TCharNkfConv::ReadsAsLatin1(QByteArrayView bytes, int codePage)
+{
+    return ShortcutsOn && ReadsPrintableAsciiAsItself(codePage) && IsPrintableAscii(bytes);
+}
+
 QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
 {
     // Most header lines (Received, Message-ID, Date, addresses without a
     // name) are plain ASCII, and each is decoded for the header map and again
     // for the header lines: those need no detection and no converter.
-    if (ShortcutsOn && !value.isEmpty() && ReadsPrintableAsciiAsItself(codePage)
-        && IndexOfWordStart(value, 0) < 0 && IsPrintableAscii(value))
+    // Header text is never read in a wide code page: those detect instead.
+    if (!value.isEmpty() && IndexOfWordStart(value, 0) < 0
+        && ReadsAsLatin1(value, IsWideCodePage(codePage) ? CodePageUnknown : codePage))
         return QString::fromLatin1(value);
 
     // A word decodes the same every time (given whether the multi-language

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -25,10 +26,14 @@ public:
     // character split across two words comes out as replacement characters.
     // Never raises.
     static QString DecodeHeader(const QByteArray& value, int codePage);
-    // DecodeHeader reads a value of printable ASCII without "=?" in the
-    // common mail code pages as itself, without detection or a converter, to
-    // the text the full path gives. Tests switch that off to hold the two
-    // against each other; nothing else should.
+    // Whether ConvertToUnicode(bytes, codePage) is QString::fromLatin1(bytes)
+    // without detection or a converter: bytes of printable ASCII (and tab)
+    // in the unknown code page or a common mail code page that reads them as
+    // themselves. DecodeHeader takes the same shortcut for such a value
+    // without "=?". Always false while the shortcuts are off.
+    static bool ReadsAsLatin1(QByteArrayView bytes, int codePage);
+    // Tests switch the shortcuts off to hold them against the full path;
+    // nothing else should.
     static void SetShortcuts(bool on);
     // Bytes to text; 0xFFFF (or -1) detects the code page first, and a
     // detection that stays undecided widens each byte to one character.

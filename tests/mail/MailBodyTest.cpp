@@ -1,5 +1,7 @@
 #include "mail/MailBody.h"
 
+#include "mail/Tcharnkfconv.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -52,5 +54,35 @@ TEST(TBodyText, HoldsTheLinesAListHeld)
         ASSERT_EQ(body.Lines(), expected);
         ASSERT_EQ(body.Text(), expected.join(QStringLiteral("\r\n")));
         ASSERT_EQ(body.IsEmpty(), expected.isEmpty());
+    }
+}
+
+// A line that reads as Latin-1 is widened straight into the body; the path it
+// replaces converted every line on its own. Both over lines of every kind,
+// in the code pages mail declares and those it must not shortcut.
+TEST(TBodyText, DecodedLinesAreTheConvertedLines)
+{
+    const int codePages[] = {-1, 0xFFFF, 932, 20932, 51932, 50220, 50221, 50222, 65001, 20127,
+                             1252, 28591, 1200, 1201, 12000, 12001, 65000, 0, 437, 936};
+    const char pieces[] = "ab Z09=?+-~\\\t:\x1B$B\x0E\x0F\x80\xA4\xA2\x82\xA0\r";
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray line;
+        for (int n = int(random() % 20); n > 0; --n)
+            line += pieces[random() % (sizeof pieces - 1)];
+        if (random() % 2)
+            line = "plain ascii text, (" + QByteArray::number(round) + ") ~ \\ + done";
+        for (const int codePage : codePages) {
+            TBodyText shortcut;
+            shortcut.AppendDecodedLine(line, codePage);
+            TCharNkfConv::SetShortcuts(false);
+            TBodyText full;
+            full.AppendDecodedLine(line, codePage);
+            TCharNkfConv::SetShortcuts(true);
+            TBodyText converted;
+            converted.AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
+            ASSERT_EQ(shortcut.Text(), converted.Text()) << codePage << " " << line.toHex(' ').toStdString();
+            ASSERT_EQ(full.Text(), converted.Text());
+        }
     }
 }
