@@ -170,3 +170,11 @@ TEST(TSearchMail, DefaultsCopiesAndPlaceNames)
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(int(names.size()), TSearchMail::PlaceCount);
 }
+
+// The search leaves U+3000..U+9FFF as they are instead of asking the case
+// table of each: the table must say the same for every one of them.
+TEST(TSearchMail, CaselessRangeIsItsOwnUpperCase)
+{
+    for (char32_t u = 0x3000; u < 0xA000; ++u)
+        ASSERT_EQ(QChar(char16_t(u)).toUpper().unicode(), char16_t(u)) << std::hex << unsigned(u);
+}
