@@ -83,15 +83,20 @@ QString TMail::GetBodyText() const
     return Body.Text();
 }
 
-const QStringList& TMail::GetHeaderLines() const
+QStringList TMail::GetHeaderLines() const
 {
-    return HeaderLines;
+    return HeaderLines.Lines();
+}
+
+QString TMail::GetHeaderLinesText() const
+{
+    return HeaderLines.IsEmpty() ? QString() : HeaderLines.Text() + QStringLiteral("\r\n");
 }
 
 QString TMail::GetHeaderText() const
 {
     QStringList joined;
-    for (const QString& line : HeaderLines) {
+    for (const QString& line : HeaderLines.Lines()) {
         const bool folded = !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
         // A continuation with nothing before it has nothing to join: keep it.
         if (folded && !joined.isEmpty())
@@ -208,5 +213,5 @@ void TMail::Parse(const RawLines& lines)
     } else {
         ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);
     }
-    HeaderLines = DecodeHeaderLines(lines, CodePage);
+    HeaderLines = DecodeHeaderLineText(lines, CodePage);
 }

@@ -30,8 +30,9 @@ public:
     // The body lines joined with CR LF.
     virtual QString GetBodyText() const;
     // Every header line decoded on its own, continuation lines separate.
-    // Owned by the mail; valid while the mail lives.
-    virtual const QStringList& GetHeaderLines() const;
+    virtual QStringList GetHeaderLines() const;
+    // The same lines each followed by CR LF, as one text.
+    virtual QString GetHeaderLinesText() const;
     // The header lines with folded lines joined again, each followed by CR LF.
     virtual QString GetHeaderText() const;
     // The addresses of GetHeaderValue(headerName), split at commas outside
@@ -46,10 +47,10 @@ protected:
     virtual void Parse(const RawLines& lines);
 
     THeaderMap Headers;
-    TBodyText Body;
+    TLineText Body;
     mutable QString BoundaryCache;
     int CodePage;
-    QStringList HeaderLines;
+    TLineText HeaderLines;
     QStringList AttachmentNames;
     std::vector<TMailMultipart> Parts;
     QString AttachmentFolder;

@@ -66,7 +66,7 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 }
 
-QStringList TBodyText::Lines() const
+QStringList TLineText::Lines() const
 {
     QStringList lines;
     lines.reserve(qsizetype(FEnds.size()));
@@ -78,7 +78,7 @@ QStringList TBodyText::Lines() const
     return lines;
 }
 
-void TBodyText::AppendLine(QStringView line)
+void TLineText::AppendLine(QStringView line)
 {
     if (!FEnds.empty())
         FText += LineBreak;
@@ -86,7 +86,7 @@ void TBodyText::AppendLine(QStringView line)
     FEnds.push_back(FText.size());
 }
 
-void TBodyText::AppendDecodedLine(const QByteArray& line, int codePage)
+void TLineText::AppendDecodedLine(const QByteArray& line, int codePage)
 {
     if (!TCharNkfConv::ReadsAsLatin1(line, codePage)) {
         AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
@@ -98,7 +98,19 @@ void TBodyText::AppendDecodedLine(const QByteArray& line, int codePage)
     FEnds.push_back(FText.size());
 }
 
-void TBodyText::Append(const TBodyText& lines)
+void TLineText::AppendDecodedHeaderLine(const QByteArray& line, int codePage)
+{
+    if (!TCharNkfConv::ReadsAsLatin1InHeader(line, codePage)) {
+        AppendLine(TCharNkfConv::DecodeHeader(line, codePage));
+        return;
+    }
+    if (!FEnds.empty())
+        FText += LineBreak;
+    FText += QLatin1StringView(line);
+    FEnds.push_back(FText.size());
+}
+
+void TLineText::Append(const TLineText& lines)
 {
     if (lines.IsEmpty())
         return;
@@ -110,7 +122,7 @@ void TBodyText::Append(const TBodyText& lines)
         FEnds.push_back(offset + end);
 }
 
-void TBodyText::AppendSplit(QStringView text)
+void TLineText::AppendSplit(QStringView text)
 {
     const qsizetype size = text.size();
     Reserve(size + LineBreak.size());
@@ -127,7 +139,7 @@ void TBodyText::AppendSplit(QStringView text)
 }
 
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, TBodyText& body)
+                         const THeaderMap& headers, int codePage, TLineText& body)
 {
     switch (TransferEncodingOf(headers)) {
     case TransferEncoding::Base64: {

@@ -12,7 +12,7 @@
 // which is what the view shows and the search reads, and where each line
 // ends, so the lines come back exactly (a line may itself hold a CR or LF
 // its code page decoded). A value; built by appending.
-class TBodyText {
+class TLineText {
 public:
     bool IsEmpty() const { return FEnds.empty(); }
     // The lines joined with CR LF.
@@ -24,7 +24,10 @@ public:
     // it; a line that reads as Latin-1 (TCharNkfConv::ReadsAsLatin1) is
     // widened straight into the text, with no string of its own.
     void AppendDecodedLine(const QByteArray& line, int codePage);
-    void Append(const TBodyText& lines);
+    // A raw header line decoded as TCharNkfConv::DecodeHeader decodes it,
+    // widened straight into the text when DecodeHeader would only widen it.
+    void AppendDecodedHeaderLine(const QByteArray& line, int codePage);
+    void Append(const TLineText& lines);
     // The lines of decoded text as SplitDecodedLines splits it, without
     // making each line a string of its own.
     void AppendSplit(QStringView text);
@@ -58,7 +61,7 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
 // its transfer encoding and codePage (CodePageUnknown detects) and appends
 // them to body.
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, TBodyText& body);
+                         const THeaderMap& headers, int codePage, TLineText& body);
 
 // A single-part non-text mail: with a Content-Disposition, appends its file
 // name to attachmentNames and, when attachmentFolder is not empty, writes the

@@ -208,19 +208,17 @@ int ContentTypeToCodePage(const QString& contentType)
 
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
 {
-    QStringList decoded;
-    const QByteArray* previous = nullptr;
+    return DecodeHeaderLineText(lines, codePage).Lines();
+}
+
+TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
+{
+    TLineText decoded;
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             break;
-        // Equal lines share one text, as the header map's values do.
-        if (previous && *previous == line)
-            decoded.append(decoded.constLast());
-        else
-            decoded.append(TCharNkfConv::DecodeHeader(line, codePage));
-        previous = &line;
+        decoded.AppendDecodedHeaderLine(line, codePage);
     }
-    decoded.squeeze();
     return decoded;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "mail/MailBody.h"
 #include "platform/TrimControl.h"
 
 #include <QStringList>
@@ -72,6 +73,8 @@ int ContentTypeToCodePage(const QString& contentType);
 // Every line before the first empty line, decoded on its own with codePage
 // and not trimmed; continuation lines stay separate entries.
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage);
+// The same lines held as one text.
+TLineText DecodeHeaderLineText(const RawLines& lines, int codePage);
 
 // The boundary parameter of a content-type text as written: blanks before
 // the value skipped, no other trimming, ends before ";" or a closing double

@@ -263,7 +263,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
 }
 
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
-                    const TMailParseOptions& options, TBodyText& body)
+                    const TMailParseOptions& options, TLineText& body)
 {
     if (LowerPerUnit(mediaType) == QLatin1StringView("multipart/report")) {
         if (parts.empty())

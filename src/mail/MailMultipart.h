@@ -12,7 +12,7 @@ public:
     TMailMultipart(int startLine, const QString& boundary);
 
     THeaderMap Headers;        // the part's own header block
-    TBodyText Body;            // decoded lines of a text part, else empty
+    TLineText Body;            // decoded lines of a text part, else empty
     QString Boundary;          // boundary of the multipart holding the part
     QString NestedBoundary;    // own boundary of an alternative/related/report part
     QString AttachmentName;    // file name of an attachment part, else ""
@@ -33,7 +33,7 @@ inline constexpr int MaxMultipartDepth = 64;
 // What ParseMultipart builds from the body of a multipart mail.
 struct TMultipartContent {
     std::vector<TMailMultipart> Parts;  // the parts in document order
-    TBodyText Body;                     // the chosen body part's lines, else the preamble's
+    TLineText Body;                     // the chosen body part's lines, else the preamble's
     QStringList AttachmentNames;        // every attachment name in document order
 };
 
@@ -50,7 +50,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
 // Appends the body of the preferred text part (see BodyPreference) to body;
 // for multipart/report the first part's. Returns whether one was chosen.
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
-                    const TMailParseOptions& options, TBodyText& body);
+                    const TMailParseOptions& options, TLineText& body);
 
 // Appends every part's attachment name in document order; a part without a
 // name contributes those of its nested parts.

@@ -44,7 +44,7 @@ QByteArray View(const QByteArray& value, qsizetype from, qsizetype size)
 
 // Where "=?" first occurs at or after from, -1 when nowhere: every header
 // line is searched, and memchr finds the "=" candidates quickly.
-qsizetype IndexOfWordStart(const QByteArray& value, qsizetype from)
+qsizetype IndexOfWordStart(QByteArrayView value, qsizetype from)
 {
     const char* const begin = value.constData();
     const char* const end = begin + value.size();
@@ -153,14 +153,19 @@ bool TCharNkfConv::ReadsAsLatin1(QByteArrayView bytes, int codePage)
     return ShortcutsOn && ReadsPrintableAsciiAsItself(codePage) && IsPrintableAscii(bytes);
 }
 
+bool TCharNkfConv::ReadsAsLatin1InHeader(QByteArrayView value, int codePage)
+{
+    // Header text is never read in a wide code page: those detect instead.
+    return !value.isEmpty() && IndexOfWordStart(value, 0) < 0
+        && ReadsAsLatin1(value, IsWideCodePage(codePage) ? CodePageUnknown : codePage);
+}
+
 QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
 {
     // Most header lines (Received, Message-ID, Date, addresses without a
     // name) are plain ASCII, and each is decoded for the header map and again
     // for the header lines: those need no detection and no converter.
-    // Header text is never read in a wide code page: those detect instead.
-    if (!value.isEmpty() && IndexOfWordStart(value, 0) < 0
-        && ReadsAsLatin1(value, IsWideCodePage(codePage) ? CodePageUnknown : codePage))
+    if (ReadsAsLatin1InHeader(value, codePage))
         return QString::fromLatin1(value);
 
     // A word decodes the same every time (given whether the multi-language

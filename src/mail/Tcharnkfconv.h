@@ -32,6 +32,10 @@ public:
     // themselves. DecodeHeader takes the same shortcut for such a value
     // without "=?". Always false while the shortcuts are off.
     static bool ReadsAsLatin1(QByteArrayView bytes, int codePage);
+    // Whether DecodeHeader(value, codePage) is QString::fromLatin1(value) by
+    // the same shortcut: a value without "=?" that reads as Latin-1 (header
+    // text is never read in a wide code page). A non-empty value.
+    static bool ReadsAsLatin1InHeader(QByteArrayView value, int codePage);
     // Tests switch the shortcuts off to hold them against the full path;
     // nothing else should.
     static void SetShortcuts(bool on);

@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 QString JoinedValues(const THeaderMap& headers, const QString& key, const QString& separator)
 {
     const auto it = headers.find(key);
@@ -66,23 +64,8 @@ QString TParsedMail::GetMessageId() const
 
 QString TParsedMail::GetHeaderLines() const
 {
-    if (!FHeaderLines) {
-        QString text;
-        if (FMail) {
-            // A search asks this of every mail: one allocation, no
-            // temporary per line.
-            const QStringList& lines = FMail->GetHeaderLines();
-            qsizetype size = 0;
-            for (const QString& line : lines)
-                size += line.size() + kCrLf.size();
-            text.reserve(size);
-            for (const QString& line : lines) {
-                text += line;
-                text += kCrLf;
-            }
-        }
-        FHeaderLines = text;
-    }
+    if (!FHeaderLines)
+        FHeaderLines = FMail ? FMail->GetHeaderLinesText() : QString();
     return *FHeaderLines;
 }
 

@@ -23,11 +23,11 @@ QString RandomText(std::mt19937& random)
 // The body held as one text gives the lines the list of lines gave: split
 // as SplitDecodedLines splits, joined as the list joined with CR LF, lines
 // holding a CR or LF of their own kept whole.
-TEST(TBodyText, HoldsTheLinesAListHeld)
+TEST(TLineText, HoldsTheLinesAListHeld)
 {
     std::mt19937 random(3);
     for (int round = 0; round < 5000; ++round) {
-        TBodyText body;
+        TLineText body;
         QStringList expected;
         for (int piece = int(random() % 4); piece > 0; --piece) {
             const QString text = RandomText(random);
@@ -42,7 +42,7 @@ TEST(TBodyText, HoldsTheLinesAListHeld)
                 expected.append(text);
                 break;
             default: {
-                TBodyText part;
+                TLineText part;
                 part.AppendSplit(text);
                 part.AppendLine(text);
                 body.Append(part);
@@ -60,7 +60,7 @@ TEST(TBodyText, HoldsTheLinesAListHeld)
 // A line that reads as Latin-1 is widened straight into the body; the path it
 // replaces converted every line on its own. Both over lines of every kind,
 // in the code pages mail declares and those it must not shortcut.
-TEST(TBodyText, DecodedLinesAreTheConvertedLines)
+TEST(TLineText, DecodedLinesAreTheConvertedLines)
 {
     const int codePages[] = {-1, 0xFFFF, 932, 20932, 51932, 50220, 50221, 50222, 65001, 20127,
                              1252, 28591, 1200, 1201, 12000, 12001, 65000, 0, 437, 936};
@@ -73,16 +73,40 @@ TEST(TBodyText, DecodedLinesAreTheConvertedLines)
         if (random() % 2)
             line = "plain ascii text, (" + QByteArray::number(round) + ") ~ \\ + done";
         for (const int codePage : codePages) {
-            TBodyText shortcut;
+            TLineText shortcut;
             shortcut.AppendDecodedLine(line, codePage);
             TCharNkfConv::SetShortcuts(false);
-            TBodyText full;
+            TLineText full;
             full.AppendDecodedLine(line, codePage);
             TCharNkfConv::SetShortcuts(true);
-            TBodyText converted;
+            TLineText converted;
             converted.AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
             ASSERT_EQ(shortcut.Text(), converted.Text()) << codePage << " " << line.toHex(' ').toStdString();
             ASSERT_EQ(full.Text(), converted.Text());
+        }
+    }
+}
+
+// Header lines that DecodeHeader would only widen are widened straight into
+// the text; the path it replaces decoded every line on its own.
+TEST(TLineText, DecodedHeaderLinesAreTheDecodedLines)
+{
+    const int codePages[] = {-1, 0xFFFF, 932, 20932, 50220, 65001, 20127, 1252, 1200, 12001, 65000, 0, 437};
+    static const char* const pieces[] = {"Subject: ", "ab", " ", "\t", "=?", "?=", "=?UTF-8?B?5pel?=",
+                                         "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", "+", "~", "\\", "\x1B$B",
+                                         "\x82\xA0", "\xE3\x81\x82", "\x0E"};
+    std::mt19937 random(12);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray line;
+        for (int n = int(random() % 8); n > 0; --n)
+            line += pieces[random() % std::size(pieces)];
+        for (const int codePage : codePages) {
+            TLineText shortcut;
+            shortcut.AppendDecodedHeaderLine(line, codePage);
+            TCharNkfConv::SetShortcuts(false);
+            const QString decoded = TCharNkfConv::DecodeHeader(line, codePage);
+            TCharNkfConv::SetShortcuts(true);
+            ASSERT_EQ(shortcut.Text(), decoded) << codePage << " " << line.toHex(' ').toStdString();
         }
     }
 }
