@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -486,6 +488,26 @@ QString FormatDateTime(const QString& pattern, TDateTime value)
     return out;
 }
 
+namespace {
+
+// tzset reads the zone again on every call (a stat of the zone file, under
+// the C library's lock every thread shares), and every mail a search reads
+// has a date: each thread calls it on its first date and when TZ changed.
+void ReadZoneIfChanged()
+{
+    thread_local bool read = false;
+    thread_local std::optional<std::string> lastTz;  // none while TZ is not set
+    const char* const tz = std::getenv("TZ");
+    const std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
+    if (read && now == lastTz)
+        return;
+    tzset();
+    read = true;
+    lastTz = now;
+}
+
+} // namespace
+
 bool TryParseInternetDate(const QString& text, TDateTime& result)
 {
     QString comments;
@@ -515,8 +537,8 @@ bool TryParseInternetDate(const QString& text, TDateTime& result)
     const qint64 utc = DaysFromCivil(date.year, date.month, date.day) * kSecondsPerDay
                      + (date.hour * 60 + date.minute - date.zoneMinutes) * 60 + date.second;
     // The offset the system zone had at that instant (summer time included),
-    // read afresh so that a changed TZ takes effect.
-    tzset();
+    // read afresh when TZ has changed.
+    ReadZoneIfChanged();
     const std::time_t t = static_cast<std::time_t>(utc);
     std::tm local{};
     if (!localtime_r(&t, &local))
