@@ -197,14 +197,17 @@ QList<QByteArray> TUtility::SplitLine(const QByteArray& text)
 
 QList<QByteArray> TUtility::SplitLineViews(const QByteArray& text)
 {
-    // Every mail a search reads is split here: counting the line feeds first
-    // costs less than growing the list again and again.
     QList<QByteArray> lines;
-    lines.reserve(std::count(text.cbegin(), text.cend(), '\n') + 1);
+    SplitLineViews(text, lines);
+    return lines;
+}
+
+void TUtility::SplitLineViews(const QByteArray& text, QList<QByteArray>& lines)
+{
+    lines.clear();
     ForEachByteLine(text, [&](qsizetype start, qsizetype length) {
         lines.append(QByteArray::fromRawData(text.constData() + start, length));
     });
-    return lines;
 }
 
 QList<QByteArray> TUtility::SplitLfLineViews(QByteArray& text)

@@ -59,6 +59,10 @@ public:
     // bytes, so nothing is copied. Pitfall: valid only while text lives
     // unchanged; a copy of a line views the same bytes.
     static QList<QByteArray> SplitLineViews(const QByteArray& text);
+    // The same into `lines`, replacing what it held; a list that nobody else
+    // holds keeps its capacity, so a caller that reuses one list for every
+    // message grows it only for the longest.
+    static void SplitLineViews(const QByteArray& text, QList<QByteArray>& lines);
     // The lines LoadArrayFromFile gives for a file of these bytes (split at
     // LF, CR bytes dropped, a final LF giving an empty last line), as views
     // into `text`: CR bytes are taken out in place, so `text` is changed and

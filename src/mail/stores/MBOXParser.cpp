@@ -183,16 +183,22 @@ std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& at
     // lines view it instead of copying each one. TMail keeps nothing of its
     // lines, and the buffer outlives its constructor. A buffer grown by a
     // rare large message is let go rather than kept for the thread's life.
+    // The list of line views is kept the same way.
     constexpr qsizetype kKeptBufferBytes = 4 * 1024 * 1024;
+    constexpr qsizetype kKeptLines = 64 * 1024;
     thread_local QByteArray buffer;
+    thread_local RawLines lines;
     struct TRelease {
         ~TRelease()
         {
+            lines.clear();
             if (buffer.capacity() > kKeptBufferBytes)
                 buffer = QByteArray();
+            if (lines.capacity() > kKeptLines)
+                lines = RawLines();
         }
     } release;
     ReadMessage(index, buffer);
-    return std::make_unique<TMail>(TUtility::SplitLineViews(buffer), FOptions, DefaultMailCodePage,
-                                   attachmentFolder);
+    TUtility::SplitLineViews(buffer, lines);
+    return std::make_unique<TMail>(lines, FOptions, DefaultMailCodePage, attachmentFolder);
 }
