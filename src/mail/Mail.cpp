@@ -51,6 +51,11 @@ THeaderMap TMail::GetHeaders() const
     return Headers;
 }
 
+const THeaderMap& TMail::GetHeaderMap() const
+{
+    return Headers;
+}
+
 QStringList TMail::GetBody() const
 {
     return Body.Lines();

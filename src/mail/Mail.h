@@ -22,6 +22,9 @@ public:
     ~TMail() override;
 
     THeaderMap GetHeaders() const override;
+    // The header map itself, without GetHeaders' copy; valid while the mail
+    // lives.
+    virtual const THeaderMap& GetHeaderMap() const;
     QStringList GetBody() const override;
     QString GetBoundary() const override;
     QStringList GetAttachmentNames() const override;

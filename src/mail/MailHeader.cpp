@@ -5,7 +5,11 @@
 #include "platform/Exception.h"
 #include "text/Utility.Common.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 using namespace Utility::Common;
 
@@ -79,65 +83,81 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
 {
     // The pieces view the bytes of `lines`, which outlive this map: a header
     // block is parsed for every mail a search reads, so nothing is copied.
-    std::map<QString, QList<QByteArray>, TUtf16Less> raw;
-    QString currentKey;
+    // Each piece goes under its key in header order, a continuation line
+    // under the key of the line before it; a key is kept once however many
+    // lines name it (a hostile header has millions).
+    struct TPiece {
+        qsizetype Key;  // into keys
+        QByteArrayView Bytes;
+    };
+    std::vector<TPiece> pieces;
+    pieces.reserve(size_t(std::max<qsizetype>(last - first, 0)));
+    std::vector<QString> keys;
+    QHash<QString, qsizetype> keyIndex;
+    const auto indexOf = [&](const QString& key) {
+        const auto it = keyIndex.constFind(key);
+        if (it != keyIndex.constEnd())
+            return *it;
+        keys.push_back(key);
+        keyIndex.insert(key, qsizetype(keys.size()) - 1);
+        return qsizetype(keys.size()) - 1;
+    };
+    qsizetype currentKey = -1;
     for (qsizetype i = first; i < last; ++i) {
         QByteArrayView line(lines[i]);
         const qsizetype nul = line.indexOf('\0');
         if (nul >= 0)
             line.truncate(nul);
-        const auto view = [](QByteArrayView piece) {
-            return QByteArray::fromRawData(piece.data(), piece.size());
-        };
         if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            raw[currentKey].append(view(line));
+            if (currentKey < 0)
+                currentKey = indexOf(QString());
+            pieces.push_back({currentKey, line});
             continue;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon < 0) {
-            currentKey.clear();
-            raw[currentKey].append(view(line));
+            currentKey = indexOf(QString());
+            pieces.push_back({currentKey, line});
             continue;
         }
-        currentKey = KeyText(line.first(colon + 1));
-        raw[currentKey].append(view(line.sliced(colon + 1)));
+        currentKey = indexOf(KeyText(line.first(colon + 1)));
+        pieces.push_back({currentKey, line.sliced(colon + 1)});
     }
+    const auto bytes = [](QByteArrayView piece) {
+        return QByteArray::fromRawData(piece.data(), piece.size());
+    };
 
     THeaderMap headers;
     try {
         int codePage = CodePageUnknown;
-        const auto ct = raw.find(HeaderContentType);
-        if (ct != raw.end()) {
+        const qsizetype contentTypeKey = keyIndex.value(HeaderContentType, -1);
+        if (contentTypeKey >= 0) {
             QStringList texts;
-            for (const QByteArray& piece : ct->second)
-                texts.append(TCharNkfConv::ConvertToUnicode(piece, CodePageUnknown));
+            for (const TPiece& piece : pieces) {
+                if (piece.Key == contentTypeKey)
+                    texts.append(TCharNkfConv::ConvertToUnicode(bytes(piece.Bytes), CodePageUnknown));
+            }
             codePage = ContentTypeToCodePage(texts.join(u' '));
         }
-        for (const auto& [key, pieces] : raw) {
-            QStringList& values = headers[key];
-            if (key == HeaderSubject) {
-                // Unfolding removes the line breaks only (RFC 5322 section
-                // 2.2.3): the folding blank is text, "Re: TEST" folded
-                // before an encoded word keeps its space.
-                QByteArray joined = pieces.first();
-                for (qsizetype i = 1; i < pieces.size(); ++i)
-                    joined += pieces[i];
-                values.append(TrimControl(TCharNkfConv::DecodeHeader(joined, codePage)));
+        // Unfolding removes the line breaks only (RFC 5322 section 2.2.3):
+        // the folding blank is text, "Re: TEST" folded before an encoded
+        // word keeps its space. Every piece of every Subject line makes the
+        // one value.
+        const qsizetype subjectKey = keyIndex.value(HeaderSubject, -1);
+        QByteArray subject;
+        std::vector<QStringList*> values(keys.size(), nullptr);
+        for (const TPiece& piece : pieces) {
+            if (piece.Key == subjectKey) {
+                subject += piece.Bytes;
                 continue;
             }
-            // A piece equal to the one before shares its decoded text: a header
-            // of millions of repeated short lines then costs a list slot per
-            // line, not a string of its own each.
-            const QByteArray* previous = nullptr;
-            for (const QByteArray& piece : pieces) {
-                if (previous && *previous == piece)
-                    values.append(values.constLast());
-                else
-                    values.append(TrimControl(TCharNkfConv::DecodeHeader(piece, codePage)));
-                previous = &piece;
-            }
-            values.squeeze();
+            QStringList*& list = values[size_t(piece.Key)];
+            if (!list)
+                list = &headers[keys[size_t(piece.Key)]];
+            list->append(TrimControl(TCharNkfConv::DecodeHeader(bytes(piece.Bytes), codePage)));
         }
+        if (subjectKey >= 0)
+            headers[HeaderSubject].append(TrimControl(TCharNkfConv::DecodeHeader(subject, codePage)));
     } catch (const Exception& e) {
         ReportHeaderWarning(warning, e.Message());
     }

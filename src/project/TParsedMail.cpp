@@ -28,8 +28,9 @@ void TParsedMail::ReadHeaders() const
     FHeadersRead = true;
     if (!FMail)
         return;
-    // One copy of the map answers all five questions.
-    const THeaderMap headers = FMail->GetHeaders();
+    // The mail's own map answers all five questions; a copy of it would cost
+    // an allocation per header name of every mail a search reads.
+    const THeaderMap& headers = FMail->GetHeaderMap();
     const QString space = QStringLiteral(" ");
     FSubject = JoinedValues(headers, QStringLiteral("SUBJECT:"), QString());
     FFrom = JoinedValues(headers, QStringLiteral("FROM:"), space);

@@ -119,6 +119,11 @@ public:
         ++FHeaderCalls;
         return TMail::GetHeaders();
     }
+    const THeaderMap& GetHeaderMap() const override
+    {
+        ++FHeaderCalls;
+        return TMail::GetHeaderMap();
+    }
     QStringList GetBody() const override
     {
         ++FBodyCalls;
