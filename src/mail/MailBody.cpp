@@ -5,6 +5,7 @@
 #include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
 #include "mail/Tquotedprintable.h"
+#include "platform/CodePageConverter.h"
 #include "text/Base64.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
@@ -98,6 +99,77 @@ void TLineText::AppendDecodedLine(const QByteArray& line, int codePage)
     FEnds.push_back(FText.size());
 }
 
+namespace {
+
+// Code pages whose lines ToUnicode decodes with the converter alone, and the
+// fix it has the converter apply (its mapping fix; none is needed for the
+// others).
+bool DecodedByConverterAlone(int codePage, Platform::TDecodeFix& fix)
+{
+    switch (codePage) {
+    case 20932: case 50220: case 50221: case 50222: case 51932: case 65001:
+        fix = Platform::TDecodeFix::JisX0208;
+        return true;
+    case 932: case 20127: case 1252: case 28591:
+        fix = Platform::TDecodeFix::None;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
+
+void TLineText::AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last,
+                                   int codePage)
+{
+    // The lines joined with LF are decoded in one call when the converter's
+    // readers without ICU read them. Those read ASCII as itself and start
+    // every line as ISO-2022-JP starts a text (a line feed met inside JIS X
+    // 0208, or a broken sequence before it, fails them), so each line comes
+    // out as decoding it alone gives. A line holding a line feed of its own,
+    // or a UTF-8 byte-order mark that decoding alone would drop, keeps the
+    // line-by-line path.
+    Platform::TDecodeFix fix = Platform::TDecodeFix::None;
+    Platform::TCodePageConverter* const converter =
+        last - first > 1 && DecodedByConverterAlone(codePage, fix)
+            ? Platform::TCodePageConverter::For(quint16(codePage))
+            : nullptr;
+    if (converter) {
+        qsizetype size = 0;
+        bool joinable = true;
+        for (qsizetype i = first; i < last && joinable; ++i) {
+            const QByteArray& line = lines[i];
+            size += line.size() + 1;
+            joinable = !line.contains('\n') && !(codePage == 65001 && line.startsWith("\xEF\xBB\xBF"));
+        }
+        QString text;
+        if (joinable) {
+            QByteArray joined;
+            joined.reserve(size);
+            for (qsizetype i = first; i < last; ++i) {
+                if (i > first)
+                    joined += '\n';
+                joined += lines[i];
+            }
+            joinable = converter->DecodeWithoutIcu(joined, fix, text);
+        }
+        if (joinable) {
+            Reserve(text.size() + (last - first) * LineBreak.size());
+            const QStringView all(text);
+            qsizetype start = 0;
+            for (qsizetype i = first; i < last; ++i) {
+                const qsizetype lf = i + 1 < last ? all.indexOf(u'\n', start) : all.size();
+                AppendLine(all.sliced(start, lf - start));
+                start = lf + 1;
+            }
+            return;
+        }
+    }
+    for (qsizetype i = first; i < last; ++i)
+        AppendDecodedLine(lines[i], codePage);
+}
+
 void TLineText::AppendDecodedHeaderLine(const QByteArray& line, int codePage)
 {
     if (!TCharNkfConv::ReadsAsLatin1InHeader(line, codePage)) {
@@ -171,12 +243,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             sample += lines[i];
         codePage = TStringUtils::CheckCharset(sample, DetectBufferSize);
     }
-    qsizetype units = 0;
-    for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        units += lines[i].size() + 2;
-    body.Reserve(units);
-    for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        body.AppendDecodedLine(lines[i], codePage);
+    body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
 }
 
 void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,

@@ -24,6 +24,10 @@ public:
     // it; a line that reads as Latin-1 (TCharNkfConv::ReadsAsLatin1) is
     // widened straight into the text, with no string of its own.
     void AppendDecodedLine(const QByteArray& line, int codePage);
+    // AppendDecodedLine for each of lines [first, last), in one call to the
+    // converter for the whole run when its readers without ICU read all of
+    // it: then every line comes out as decoding it alone gives.
+    void AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
     // A raw header line decoded as TCharNkfConv::DecodeHeader decodes it,
     // widened straight into the text when DecodeHeader would only widen it.
     void AppendDecodedHeaderLine(const QByteArray& line, int codePage);

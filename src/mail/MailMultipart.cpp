@@ -144,8 +144,7 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
     case TransferEncoding::None:
         break;
     }
-    for (qsizetype i = first; i < index; ++i)
-        part.Body.AppendDecodedLine(lines[i], codePage);
+    part.Body.AppendDecodedLines(lines, first, index, codePage);
 }
 
 // Parses the part whose open delimiter (of chain.front()) stands at index and
@@ -255,8 +254,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
     }
 
     if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, content.Body)) {
-        for (qsizetype i = firstBodyLine; i < preambleEnd; ++i)
-            content.Body.AppendDecodedLine(lines[i], codePage);
+        content.Body.AppendDecodedLines(lines, firstBodyLine, preambleEnd, codePage);
     }
     CollectAttachmentNames(parts, content.AttachmentNames);
     return content;

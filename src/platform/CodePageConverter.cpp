@@ -636,25 +636,31 @@ QString TCodePageConverter::Decode(QByteArrayView bytes, bool* hadInvalid, TDeco
     // Every line of every mail is decoded here. The common forms are read
     // without ICU, to exactly the text ICU gives; anything else, and every
     // invalid byte, goes to ICU.
-    if (ShortcutsOn) {
-        if (FState->AsciiTransparent && IsPlainAscii(bytes))
-            return QString::fromLatin1(bytes);
-        QString text;
-        if (FState->CodePage == 65001
-            && (fix == TDecodeFix::JisX0208 ? DecodeWellFormedUtf8<true>(bytes, text)
-                                            : DecodeWellFormedUtf8<false>(bytes, text)))
-            return text;
-        if (FState->Kind == TKind::Iso2022Jp && FState->AsciiTransparent
-            && DecodePlainIso2022Jp(bytes, fix, text))
-            return text;
-    }
-    QString text = DecodeWithIcu(bytes, hadInvalid);
+    QString text;
+    if (DecodeWithoutIcu(bytes, fix, text))
+        return text;
+    text = DecodeWithIcu(bytes, hadInvalid);
     if (fix == TDecodeFix::JisX0208) {
         // The text is our own: fixed where it lies.
         for (QChar& c : text)
             c = QChar(JisX0208Fix(c.unicode()));
     }
     return text;
+}
+
+bool TCodePageConverter::DecodeWithoutIcu(QByteArrayView bytes, TDecodeFix fix, QString& text)
+{
+    if (!ShortcutsOn)
+        return false;
+    if (FState->AsciiTransparent && IsPlainAscii(bytes)) {
+        text = QString::fromLatin1(bytes);
+        return true;
+    }
+    if (FState->CodePage == 65001)
+        return fix == TDecodeFix::JisX0208 ? DecodeWellFormedUtf8<true>(bytes, text)
+                                           : DecodeWellFormedUtf8<false>(bytes, text);
+    return FState->Kind == TKind::Iso2022Jp && FState->AsciiTransparent
+        && DecodePlainIso2022Jp(bytes, fix, text);
 }
 
 void TCodePageConverter::SetShortcuts(bool on)

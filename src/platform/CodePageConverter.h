@@ -65,6 +65,10 @@ public:
     // in the same pass.
     QString Decode(QByteArrayView bytes, bool* hadInvalid = nullptr,
                    TDecodeFix fix = TDecodeFix::None);
+    // Decode's own readers alone, without ICU: true, with the text Decode
+    // gives, when one of them reads all of bytes; false (text unspecified)
+    // when Decode would need ICU, and always while the shortcuts are off.
+    bool DecodeWithoutIcu(QByteArrayView bytes, TDecodeFix fix, QString& text);
     // Decode reads plain ASCII, well-formed UTF-8 and plain ISO-2022-JP
     // without ICU, to the text ICU gives. Tests switch that off to hold the
     // two against each other; nothing else should.

@@ -110,3 +110,36 @@ TEST(TLineText, DecodedHeaderLinesAreTheDecodedLines)
         }
     }
 }
+
+// A run of body lines is decoded in one call when the converter's readers
+// without ICU read it whole; the path it replaces converted every line on
+// its own. Lines that leave JIS X 0208 open, end inside a character, carry
+// a byte-order mark or a CR are mixed in, so both the joined call and its
+// fall-back are held against the line-by-line text.
+TEST(TLineText, LinesDecodedInOneCallAreTheLinesDecodedAlone)
+{
+    const int codePages[] = {50220, 50221, 50222, 20932, 51932, 65001, 932, 20127, 1252, 28591,
+                             0xFFFF, 1200, 65000};
+    static const char* const pieces[] = {"ab ", "~\\", "\x1B$B", "\x1B(B", "\x1B(J", "F|K\\", "!A",
+                                         "\xE3\x81\x82", "\xE2\x88\x92", "\xEF\xBB\xBF", "\xFF",
+                                         "\x82\xA0", "\xA4\xA2", "\r", "\x0E", "", "\x1B"};
+    std::mt19937 random(13);
+    for (int round = 0; round < 3000; ++round) {
+        RawLines lines;
+        for (int n = int(random() % 6); n > 0; --n) {
+            QByteArray line;
+            for (int k = int(random() % 5); k > 0; --k)
+                line += pieces[random() % std::size(pieces)];
+            lines.append(line);
+        }
+        const qsizetype first = lines.isEmpty() ? 0 : qsizetype(random() % lines.size());
+        for (const int codePage : codePages) {
+            TLineText joined;
+            joined.AppendDecodedLines(lines, first, lines.size(), codePage);
+            QStringList alone;
+            for (qsizetype i = first; i < lines.size(); ++i)
+                alone.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
+            ASSERT_EQ(joined.Lines(), alone) << codePage << " " << lines.join('|').toHex(' ').toStdString();
+        }
+    }
+}
