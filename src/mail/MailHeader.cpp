@@ -81,17 +81,17 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning)
 {
-    // The pieces view the bytes of `lines`, which outlive this map: a header
+    // The raw values view the bytes of `lines`, which outlive this map: a header
     // block is parsed for every mail a search reads, so nothing is copied.
-    // Each piece goes under its key in header order, a continuation line
+    // Each raw value goes under its key in header order, a continuation line
     // under the key of the line before it; a key is kept once however many
     // lines name it (a hostile header has millions).
-    struct TPiece {
+    struct TRawValue {
         qsizetype Key;  // into keys
         QByteArrayView Bytes;
     };
-    std::vector<TPiece> pieces;
-    pieces.reserve(size_t(std::max<qsizetype>(last - first, 0)));
+    std::vector<TRawValue> rawValues;
+    rawValues.reserve(size_t(std::max<qsizetype>(last - first, 0)));
     std::vector<QString> keys;
     QHash<QString, qsizetype> keyIndex;
     const auto indexOf = [&](const QString& key) {
@@ -111,20 +111,20 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             if (currentKey < 0)
                 currentKey = indexOf(QString());
-            pieces.push_back({currentKey, line});
+            rawValues.push_back({currentKey, line});
             continue;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon < 0) {
             currentKey = indexOf(QString());
-            pieces.push_back({currentKey, line});
+            rawValues.push_back({currentKey, line});
             continue;
         }
         currentKey = indexOf(KeyText(line.first(colon + 1)));
-        pieces.push_back({currentKey, line.sliced(colon + 1)});
+        rawValues.push_back({currentKey, line.sliced(colon + 1)});
     }
-    const auto bytes = [](QByteArrayView piece) {
-        return QByteArray::fromRawData(piece.data(), piece.size());
+    const auto bytes = [](QByteArrayView view) {
+        return QByteArray::fromRawData(view.data(), view.size());
     };
 
     THeaderMap headers;
@@ -133,28 +133,28 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         const qsizetype contentTypeKey = keyIndex.value(HeaderContentType, -1);
         if (contentTypeKey >= 0) {
             QStringList texts;
-            for (const TPiece& piece : pieces) {
-                if (piece.Key == contentTypeKey)
-                    texts.append(TCharNkfConv::ConvertToUnicode(bytes(piece.Bytes), CodePageUnknown));
+            for (const TRawValue& value : rawValues) {
+                if (value.Key == contentTypeKey)
+                    texts.append(TCharNkfConv::ConvertToUnicode(bytes(value.Bytes), CodePageUnknown));
             }
             codePage = ContentTypeToCodePage(texts.join(u' '));
         }
         // Unfolding removes the line breaks only (RFC 5322 section 2.2.3):
         // the folding blank is text, "Re: TEST" folded before an encoded
-        // word keeps its space. Every piece of every Subject line makes the
+        // word keeps its space. Every raw value of every Subject line makes the
         // one value.
         const qsizetype subjectKey = keyIndex.value(HeaderSubject, -1);
         QByteArray subject;
         std::vector<QStringList*> values(keys.size(), nullptr);
-        for (const TPiece& piece : pieces) {
-            if (piece.Key == subjectKey) {
-                subject += piece.Bytes;
+        for (const TRawValue& value : rawValues) {
+            if (value.Key == subjectKey) {
+                subject += value.Bytes;
                 continue;
             }
-            QStringList*& list = values[size_t(piece.Key)];
+            QStringList*& list = values[size_t(value.Key)];
             if (!list)
-                list = &headers[keys[size_t(piece.Key)]];
-            list->append(TrimControl(TCharNkfConv::DecodeHeader(bytes(piece.Bytes), codePage)));
+                list = &headers[keys[size_t(value.Key)]];
+            list->append(TrimControl(TCharNkfConv::DecodeHeader(bytes(value.Bytes), codePage)));
         }
         if (subjectKey >= 0)
             headers[HeaderSubject].append(TrimControl(TCharNkfConv::DecodeHeader(subject, codePage)));

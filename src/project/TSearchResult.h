@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,14 +62,17 @@ public:
     void AppendHit(TSearchResultData hit) { FResults.push_back(std::move(hit)); }
 
     // The hits, owned by the run; records may be changed in place (Checked).
-    std::vector<TSearchResultData>* GetResults() { return &FResults; }
+    // A deque: a search over a store of millions of mails may keep a record
+    // for each, and a vector would hold its old and its new buffer at once
+    // every time it grew.
+    std::deque<TSearchResultData>* GetResults() { return &FResults; }
     void CheckAll();
     void UncheckAll();
     // Copies of the checked hits in hit order (valid while the run lives).
     std::vector<TSearchResultData> GetCheckedResults() const;
 
 private:
-    std::vector<TSearchResultData> FResults;
+    std::deque<TSearchResultData> FResults;
     TBasicMailParser* FCurrent = nullptr;
     int FMailIndex = -1;
     TSearchMail FConditions;

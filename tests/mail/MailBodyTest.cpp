@@ -29,7 +29,7 @@ TEST(TLineText, HoldsTheLinesAListHeld)
     for (int round = 0; round < 5000; ++round) {
         TLineText body;
         QStringList expected;
-        for (int piece = int(random() % 4); piece > 0; --piece) {
+        for (int added = int(random() % 4); added > 0; --added) {
             const QString text = RandomText(random);
             switch (random() % 3) {
             case 0:
@@ -64,12 +64,12 @@ TEST(TLineText, DecodedLinesAreTheConvertedLines)
 {
     const int codePages[] = {-1, 0xFFFF, 932, 20932, 51932, 50220, 50221, 50222, 65001, 20127,
                              1252, 28591, 1200, 1201, 12000, 12001, 65000, 0, 437, 936};
-    const char pieces[] = "ab Z09=?+-~\\\t:\x1B$B\x0E\x0F\x80\xA4\xA2\x82\xA0\r";
+    const char fragments[] = "ab Z09=?+-~\\\t:\x1B$B\x0E\x0F\x80\xA4\xA2\x82\xA0\r";
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
         QByteArray line;
         for (int n = int(random() % 20); n > 0; --n)
-            line += pieces[random() % (sizeof pieces - 1)];
+            line += fragments[random() % (sizeof fragments - 1)];
         if (random() % 2)
             line = "plain ascii text, (" + QByteArray::number(round) + ") ~ \\ + done";
         for (const int codePage : codePages) {
@@ -92,14 +92,14 @@ TEST(TLineText, DecodedLinesAreTheConvertedLines)
 TEST(TLineText, DecodedHeaderLinesAreTheDecodedLines)
 {
     const int codePages[] = {-1, 0xFFFF, 932, 20932, 50220, 65001, 20127, 1252, 1200, 12001, 65000, 0, 437};
-    static const char* const pieces[] = {"Subject: ", "ab", " ", "\t", "=?", "?=", "=?UTF-8?B?5pel?=",
+    static const char* const fragments[] = {"Subject: ", "ab", " ", "\t", "=?", "?=", "=?UTF-8?B?5pel?=",
                                          "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", "+", "~", "\\", "\x1B$B",
                                          "\x82\xA0", "\xE3\x81\x82", "\x0E"};
     std::mt19937 random(12);
     for (int round = 0; round < 3000; ++round) {
         QByteArray line;
         for (int n = int(random() % 8); n > 0; --n)
-            line += pieces[random() % std::size(pieces)];
+            line += fragments[random() % std::size(fragments)];
         for (const int codePage : codePages) {
             TLineText shortcut;
             shortcut.AppendDecodedHeaderLine(line, codePage);
@@ -120,7 +120,7 @@ TEST(TLineText, LinesDecodedInOneCallAreTheLinesDecodedAlone)
 {
     const int codePages[] = {50220, 50221, 50222, 20932, 51932, 65001, 932, 20127, 1252, 28591,
                              0xFFFF, 1200, 65000};
-    static const char* const pieces[] = {"ab ", "~\\", "\x1B$B", "\x1B(B", "\x1B(J", "F|K\\", "!A",
+    static const char* const fragments[] = {"ab ", "~\\", "\x1B$B", "\x1B(B", "\x1B(J", "F|K\\", "!A",
                                          "\xE3\x81\x82", "\xE2\x88\x92", "\xEF\xBB\xBF", "\xFF",
                                          "\x82\xA0", "\xA4\xA2", "\r", "\x0E", "", "\x1B"};
     std::mt19937 random(13);
@@ -129,7 +129,7 @@ TEST(TLineText, LinesDecodedInOneCallAreTheLinesDecodedAlone)
         for (int n = int(random() % 6); n > 0; --n) {
             QByteArray line;
             for (int k = int(random() % 5); k > 0; --k)
-                line += pieces[random() % std::size(pieces)];
+                line += fragments[random() % std::size(fragments)];
             lines.append(line);
         }
         const qsizetype first = lines.isEmpty() ? 0 : qsizetype(random() % lines.size());

@@ -158,11 +158,11 @@ TEST(Tcharnkfconv, PlainAsciiHeadersReadAsTheFullPathReadsThem)
     // Printable ASCII, with now and then a tab, "=", "?", "+" (UTF-7 reads
     // it), "~" and "\\" (which JIS X 0201 reads otherwise), and a byte that
     // leaves the shortcut.
-    const char pieces[] = "ab Z09=?+-~\\\t:;<>@\x1B\x0E\x80";
+    const char fragments[] = "ab Z09=?+-~\\\t:;<>@\x1B\x0E\x80";
     for (int round = 0; round < 4000; ++round) {
         QByteArray value;
         for (int n = int(random() % 30); n > 0; --n)
-            value += pieces[random() % (sizeof pieces - 1)];
+            value += fragments[random() % (sizeof fragments - 1)];
         if (random() % 3 == 0)
             value = "Received: from mail.example.jp (" + value + ") by x; id 123";
         for (const int codePage : codePages) {

@@ -52,7 +52,7 @@ struct HitRow {
     bool Checked;
 };
 
-void ExpectHits(const std::vector<TSearchResultData>& hits, const std::vector<HitRow>& expected)
+void ExpectHits(const std::deque<TSearchResultData>& hits, const std::vector<HitRow>& expected)
 {
     ASSERT_EQ(hits.size(), expected.size());
     for (size_t i = 0; i < hits.size(); ++i) {

@@ -259,7 +259,7 @@ TEST(StringUtils, MappingFixes)
 // converter's own shortcuts on and off.
 TEST(StringUtils, MappingFixInsideTheDecoderGivesTheSecondPassText)
 {
-    static const char* const pieces[] = {
+    static const char* const fragments[] = {
         "ab", " ", "\xE3\x80\x9C", "\xE2\x88\x92", "\xC2\xA2", "\xC2\xA3", "\xC2\xAC",
         "\xE2\x80\x94", "\xE2\x80\x96", "\xE2\x80\xBE", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
         "\x1B$B", "\x1B(B", "\x1B(J", "!A", "!]", "!=", "!B", "!1", "\"L", "!q", "!r", "$\"",
@@ -273,7 +273,7 @@ TEST(StringUtils, MappingFixInsideTheDecoderGivesTheSecondPassText)
         for (int round = 0; round < 3000; ++round) {
             QByteArray bytes;
             for (int n = int(random() % 10); n > 0; --n)
-                bytes += pieces[random() % std::size(pieces)];
+                bytes += fragments[random() % std::size(fragments)];
             for (const TCodePage::Code codePage : codePages) {
                 if (TStringUtils::HasUtf8Bom(bytes) || TStringUtils::HasUtf16LEBom(bytes)
                     || TStringUtils::HasUtf16BEBom(bytes))
