@@ -1,7 +1,5 @@
 #include "JsonLines.h"
 
-#include "platform/Exception.h"
-
 #include <QCoreApplication>
 #include <QFile>
 
@@ -76,13 +74,6 @@ TJsonLine& TJsonLine::Add(const char* key, const QByteArray& jsonValue)
 void TJsonLine::WriteTo(QIODevice& out) const
 {
     out.write((FLine.isEmpty() ? QByteArray("{") : FLine) + "}\n");
-}
-
-QString MessageOf(const std::exception& e)
-{
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->Message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 int JsonLinesToolMain(int argc, char* argv[], TToolRunner run)

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
 // A JSON string (RFC 8259): UTF-8, with the quote, the backslash and every
 // control character escaped; an unpaired surrogate, which has no UTF-8 form,
 // is written as its \u escape so that no mail text is lost or replaced.
@@ -26,9 +24,6 @@ public:
 private:
     QByteArray FLine;
 };
-
-// The user's message of an Exception, else what() of another exception.
-QString MessageOf(const std::exception& e);
 
 // The main of a JSON Lines tool: a QCoreApplication, then run with the
 // arguments after the program name, stdout and stderr; 2 when the standard

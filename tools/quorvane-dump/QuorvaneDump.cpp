@@ -6,6 +6,7 @@
 #include "mail/stores/ExportTarget.h"
 #include "platform/Exception.h"
 #include "project/TParsedMail.h"
+#include "project/TSearchDriver.h"
 
 #include <QDir>
 
@@ -72,7 +73,7 @@ int RunQuorvaneDump(const QStringList& arguments, QIODevice& out, QIODevice& err
         source = target.CreateParser(WarningsTo(err, index));
         count = source->GetCount();
     } catch (const std::exception& e) {
-        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        TJsonLine().Add("error", FailureText(e)).WriteTo(out);
         return 1;
     }
     TJsonLine().Add("path", target.GetPath()).Add("type", target.GetTypeName()).Add("count", count).WriteTo(out);
@@ -83,7 +84,7 @@ int RunQuorvaneDump(const QStringList& arguments, QIODevice& out, QIODevice& err
             if (index >= source->GetCount())
                 break;
         } catch (const std::exception& e) {
-            TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+            TJsonLine().Add("error", FailureText(e)).WriteTo(out);
             return 1;
         }
         const QString folder =
@@ -101,7 +102,7 @@ int RunQuorvaneDump(const QStringList& arguments, QIODevice& out, QIODevice& err
                 .Add("body", view.GetBody())
                 .WriteTo(out);
         } catch (const std::exception& e) {
-            TJsonLine().Add("index", index).Add("error", MessageOf(e)).WriteTo(out);
+            TJsonLine().Add("index", index).Add("error", FailureText(e)).WriteTo(out);
         }
     }
     return 0;

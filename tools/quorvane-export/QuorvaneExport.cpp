@@ -84,7 +84,7 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         project.LoadProject(*ini);
         project.SetProjectFileName(fileName);
     } catch (const std::exception& e) {
-        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        TJsonLine().Add("error", FailureText(e)).WriteTo(out);
         WriteSummary(out, 0, 0, 0);
         return 1;
     }
@@ -96,7 +96,7 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         search = SearchProject(project, progress, cancel, DefaultSearchThreads(), WarningsTo(err));
     } catch (const std::exception& e) {
         // A source could not be made: the run ends here.
-        TJsonLine().Add("error", MessageOf(e)).WriteTo(out);
+        TJsonLine().Add("error", FailureText(e)).WriteTo(out);
         WriteSummary(out, search.Hits, 0, 0);
         return 1;
     }
