@@ -99,11 +99,14 @@ QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByt
     RaiseCreateFailed(path, EEXIST);
 }
 
-// The bytes go to a new file beside the old one that is then renamed over
-// the entry: a link is replaced and never written through, and a failed
-// write leaves the old file as it was.
+// A free name is simply created. Otherwise the bytes go to a new file
+// beside the old one that is then synced and renamed over the entry: a link
+// is replaced and never written through, and a failed write leaves the old
+// file as it was.
 void ReplaceFile(const QString& path, const QByteArray& content)
 {
+    if (CreateNewFile(path, content))
+        return;
     const QString dir = path.left(path.lastIndexOf(u'/') + 1);
     QByteArray tempName;
     int fd = -1;

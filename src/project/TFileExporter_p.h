@@ -32,8 +32,9 @@ bool CreateNewFile(const QString& path, const QByteArray& content);
 QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content);
 
 // Replaces whatever entry is at path (a file, a link, nothing) by a new file
-// holding content, through a temporary file synced to disk and then renamed
-// over it. Raises as CreateNewFile does; the old entry then stays as it was.
+// holding content: a free name is created as CreateNewFile does, a taken one
+// through a temporary file synced to disk and then renamed over it. Raises as
+// CreateNewFile does; the old entry then stays as it was.
 void ReplaceFile(const QString& path, const QByteArray& content);
 
 } // namespace ExportFile

@@ -41,15 +41,6 @@ QStringList ValuesOf(const THeaderMap& headers, const QString& key)
     return it == headers.end() ? QStringList() : it->second;
 }
 
-// A page is made new where nothing is; over an earlier run's page it goes
-// through a new file renamed over the old entry, so a link is replaced and
-// never written through, and a failed write keeps the old page.
-void WritePage(const QString& path, const QByteArray& bytes)
-{
-    if (!ExportFile::CreateNewFile(path, bytes))
-        ExportFile::ReplaceFile(path, bytes);
-}
-
 // --- Encoding ----------------------------------------------------------------
 
 bool IsShiftJis(quint16 codePage)
@@ -204,28 +195,33 @@ void SortByDate(THTMLExporter::TRefList& refs)
 
 namespace {
 
+// The end of i's chain in next (next[e] == e), with every link passed on the
+// way pointed straight at it, so the next walk is one step.
+int ChainEnd(std::vector<int>& next, int i)
+{
+    int end = i;
+    while (next[size_t(end)] != end)
+        end = next[size_t(end)];
+    while (next[size_t(i)] != end) {
+        const int step = next[size_t(i)];
+        next[size_t(i)] = end;
+        i = step;
+    }
+    return end;
+}
+
 // Which tree each reference is in at the moment: a union-find over the
-// positions of the date-sorted list, each set knowing its top reference.
+// positions of the date-sorted list. A tree only ever hangs below another,
+// so the root of each set is its top reference.
 class TTrees {
 public:
-    explicit TTrees(size_t count) : FParent(count), FTop(count)
+    explicit TTrees(size_t count) : FParent(count)
     {
         for (size_t i = 0; i < count; ++i)
-            FParent[i] = FTop[i] = int(i);
+            FParent[i] = int(i);
     }
-    int Find(int i)
-    {
-        int root = i;
-        while (FParent[size_t(root)] != root)
-            root = FParent[size_t(root)];
-        while (FParent[size_t(i)] != root) {
-            const int next = FParent[size_t(i)];
-            FParent[size_t(i)] = root;
-            i = next;
-        }
-        return root;
-    }
-    int TopOf(int i) { return FTop[size_t(Find(i))]; }
+    // The top reference of i's tree.
+    int Find(int i) { return ChainEnd(FParent, i); }
     // The tree of child hangs below parent's from now on.
     void Attach(int child, int parent)
     {
@@ -236,7 +232,6 @@ public:
 
 private:
     std::vector<int> FParent;
-    std::vector<int> FTop;
 };
 
 // The positions (date order) of the references that carry one message id,
@@ -247,23 +242,12 @@ struct TIdList {
     std::vector<int> Positions;
     std::vector<int> RunNext;  // RunNext[p] == p: the run may end at p
 
-    int RunEnd(int p)
-    {
-        int end = p;
-        while (RunNext[size_t(end)] != end)
-            end = RunNext[size_t(end)];
-        while (RunNext[size_t(p)] != end) {
-            const int next = RunNext[size_t(p)];
-            RunNext[size_t(p)] = end;
-            p = next;
-        }
-        return end;
-    }
+    int RunEnd(int p) { return ChainEnd(RunNext, p); }
 
-    // The first reference outside the tree whose top is self, or -1.
+    // The first reference outside the tree whose top (root) is self, or -1.
     int FirstOutside(TTrees& trees, int self)
     {
-        if (trees.TopOf(Positions[0]) != self)
+        if (trees.Find(Positions[0]) != self)
             return Positions[0];
         int p = 0;
         for (;;) {
@@ -424,7 +408,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
     const TParsedMail view(std::move(mail));
 
     const QString fileName = number + QStringLiteral(".html");
-    WritePage(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage));
+    ExportFile::ReplaceFile(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage));
 
     FPageRefs[folder].push_back(std::make_unique<THtmlFileRef>(
         view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), QStringLiteral("mail/") + fileName,
@@ -482,7 +466,7 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     for (const auto& ref : refs)
         page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
-    WritePage(folder + QStringLiteral("index.html"), page);
+    ExportFile::ReplaceFile(folder + QStringLiteral("index.html"), page);
     page.clear();
 
     refs = HtmlExport::LinkReplies(std::move(refs));
@@ -490,7 +474,7 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     HtmlExport::WriteThreadRows(
         refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
-    WritePage(folder + QStringLiteral("thread.html"), page);
+    ExportFile::ReplaceFile(folder + QStringLiteral("thread.html"), page);
     page.clear();
 
     // Kept when present: the user may have changed them.
