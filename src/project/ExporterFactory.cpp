@@ -14,10 +14,13 @@ namespace {
 const QString NotImplemented = QStringLiteral("実装されていません。");
 
 // Naming type 2 names by text found in the body: the pattern setting is the
-// text to look for, and collisions take the exporter's own base pattern.
+// text to look for, and collisions take the exporter's own base pattern. A
+// naming type from an edited file outside 0..2 leaves the exporter with
+// sequence names and no pattern.
 void SetNaming(TFileExporter& exporter, int nameType, const QString& format, const QString& basePattern,
                bool useRegexp)
 {
+    exporter.SetNameType(nameType);
     switch (nameType) {
     case 0:
     case 1:
@@ -36,7 +39,6 @@ void SetNaming(TFileExporter& exporter, int nameType, const QString& format, con
 std::unique_ptr<TBasicExpoter> CreateEmlExporter(const TProjectConf& project)
 {
     auto exporter = std::make_unique<TEmlExporter>();
-    exporter->SetNameType(project.GetEmlNameType());
     exporter->SetDigit(project.GetEmlDigit());
     exporter->SetSaveDir(project.GetEmlSaveDir());
     exporter->SetMakeDir(project.GetEmlMakeDir());
@@ -61,9 +63,6 @@ std::unique_ptr<TBasicExpoter> CreateTextExporter(const TProjectConf& project)
     exporter->SetHeaderOther(project.GetTextHeaderOther());
     exporter->SetCodePage(CodePageIndexToCodePage(project.GetTextCodePage()));
     exporter->SetDigit(project.GetTextDigit());
-    // A naming type from an edited file outside 0..2 leaves the exporter
-    // with sequence names and no pattern.
-    exporter->SetNameType(project.GetTextNameType());
     exporter->SetAttachedFileDir(project.GetTextAttachedFileDir());
     SetNaming(*exporter, project.GetTextNameType(), project.GetTextFormat(), TextBasePattern,
               project.GetTextParamRegex());

@@ -12,11 +12,6 @@ TEmlExporter::TEmlExporter()
 
 TEmlExporter::~TEmlExporter() = default;
 
-void TEmlExporter::SetTimeStamp(bool timeStamp)
-{
-    FTimeStamp = timeStamp;
-}
-
 void TEmlExporter::SetSkipSameMail(bool skipSameMail)
 {
     FSkipSameMail = skipSameMail;
@@ -40,7 +35,5 @@ void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
 
     // The stored lines exactly, not the parsed mail: nothing is re-encoded.
     const QByteArray content = TUtility::Join(source->GetLines(index), QByteArrayLiteral("\r\n"));
-    const QString path = WriteMailFile(folder, mail, content);
-    if (FTimeStamp)
-        SetExportFileTime(mail, path);
+    WriteMailFile(folder, mail, content);
 }

@@ -18,7 +18,6 @@ public:
     TEmlExporter();
     ~TEmlExporter() override;
 
-    void SetTimeStamp(bool timeStamp);
     void SetSkipSameMail(bool skipSameMail);
 
     // Raises Exception when the mail cannot be read (before any file is made;
@@ -28,7 +27,6 @@ public:
     void ExportMail(TBasicMailParser* source, int index) override;
 
 private:
-    bool FTimeStamp = false;
     bool FSkipSameMail = false;
     // Output folder + Message-ID of every mail taken for writing.
     std::set<QString> FWrittenKeys;

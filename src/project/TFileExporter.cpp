@@ -210,6 +210,11 @@ void TFileExporter::SetAttachedFileDir(const QString& attachedFileDir)
     FAttachedFileDir = attachedFileDir;
 }
 
+void TFileExporter::SetTimeStamp(bool timeStamp)
+{
+    FTimeStamp = timeStamp;
+}
+
 QString TFileExporter::GetSaveDir() const
 {
     return FSaveDir;
@@ -288,10 +293,15 @@ QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& m
             EnsureFolder(path.left(path.lastIndexOf(u'/') + 1));
         return path;
     };
-    if (FNameType != 0)
-        return ExportFile::CreateUnderFreeName(nextName, content);
-    const QString path = nextName();
-    ExportFile::ReplaceFile(path, content);
+    QString path;
+    if (FNameType != 0) {
+        path = ExportFile::CreateUnderFreeName(nextName, content);
+    } else {
+        path = nextName();
+        ExportFile::ReplaceFile(path, content);
+    }
+    if (FTimeStamp)
+        SetExportFileTime(mail, path);
     return path;
 }
 

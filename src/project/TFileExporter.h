@@ -46,6 +46,8 @@ public:
     void SetSaveDir(const QString& saveDir);
     // "" saves no attachments.
     void SetAttachedFileDir(const QString& attachedFileDir);
+    // Whether WriteMailFile sets the written file's times to the mail's date.
+    void SetTimeStamp(bool timeStamp);
 
     QString GetSaveDir() const;
     bool GetMakeDir() const;
@@ -71,7 +73,9 @@ public:
     // the file and the system's reason when it cannot be created, written or
     // closed; nothing half-written is left behind. With
     // TParentFolder::Create a sub-folder the pattern names is made, once the
-    // name has been found to lie inside the output folder.
+    // name has been found to lie inside the output folder. With SetTimeStamp
+    // the file's times are then set (SetExportFileTime); a failure there
+    // raises and the file stays written.
     enum class TParentFolder { MustExist, Create };
     QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
                           TParentFolder parent = TParentFolder::MustExist);
@@ -95,6 +99,7 @@ private:
     QString FSaveDir;
     bool FMakeDir = false;
     bool FUseRegexp = false;
+    bool FTimeStamp = false;
     std::unique_ptr<TSaveNameBase> FNameStrategy;
     QString FAttachedFileDir;
 };

@@ -33,11 +33,6 @@ TTextExporter::TTextExporter()
 
 TTextExporter::~TTextExporter() = default;
 
-void TTextExporter::SetTimeStamp(bool timeStamp)
-{
-    FTimeStamp = timeStamp;
-}
-
 void TTextExporter::SetHeaderFrom(bool headerFrom)
 {
     FHeaderFrom = headerFrom;
@@ -105,8 +100,6 @@ void TTextExporter::ExportMail(TBasicMailParser* source, int index)
         if (GetSaveDir().isEmpty())
             return;
         const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
-        const QString path = WriteMailFile(folder, mail, MakeContent(mail), TParentFolder::Create);
-        if (FTimeStamp)
-            SetExportFileTime(mail, path);
+        WriteMailFile(folder, mail, MakeContent(mail), TParentFolder::Create);
     });
 }

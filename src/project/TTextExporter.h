@@ -20,7 +20,6 @@ public:
     TTextExporter();
     ~TTextExporter() override;
 
-    void SetTimeStamp(bool timeStamp);
     void SetHeaderFrom(bool headerFrom);
     void SetHeaderTo(bool headerTo);
     void SetHeaderDate(bool headerDate);
@@ -28,8 +27,8 @@ public:
     void SetHeaderOther(bool headerOther);
     void SetCodePage(quint16 codePage);
 
-    // The whole file is written through a new file renamed into place, so a
-    // failed write leaves the old file and no half file. Raises Exception
+    // The whole file is written before it takes the place of an old one, so
+    // a failed write leaves the old file and no half file. Raises Exception
     // (and nothing else) when the mail cannot be read (before any file is
     // made), when the file cannot be created or written (naming it and the
     // system's reason), and when its times cannot be set.
@@ -39,7 +38,6 @@ public:
     QByteArray MakeContent(const TParsedMail& mail) const;
 
 private:
-    bool FTimeStamp = false;
     bool FHeaderFrom = false;
     bool FHeaderTo = false;
     bool FHeaderDate = false;
