@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -91,6 +93,14 @@ void PickFolderInto(QLineEdit* field, const QString& title)
     const QString chosen = Dialogs().GetExistingDirectory(field->window(), title, start);
     if (!chosen.isEmpty())
         field->setText(chosen);
+}
+
+QGridLayout* FillFrameWithGroup(QWidget* frame, QGroupBox* group)
+{
+    auto* outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(group);
+    return new QGridLayout(group);
 }
 
 QComboBox* MakeCodePageList(QWidget* parent, QLabel** caption)

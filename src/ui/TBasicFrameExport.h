@@ -4,6 +4,8 @@
 #include <QString>
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -63,6 +65,10 @@ bool MakeMissingFolder(QWidget* parent, const QString& folder, const QString& qu
 // The folder picker of the frames: titled title, starting in field's folder
 // when that names an existing folder; a chosen folder replaces field's text.
 void PickFolderInto(QLineEdit* field, const QString& title);
+
+// Lays group out to fill frame edge to edge, as every export frame shows
+// its controls, and returns the grid that holds the group's controls.
+QGridLayout* FillFrameWithGroup(QWidget* frame, QGroupBox* group);
 
 // The output code-page list of the text and HTML frames ("ANSI", "UTF-8";
 // "ANSI" selected) with its caption, both made in parent.

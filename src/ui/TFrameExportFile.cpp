@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QValidator>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -168,11 +167,7 @@ TFrameExportFile::TFrameExportFile(const TFileFrameTexts& texts, QWidget* parent
 
 void TFrameExportFile::BuildFrame(QWidget* afterDir, const QList<QCheckBox*>& checks, QLayout* beforeAttachments)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(FGroupBox);
-
-    auto* grid = new QGridLayout(FGroupBox);
+    auto* grid = FillFrameWithGroup(this, FGroupBox);
     int row = 0;
     grid->addWidget(FNameTypeLabel, row, 0);
     grid->addWidget(FNameType, row++, 1, Qt::AlignLeft);

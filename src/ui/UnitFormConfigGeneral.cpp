@@ -4,6 +4,7 @@
 #include "text/TempFile.h"
 #include "ui/ProgramEntry.h"
 #include "ui/TAppConfig.h"
+#include "ui/UiActions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -187,24 +188,18 @@ void TFormConfigGeneral::CreateActions()
     ActionLinkUninstallQvnxUser =
         NewAction(this, unlink, QStringLiteral("現在ののユーザーの拡張子「.QVNX」の関連づけを削除する"));
 
-    connect(ActionButtonOk, &QAction::triggered, this, &TFormConfigGeneral::ActionButtonOkExecute);
-    connect(ActionButtonInit, &QAction::triggered, this, &TFormConfigGeneral::ActionButtonInitExecute);
-    connect(ActionLinkIinstallQvnAll, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkIinstallQvnAllExecute);
-    connect(ActionLinkUninstallQvnAll, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkUninstallQvnAllExecute);
-    connect(ActionLinkIinstallQvnUser, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkIinstallQvnUserExecute);
-    connect(ActionLinkUninstallQvnUser, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkUninstallQvnUserExecute);
-    connect(ActionLinkIinstallQvnxAll, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkIinstallQvnxAllExecute);
-    connect(ActionLinkUninstallQvnxAll, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkUninstallQvnxAllExecute);
-    connect(ActionLinkIinstallQvnxUser, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkIinstallQvnxUserExecute);
-    connect(ActionLinkUninstallQvnxUser, &QAction::triggered, this,
-            &TFormConfigGeneral::ActionLinkUninstallQvnxUserExecute);
+    ConnectTriggers(this, {
+        {ActionButtonOk, &TFormConfigGeneral::ActionButtonOkExecute},
+        {ActionButtonInit, &TFormConfigGeneral::ActionButtonInitExecute},
+        {ActionLinkIinstallQvnAll, &TFormConfigGeneral::ActionLinkIinstallQvnAllExecute},
+        {ActionLinkUninstallQvnAll, &TFormConfigGeneral::ActionLinkUninstallQvnAllExecute},
+        {ActionLinkIinstallQvnUser, &TFormConfigGeneral::ActionLinkIinstallQvnUserExecute},
+        {ActionLinkUninstallQvnUser, &TFormConfigGeneral::ActionLinkUninstallQvnUserExecute},
+        {ActionLinkIinstallQvnxAll, &TFormConfigGeneral::ActionLinkIinstallQvnxAllExecute},
+        {ActionLinkUninstallQvnxAll, &TFormConfigGeneral::ActionLinkUninstallQvnxAllExecute},
+        {ActionLinkIinstallQvnxUser, &TFormConfigGeneral::ActionLinkIinstallQvnxUserExecute},
+        {ActionLinkUninstallQvnxUser, &TFormConfigGeneral::ActionLinkUninstallQvnxUserExecute},
+    });
 }
 
 QWidget* TFormConfigGeneral::CreateLinkPage()

@@ -20,6 +20,7 @@
 #include "ui/TLinkLabel.h"
 #include "ui/TTargetGrid.h"
 #include "ui/TTaskTray.h"
+#include "ui/UiActions.h"
 #include "ui/UiHooks.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormAboutBox.h"
@@ -306,34 +307,29 @@ void TFormMain::CreateActions()
                 ActionFileCreateExecFile, ActionStartSearch, ActionStartSearchAndExport,
                 ActionResultSelectAll, ActionResultExport});
 
-    connect(ActionExportCancel, &QAction::triggered, this, &TFormMain::ActionExportCancelExecute);
-    connect(ActionTaskTrayWindowShow, &QAction::triggered, this,
-            &TFormMain::ActionTaskTrayWindowShowExecute);
-    connect(ActionFileClose, &QAction::triggered, this, &TFormMain::ActionFileCloseExecute);
-    connect(MenuTaskTrayClose, &QAction::triggered, this, &TFormMain::ActionFileCloseExecute);
-    connect(ActionHelpVersion, &QAction::triggered, this, &TFormMain::ActionHelpVersionExecute);
-    connect(ActionClearCondition, &QAction::triggered, this,
-            &TFormMain::ActionClearConditionExecute);
-    connect(ActionStartSearch, &QAction::triggered, this, &TFormMain::ActionStartSearchExecute);
-    connect(ActionResultSelectAll, &QAction::triggered, this,
-            &TFormMain::ActionResultSelectAllExecute);
-    connect(ActionResultSelectNo, &QAction::triggered, this,
-            &TFormMain::ActionResultSelectNoExecute);
-    connect(ActionResultMailPreview, &QAction::triggered, this,
-            &TFormMain::ActionResultMailPreviewExecute);
-    connect(ActionConfigGeneral, &QAction::triggered, this, &TFormMain::ActionConfigGeneralExecute);
-    connect(ActionFileNew, &QAction::triggered, this, &TFormMain::ActionFileNewExecute);
-    connect(ActionFileOpen, &QAction::triggered, this, &TFormMain::ActionFileOpenExecute);
-    connect(ActionFileSave, &QAction::triggered, this, &TFormMain::ActionFileSaveExecute);
-    connect(ActionFileSaveAs, &QAction::triggered, this, &TFormMain::ActionFileSaveAsExecute);
-    connect(ActionAddTarget, &QAction::triggered, this, &TFormMain::ActionAddTargetExecute);
-    connect(ActionUpdateTarget, &QAction::triggered, this, &TFormMain::ActionUpdateTargetExecute);
-    connect(ActionDeleteTarget, &QAction::triggered, this, &TFormMain::ActionDeleteTargetExecute);
-    connect(ActionStartSearchAndExport, &QAction::triggered, this,
-            &TFormMain::ActionStartSearchAndExportExecute);
-    connect(ActionResultExport, &QAction::triggered, this, &TFormMain::ActionResultExportExecute);
-    connect(ActionFileCreateExecFile, &QAction::triggered, this,
-            &TFormMain::ActionFileCreateExecFileExecute);
+    ConnectTriggers(this, {
+        {ActionExportCancel, &TFormMain::ActionExportCancelExecute},
+        {ActionTaskTrayWindowShow, &TFormMain::ActionTaskTrayWindowShowExecute},
+        {ActionFileClose, &TFormMain::ActionFileCloseExecute},
+        {MenuTaskTrayClose, &TFormMain::ActionFileCloseExecute},
+        {ActionHelpVersion, &TFormMain::ActionHelpVersionExecute},
+        {ActionClearCondition, &TFormMain::ActionClearConditionExecute},
+        {ActionStartSearch, &TFormMain::ActionStartSearchExecute},
+        {ActionResultSelectAll, &TFormMain::ActionResultSelectAllExecute},
+        {ActionResultSelectNo, &TFormMain::ActionResultSelectNoExecute},
+        {ActionResultMailPreview, &TFormMain::ActionResultMailPreviewExecute},
+        {ActionConfigGeneral, &TFormMain::ActionConfigGeneralExecute},
+        {ActionFileNew, &TFormMain::ActionFileNewExecute},
+        {ActionFileOpen, &TFormMain::ActionFileOpenExecute},
+        {ActionFileSave, &TFormMain::ActionFileSaveExecute},
+        {ActionFileSaveAs, &TFormMain::ActionFileSaveAsExecute},
+        {ActionAddTarget, &TFormMain::ActionAddTargetExecute},
+        {ActionUpdateTarget, &TFormMain::ActionUpdateTargetExecute},
+        {ActionDeleteTarget, &TFormMain::ActionDeleteTargetExecute},
+        {ActionStartSearchAndExport, &TFormMain::ActionStartSearchAndExportExecute},
+        {ActionResultExport, &TFormMain::ActionResultExportExecute},
+        {ActionFileCreateExecFile, &TFormMain::ActionFileCreateExecFileExecute},
+    });
 }
 
 void TFormMain::CreateMenus()

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFrameExportAttachedFile::TFrameExportAttachedFile(QWidget* parent)
     : TExportFrame(parent)
@@ -27,10 +26,7 @@ TFrameExportAttachedFile::TFrameExportAttachedFile(QWidget* parent)
     BtnTextAttachedFileDir->setObjectName(QStringLiteral("BtnTextAttachedFileDir"));
     SetExportHint(BtnTextAttachedFileDir, QStringLiteral("添付ファイルを保存するフォルダーを指定します。"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(GroupBox1);
-    auto* grid = new QGridLayout(GroupBox1);
+    auto* grid = FillFrameWithGroup(this, GroupBox1);
     grid->addWidget(LabelTextAttachedFileDir, 0, 0, 1, 2);
     grid->addWidget(EditTextAttachedFileDir, 1, 0);
     grid->addWidget(BtnTextAttachedFileDir, 1, 1);

@@ -84,10 +84,7 @@ TFrameExportCsv::TFrameExportCsv(QWidget* parent)
                                        {QStringLiteral("Excel形式(LF)"), QStringLiteral("テキスト形式(CRLF)")},
                                        GroupBoxCSV, &lineFeedBox);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(GroupBoxCSV);
-    auto* grid = new QGridLayout(GroupBoxCSV);
+    auto* grid = FillFrameWithGroup(this, GroupBoxCSV);
     grid->addWidget(LabelCsvFileName, 0, 0, 1, 2);
     grid->addWidget(EditCsvFileName, 1, 0);
     grid->addWidget(BtnCsvSelectFile, 1, 1);

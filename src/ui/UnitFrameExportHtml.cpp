@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFrameExportHtml::TFrameExportHtml(QWidget* parent)
     : TExportFrame(parent)
@@ -39,10 +38,7 @@ TFrameExportHtml::TFrameExportHtml(QWidget* parent)
 
     ComboBoxCodePage = MakeCodePageList(GroupBoxHtml, &Label1);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(GroupBoxHtml);
-    auto* grid = new QGridLayout(GroupBoxHtml);
+    auto* grid = FillFrameWithGroup(this, GroupBoxHtml);
     grid->addWidget(LabelHtmlDir, 0, 0, 1, 2);
     grid->addWidget(LabeledEditHtmlDir, 1, 0);
     grid->addWidget(BtnHtmlDir, 1, 1);

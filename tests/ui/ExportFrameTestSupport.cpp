@@ -41,6 +41,11 @@ QString FocusedName(const QWidget* window)
     return focused == nullptr ? QStringLiteral("<none>") : focused->objectName();
 }
 
+QString InFolder(const char* text, const QString& folder)
+{
+    return QString::fromUtf8(text).replace(QStringLiteral("$D"), folder);
+}
+
 QByteArray HandWrittenProject(const QString& folder)
 {
     QByteArray text =

@@ -45,6 +45,9 @@ std::vector<std::u16string> MessageTexts(const TScriptedDialogs& dialogs);
 // The widget that has (or, in an inactive window, will get) the focus.
 QString FocusedName(const QWidget* window);
 
+// text (UTF-8) with folder standing in for every "$D".
+QString InFolder(const char* text, const QString& folder);
+
 // A project file written by hand, as the program writes one: every key, in
 // the program's order, CR LF, with values that differ from a new project's.
 // folder stands in for "$D" in the paths.

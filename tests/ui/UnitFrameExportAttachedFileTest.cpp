@@ -62,7 +62,7 @@ class FrameExportAttachedFileCheck : public FrameExportAttachedFile,
 TEST_P(FrameExportAttachedFileCheck, ToldAsExpectedAndTheFocusStays)
 {
     const TAttachedFileCheck& row = GetParam();
-    const QString folder = QString::fromUtf8(row.Folder).replace("$D", Dir.path());
+    const QString folder = InFolder(row.Folder, Dir.path());
     ASSERT_TRUE(WriteFile(Dir.path() + QStringLiteral("/file"), "x"));
     UserTypes(Folder(), folder);
     Frame.show();

@@ -274,7 +274,7 @@ class FrameExportEmlCheck : public FrameExportEml, public testing::WithParamInte
 TEST_P(FrameExportEmlCheck, ToldAndFocusedAsExpected)
 {
     const TEmlCheck& row = GetParam();
-    const auto path = [&](const char* text) { return QString::fromUtf8(text).replace("$D", Dir.path()); };
+    const auto path = [&](const char* text) { return InFolder(text, Dir.path()); };
     ASSERT_TRUE(WriteFile(Dir.path() + QStringLiteral("/file"), "x"));
     TExportEmlConf conf = Settings(row.NameType, Text(row.Pattern), 1, path(row.SaveDir), path(row.AttachedFileDir));
     conf.SetEmlUseParamRegexp(row.Regexp);

@@ -69,7 +69,7 @@ class FrameExportHtmlCheck : public FrameExportHtml, public testing::WithParamIn
 TEST_P(FrameExportHtmlCheck, ToldAndFocusedAsExpected)
 {
     const THtmlCheck& row = GetParam();
-    const QString saveDir = QString::fromUtf8(row.SaveDir).replace("$D", Dir.path());
+    const QString saveDir = InFolder(row.SaveDir, Dir.path());
     ASSERT_TRUE(WriteFile(Dir.path() + QStringLiteral("/file"), "x"));
     TProjectConf project;
     project.SetHtmlSaveDir(saveDir);

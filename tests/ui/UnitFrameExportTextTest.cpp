@@ -150,7 +150,7 @@ class FrameExportTextCheck : public FrameExportText, public testing::WithParamIn
 TEST_P(FrameExportTextCheck, ToldAndFocusedAsExpected)
 {
     const TTextCheck& row = GetParam();
-    const auto path = [&](const char* text) { return QString::fromUtf8(text).replace("$D", Dir.path()); };
+    const auto path = [&](const char* text) { return InFolder(text, Dir.path()); };
     TProjectConf project;
     project.SetTextNameType(row.NameType);
     project.SetTextFormat(Text(row.Pattern));
