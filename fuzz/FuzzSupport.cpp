@@ -55,6 +55,18 @@ void Init()
     setenv("TMPDIR", (templ + "/run/a/b/box/.tmp").constData(), 1);
 }
 
+} // namespace Fuzz
+
+// Every target prepares its process the same way; libFuzzer finds this once
+// in the support objects linked into each program.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Fuzz::Init();
+    return 0;
+}
+
+namespace Fuzz {
+
 QByteArray Bytes(const uint8_t* data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));

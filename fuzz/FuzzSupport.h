@@ -16,8 +16,8 @@ namespace Fuzz {
 
 // Prepares the process once: a private sandbox folder (also TMPDIR, so the
 // temporary folders of readers stay inside it), header-decoding warnings
-// dropped instead of shown in a box. Called by every target's
-// LLVMFuzzerInitialize.
+// dropped instead of shown in a box. Called by LLVMFuzzerInitialize, which
+// FuzzSupport.cpp defines for every target.
 void Init();
 
 // The input as bytes (deep copy: the code under test may keep it).

@@ -19,12 +19,6 @@ const char* const Extensions[] = {".lzh", ".LHA", ".lzs", ".zip", ".jar",
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // The first byte chooses the extension.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -20,12 +20,6 @@ const quint16 CodePages[] = {932,   20932, 51932, 50220, 50221, 50222, 65000, 65
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // The first byte chooses the code page and the ignored detections.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -144,12 +144,6 @@ void CheckSort(TStringDynArrayArray data, unsigned choice, const QByteArray& byt
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // Selector: bits 0-1 the header row, bit 2 the bytes as UTF-16 (any code
 // unit) instead of decoded by detection, bit 3 read through a file, bit 4
 // written back with every cell quoted, bit 5 the sort keeps a title row.

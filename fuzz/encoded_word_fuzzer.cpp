@@ -15,12 +15,6 @@ const int CodePages[] = {50220, -1, 0xFFFF, 932, 20932, 65001, 1200, 1252, 12000
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes = Fuzz::Bytes(data, size);

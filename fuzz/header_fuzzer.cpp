@@ -17,12 +17,6 @@ const int CodePages[] = {50220, 0xFFFF, 932, 20932, 65001, 65000, 1200, 28591, 1
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes = Fuzz::Bytes(data, size);

@@ -9,12 +9,6 @@
 
 #include <QFile>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz::TScratch scratch;

@@ -37,12 +37,6 @@ void Read(const TMail& mail)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // The first byte chooses: bit 0 prefer HTML, bit 1 read through the EML
 // folder reader,
 // bit 2 write attachments, bits 3-4 the code page handed to the mail.

@@ -42,12 +42,6 @@ void ReadMail(TMBOXParser& parser, int index, const QString& folder)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // The first byte chooses the piece size (bits 0-4) and the store's name
 // (bits 5-7).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

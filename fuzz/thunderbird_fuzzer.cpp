@@ -67,12 +67,6 @@ bool FilterKeeps(TMboxMessageFilter& filter, const QByteArray& bytes, qsizetype 
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // The first byte chooses the piece size.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,12 +11,6 @@
 
 #include <QBuffer>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    Fuzz::Init();
-    return 0;
-}
-
 // The first byte chooses how long the pieces fed to the stream decoder are.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

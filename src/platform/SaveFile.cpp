@@ -14,10 +14,12 @@ int WriteAllBytes(int fd, QByteArrayView bytes)
     qsizetype size = bytes.size();
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
+        if (written <= 0) {
+            if (written < 0 && errno == EINTR)
                 continue;
-            return errno;
+            // A write that takes nothing would be retried for ever: the disk
+            // is as good as full.
+            return written < 0 ? errno : ENOSPC;
         }
         data += written;
         size -= written;

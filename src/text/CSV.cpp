@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
+#include "platform/SaveFile.h"
 #include "text/Utility.Common.h"
 
 #include <QFile>
@@ -282,23 +283,13 @@ bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
     if (bytes.isEmpty())
         return true;
     const QByteArray data = FNeedsLineBreak ? CrLf.toLatin1() + bytes : bytes;
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(FFile, next, size_t(left));
-        if (written <= 0) {
-            if (written < 0 && errno == EINTR)
-                continue;
-            const int error = written < 0 ? errno : ENOSPC;
-            // Half a row would glue itself to the next one: cut it off. A
-            // file that cannot be cut back is left as it is.
-            if (::ftruncate(FFile, FSize) == 0)
-                ::lseek(FFile, FSize, SEEK_SET);
-            FWriteFailed = true;
-            return Fail(error);
-        }
-        next += written;
-        left -= written;
+    if (const int error = WriteAllBytes(FFile, data)) {
+        // Half a row would glue itself to the next one: cut it off. A file
+        // that cannot be cut back is left as it is.
+        if (::ftruncate(FFile, FSize) == 0)
+            ::lseek(FFile, FSize, SEEK_SET);
+        FWriteFailed = true;
+        return Fail(error);
     }
     FSize += data.size();
     FNeedsLineBreak = false;
@@ -348,12 +339,7 @@ bool TCsvSaveFile::Close()
 {
     if (FFile < 0)
         return true;
-    int error = 0;
-    if (::fsync(FFile) != 0)
-        error = errno;
-    // Linux releases the descriptor even when close reports EINTR.
-    if (::close(FFile) != 0 && error == 0 && errno != EINTR)
-        error = errno;
+    int error = WriteSyncAndClose(FFile, {}, true);
     FFile = -1;
     if (FTempName.isEmpty())
         return error == 0 || Fail(error);

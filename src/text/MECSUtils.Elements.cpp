@@ -1,5 +1,6 @@
 #include "text/MECSUtils.Elements.h"
 
+#include "platform/IntegerText.h"
 #include "text/MECSUtils.Elements_p.h"
 #include "text/MECSUtils.h"
 #include "text/Utility.Windows.h"
@@ -62,27 +63,12 @@ bool ParseCharReference(QStringView digits, char32_t* value)
         base = 16;
         digits = digits.mid(1);
     }
-    if (digits.isEmpty())
+    quint64 v = 0;
+    if (!ParseDigits(digits, base, 0x10FFFF, &v))
         return false;
-    uint32_t v = 0;
-    for (const QChar c : digits) {
-        int d = -1;
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            d = u - u'0';
-        else if (base == 16 && u >= u'a' && u <= u'f')
-            d = u - u'a' + 10;
-        else if (base == 16 && u >= u'A' && u <= u'F')
-            d = u - u'A' + 10;
-        if (d < 0)
-            return false;
-        v = v * uint32_t(base) + uint32_t(d);
-        if (v > 0x10FFFF)
-            return false;
-    }
     if (v >= 0xD800 && v <= 0xDFFF)
         return false;
-    *value = v;
+    *value = char32_t(v);
     return true;
 }
 
