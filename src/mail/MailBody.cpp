@@ -79,12 +79,18 @@ QStringList TLineText::Lines() const
     return lines;
 }
 
-void TLineText::AppendLine(QStringView line)
+template <typename View>
+void TLineText::AppendView(View line)
 {
     if (!FEnds.empty())
         FText += LineBreak;
     FText += line;
     FEnds.push_back(FText.size());
+}
+
+void TLineText::AppendLine(QStringView line)
+{
+    AppendView(line);
 }
 
 void TLineText::AppendDecodedLine(const QByteArray& line, int codePage)
@@ -93,10 +99,7 @@ void TLineText::AppendDecodedLine(const QByteArray& line, int codePage)
         AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
         return;
     }
-    if (!FEnds.empty())
-        FText += LineBreak;
-    FText += QLatin1StringView(line);
-    FEnds.push_back(FText.size());
+    AppendView(QLatin1StringView(line));
 }
 
 namespace {
@@ -176,10 +179,7 @@ void TLineText::AppendDecodedHeaderLine(const QByteArray& line, int codePage)
         AppendLine(TCharNkfConv::DecodeHeader(line, codePage));
         return;
     }
-    if (!FEnds.empty())
-        FText += LineBreak;
-    FText += QLatin1StringView(line);
-    FEnds.push_back(FText.size());
+    AppendView(QLatin1StringView(line));
 }
 
 void TLineText::Append(const TLineText& lines)
@@ -210,17 +210,22 @@ void TLineText::AppendSplit(QStringView text)
     }
 }
 
+void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
+                      TLineText& body)
+{
+    QByteArray encoded;
+    for (qsizetype i = first; i < last; ++i)
+        encoded += lines[i];
+    body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+}
+
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body)
 {
     switch (TransferEncodingOf(headers)) {
-    case TransferEncoding::Base64: {
-        QByteArray encoded;
-        for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-            encoded += lines[i];
-        body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+    case TransferEncoding::Base64:
+        AppendBase64Text(lines, firstBodyLine, lines.size(), codePage, body);
         return;
-    }
     case TransferEncoding::QuotedPrintable: {
         QByteArray encoded;
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i) {

@@ -39,6 +39,10 @@ public:
     void Reserve(qsizetype units) { FText.reserve(FText.size() + units); }
 
 private:
+    // One line (QStringView, or bytes read as Latin-1) after a CR LF.
+    template <typename View>
+    void AppendView(View line);
+
     QString FText;
     std::vector<qsizetype> FEnds;  // where each line ends in FText
 };
@@ -60,6 +64,11 @@ TransferEncoding TransferEncodingOf(const THeaderMap& headers);
 std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encoding,
                                                           const QString& fileName,
                                                           const QString& folder);
+
+// The base64 lines [first, last) joined, decoded, read with codePage
+// (CodePageUnknown detects) and appended to body split into lines.
+void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
+                      TLineText& body);
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
 // its transfer encoding and codePage (CodePageUnknown detects) and appends

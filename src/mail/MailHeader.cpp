@@ -32,6 +32,22 @@ QString KeyText(QByteArrayView name)
     return key;
 }
 
+// A raw header line up to its first NUL (nothing after one is read).
+QByteArrayView HeaderLine(const QByteArray& raw)
+{
+    QByteArrayView line(raw);
+    const qsizetype nul = line.indexOf('\0');
+    if (nul >= 0)
+        line.truncate(nul);
+    return line;
+}
+
+// A line that continues the field before it.
+bool IsFolded(QByteArrayView line)
+{
+    return !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
+}
+
 }
 
 void ReportHeaderWarning(const THeaderWarningHandler& handler, const QString& warning)
@@ -104,11 +120,8 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
     };
     qsizetype currentKey = -1;
     for (qsizetype i = first; i < last; ++i) {
-        QByteArrayView line(lines[i]);
-        const qsizetype nul = line.indexOf('\0');
-        if (nul >= 0)
-            line.truncate(nul);
-        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+        const QByteArrayView line = HeaderLine(lines[i]);
+        if (IsFolded(line)) {
             if (currentKey < 0)
                 currentKey = indexOf(QString());
             rawValues.push_back({currentKey, line});
@@ -277,11 +290,8 @@ QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype la
         inField = false;
     };
     for (qsizetype i = first; i < last && !lines[i].isEmpty(); ++i) {
-        QByteArrayView line(lines[i]);
-        const qsizetype nul = line.indexOf('\0');
-        if (nul >= 0)
-            line.truncate(nul);
-        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+        const QByteArrayView line = HeaderLine(lines[i]);
+        if (IsFolded(line)) {
             if (inField)
                 field += line;
             continue;

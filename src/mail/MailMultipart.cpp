@@ -6,7 +6,6 @@
 #include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
 #include "mail/Tquotedprintable.h"
-#include "text/Base64.h"
 
 #include <QFileInfo>
 
@@ -122,13 +121,9 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
         return;
     const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
     switch (TransferEncodingOf(part.Headers)) {
-    case TransferEncoding::Base64: {
-        QByteArray encoded;
-        for (qsizetype i = first; i < index; ++i)
-            encoded += lines[i];
-        part.Body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+    case TransferEncoding::Base64:
+        AppendBase64Text(lines, first, index, codePage, part.Body);
         return;
-    }
     case TransferEncoding::QuotedPrintable: {
         QByteArray encoded;
         for (qsizetype i = first; i < index; ++i) {
@@ -263,7 +258,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
                     const TMailParseOptions& options, TLineText& body)
 {
-    if (LowerPerUnit(mediaType) == QLatin1StringView("multipart/report")) {
+    if (mediaType == QLatin1StringView("multipart/report")) {
         if (parts.empty())
             return false;
         body.Append(parts.front().Body);

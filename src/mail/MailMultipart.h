@@ -48,7 +48,8 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
                                  const QString& attachmentFolder);
 
 // Appends the body of the preferred text part (see BodyPreference) to body;
-// for multipart/report the first part's. Returns whether one was chosen.
+// for multipart/report the first part's. mediaType is the mail's, lower-cased
+// as MediaTypeOf gives it. Returns whether one was chosen.
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
                     const TMailParseOptions& options, TLineText& body);
 

@@ -159,7 +159,7 @@ void TMBOXParser::ReadMessage(int index, QByteArray& bytes)
     if (index < 0 || index >= GetCount())
         return;
     const TMboxEntry& entry = FIndex[size_t(index)];
-    if (entry.Length > kMaxMessageBytes)
+    if (entry.Length > kMaxMailBytes)
         RaiseMailTooLarge(entry.Length);
     // Positioned reads: every thread of a search reads at once.
     FReader->ReadAt(entry.Offset, entry.Length, bytes);

@@ -35,11 +35,8 @@ public:
     // The message's bytes read again at its offset, one trailing line break
     // removed, split at CR LF, CR or LF; an empty list outside
     // 0..GetCount()-1. Raises Exception when the store no longer holds the
-    // bytes (it shrank) or the message is larger than kMaxMessageBytes.
+    // bytes (it shrank) or the message is larger than kMaxMailBytes.
     RawLines GetLines(int index) override;
-
-    // The limit of every reader (kMaxMailBytes).
-    static constexpr qint64 kMaxMessageBytes = kMaxMailBytes;
 
 protected:
     // Decides which messages the index keeps; nullptr keeps every message.

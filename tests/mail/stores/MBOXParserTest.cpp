@@ -29,6 +29,19 @@ Mails Read(TMBOXParser& parser)
     return mails;
 }
 
+// The message of what the first GetCount raises; a failure when it raises
+// nothing.
+QString CountError(TMBOXParser& parser)
+{
+    try {
+        parser.GetCount();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    ADD_FAILURE() << "no exception";
+    return QString();
+}
+
 struct FileRow {
     const char* Row;
     QByteArray Store;
@@ -310,13 +323,9 @@ TEST(TMBOXParser, AnArchiveNeedsItsMailboxesRoomOnceAndStopsBeforeTheDiskIsFull)
         EXPECT_EQ(parser.GetLines(kMails - 1).value(0), "Subject: " + QByteArray::number(kMails - 1));
     }
     TMBOXParser parser(bomb, {});
-    try {
-        parser.GetCount();
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("書庫「") + bomb)) << e.what();
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("空き容量が足りない"))) << e.what();
-    }
+    const QString message = CountError(parser);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("書庫「") + bomb)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("空き容量が足りない"))) << message.toStdString();
     EXPECT_EQ(temp.Entries(), QStringList());
     EXPECT_EQ(temp.Used(), 0);
 }
@@ -329,12 +338,8 @@ TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)
                                 {{"a.mbox", kSecond}, {"../escape.mbox", kSecond}}));
     TempFolderScope temp;
     TMBOXParser parser(path, {});
-    try {
-        parser.GetCount();
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("書庫「") + path)) << e.what();
-    }
+    const QString message = CountError(parser);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("書庫「") + path)) << message.toStdString();
     EXPECT_EQ(parser.GetCount(), 0);
     EXPECT_EQ(temp.Entries(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("escape.mbox"))));
