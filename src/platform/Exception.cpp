@@ -11,3 +11,10 @@ const char* Exception::what() const noexcept
 {
     return FUtf8.constData();
 }
+
+QString FailureText(const std::exception& e)
+{
+    if (const auto* exception = dynamic_cast<const Exception*>(&e))
+        return exception->Message();
+    return QString::fromUtf8(e.what());
+}

@@ -20,3 +20,7 @@ private:
     QString FMessage;
     QByteArray FUtf8;
 };
+
+// What a failure says to the user: an Exception's message; for any other kind
+// (a reader's index error, a domain error) its own text.
+QString FailureText(const std::exception& e);

@@ -35,6 +35,21 @@ struct TMailOutcome {
     THeaderWarnings Warnings;
 };
 
+// Builds and tests one mail. Its header warnings are kept with the outcome:
+// a warning box belongs to the calling thread, which delivers them in turn.
+TMailOutcome BuildOutcome(const TSearchResult& run, TBasicMailParser& source, int index)
+{
+    TMailOutcome outcome;
+    THeaderWarningCapture capture;
+    try {
+        outcome.Hit = run.TestMail(source, index);
+    } catch (...) {
+        outcome.Error = std::current_exception();
+    }
+    outcome.Warnings = capture.Take();
+    return outcome;
+}
+
 // Builds and tests the mails of one source on worker threads, ahead of the
 // calling thread, which takes the outcomes in the order of the mails.
 class TParallelSource {
@@ -110,7 +125,7 @@ private:
             }
             done.clear();
             for (int index = first; index < first + count; ++index)
-                done.push_back(Build(index));
+                done.push_back(BuildOutcome(FRun, FSource, index));
             {
                 const std::lock_guard lock(FLock);
                 for (int i = 0; i < count; ++i)
@@ -119,21 +134,6 @@ private:
             // Only the calling thread waits for outcomes.
             FReady.notify_one();
         }
-    }
-
-    TMailOutcome Build(int index)
-    {
-        TMailOutcome outcome;
-        // A warning box belongs to the window's thread: keep the warnings
-        // for the calling thread to deliver in turn.
-        THeaderWarningCapture capture;
-        try {
-            outcome.Hit = FRun.TestMail(FSource, index);
-        } catch (...) {
-            outcome.Error = std::current_exception();
-        }
-        outcome.Warnings = capture.Take();
-        return outcome;
     }
 
     const TSearchResult& FRun;
@@ -150,15 +150,28 @@ private:
     std::vector<std::thread> FWorkers;
 };
 
-// The current source's mails on worker threads, recorded and reported in
-// order as the one-thread loop does. False when cancelled.
-bool SearchMailsInParallel(TSearchResult& run, TBasicMailParser& source, int mailCount,
-                           ISearchProgress& progress, int threads)
+// Steps the run through its current source: every mail built and tested,
+// on worker threads when there are several, then recorded and reported in
+// the order of the mails. False when cancelled.
+bool SearchSource(TSearchResult& run, TBasicMailParser& source, ISearchProgress& progress,
+                  int threads)
 {
-    TParallelSource parallel(run, source, mailCount, threads);
+    int mailCount = 0;
+    try {
+        mailCount = source.GetCount();
+    } catch (const std::exception& e) {
+        progress.LogError(FailureText(e));
+        return true;
+    }
+    progress.MailCountKnown(mailCount);
+    progress.ProcessMessages();
+
+    std::optional<TParallelSource> parallel;
+    if (threads > 1 && mailCount > 1)
+        parallel.emplace(run, source, mailCount, threads);
     for (int index = 0; index < mailCount; ++index) {
         progress.MailStarted(index + 1);
-        TMailOutcome outcome = parallel.Take(index);
+        TMailOutcome outcome = parallel ? parallel->Take(index) : BuildOutcome(run, source, index);
         DeliverHeaderWarnings(outcome.Warnings);
         try {
             if (outcome.Error)
@@ -177,43 +190,6 @@ bool SearchMailsInParallel(TSearchResult& run, TBasicMailParser& source, int mai
     return true;
 }
 
-// Steps the run through its current source. False when cancelled.
-bool SearchSource(TSearchResult& run, TBasicMailParser& source, ISearchProgress& progress,
-                  int threads)
-{
-    int mailCount = 0;
-    try {
-        mailCount = source.GetCount();
-    } catch (const std::exception& e) {
-        progress.LogError(FailureText(e));
-        return true;
-    }
-    progress.MailCountKnown(mailCount);
-    progress.ProcessMessages();
-    if (threads > 1 && mailCount > 1)
-        return SearchMailsInParallel(run, source, mailCount, progress, threads);
-
-    for (int mailPos = 1;; ++mailPos) {
-        bool hasNext = false;
-        try {
-            hasNext = run.HasNext();
-        } catch (const std::exception& e) {
-            progress.LogError(FailureText(e));
-        }
-        if (!hasNext)
-            return true;
-        progress.MailStarted(mailPos);
-        try {
-            progress.MailSearched(run.SearchNext());
-            progress.ProcessMessages();
-        } catch (const std::exception& e) {
-            progress.LogError(FailureText(e));
-        }
-        if (progress.Cancelled())
-            return false;
-    }
-}
-
 } // namespace
 
 ISearchProgress::~ISearchProgress() = default;
@@ -221,13 +197,6 @@ ISearchProgress::~ISearchProgress() = default;
 int DefaultSearchThreads()
 {
     return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxSearchThreads);
-}
-
-QString FailureText(const std::exception& e)
-{
-    if (const auto* exception = dynamic_cast<const Exception*>(&e))
-        return exception->Message();
-    return QString::fromUtf8(e.what());
 }
 
 bool RunSearch(TSearchResult& run, const std::vector<TExportTarget>& targets,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <QString>
 
 #include <exception>
@@ -35,11 +37,6 @@ public:
 // Makes the mail source of a target (TExportTarget::CreateParser by default).
 using TMailSourceFactory =
     std::function<std::unique_ptr<TBasicMailParser>(const TExportTarget&)>;
-
-// What a search failure says: an Exception's message for the user; for any
-// other kind (a reader's index error, the conditions' domain error) its own
-// text.
-QString FailureText(const std::exception& e);
 
 // How many threads build mails when none is named: one per core.
 int DefaultSearchThreads();

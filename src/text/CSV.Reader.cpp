@@ -173,8 +173,7 @@ bool TCsv::LoadFromFile(const QString& fileName, int headerRow)
         return LoadFromString(text, headerRow);
     } catch (const std::exception& e) {
         Init();
-        const auto* platform = dynamic_cast<const Exception*>(&e);
-        FErrorMessage = platform ? platform->Message() : QString::fromUtf8(e.what());
+        FErrorMessage = FailureText(e);
         return false;
     }
 }
