@@ -1,5 +1,7 @@
 #include "Tferrimont.h"
 
+#include "TOpenedFolder.h"
+
 #include "platform/CodePageConverter.h"
 #include "platform/Exception.h"
 
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -160,22 +161,11 @@ TRequestValues ReadRequestFile(const QString& fileName)
         Refuse(QStringLiteral("要求ファイルが通常のファイルでないか、大きすぎます。"));
     }
     QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            Refuse(QStringLiteral("要求ファイルを読み込めません。"));
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-        if (bytes.size() > Tferrimont::MaxRequestSize) {
-            ::close(fd);
-            Refuse(QStringLiteral("要求ファイルが大きすぎます。"));
-        }
+    const int error = ReadAllBytes(fd, Tferrimont::MaxRequestSize, bytes);
+    if (error != 0) {
+        ::close(fd);
+        Refuse(error == EFBIG ? QStringLiteral("要求ファイルが大きすぎます。")
+                              : QStringLiteral("要求ファイルを読み込めません。"));
     }
     ::close(fd);
     return ParseRequest(RequestLines(bytes));
@@ -214,46 +204,69 @@ QString ExecutableOfCommand(const QString& command)
     return path;
 }
 
-// Replaces a file in one step: written beside it, synced, renamed over it.
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
+// A file ferrimont writes: the base folder it starts from, the folders
+// below it and the file's name.
+struct TPlace {
+    QString Base;
+    QStringList Folders;
+    QString Name;
+};
+
+QList<TPlace> OwnPlaces(const TFerrimontFileType& type, const TFerrimontRoots& roots)
 {
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        Refuse(QStringLiteral("フォルダを作成できません: ") + QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        Refuse(QStringLiteral("ファイルを作成できません: ") + fileName + QStringLiteral(": ")
-               + file.errorString());
-    // Caches and other users' desktops read these files.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        Refuse(QStringLiteral("ファイルに書き込めません: ") + fileName + QStringLiteral(": ")
-               + file.errorString());
-    if (!file.commit())
-        Refuse(QStringLiteral("ファイルに書き込めません: ") + fileName + QStringLiteral(": ")
-               + file.errorString());
+    const QString data = roots.DataFolder;
+    return {{data, {QStringLiteral("mime"), QStringLiteral("packages")}, type.PackageName},
+            {data, {QStringLiteral("applications")}, type.DesktopId},
+            {data,
+             {QStringLiteral("icons"), QStringLiteral("hicolor"), QStringLiteral("scalable"),
+              QStringLiteral("mimetypes")},
+             type.IconName + QStringLiteral(".svg")}};
 }
 
-void RemoveFile(const QString& fileName)
+// The list lies in the data folder for all users, in the config folder for
+// one user: below the data folder it is reached from there like the other
+// files, else from its own folder.
+TPlace MimeAppsPlace(const TFerrimontRoots& roots)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    if (!QFile::remove(fileName))
-        Refuse(QStringLiteral("ファイルを削除できません: ") + fileName);
+    const QString list = QDir::cleanPath(roots.MimeAppsList);
+    const QString data = QDir::cleanPath(roots.DataFolder);
+    if (list.startsWith(data + u'/')) {
+        QStringList folders = list.mid(data.size() + 1).split(u'/');
+        const QString name = folders.takeLast();
+        return {data, folders, name};
+    }
+    const QFileInfo info(list);
+    return {info.path(), {}, info.fileName()};
 }
 
-QString ReadMimeApps(const QString& fileName)
+QString PathOf(const TPlace& place)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return QString();
-    if (!file.open(QIODevice::ReadOnly) || file.size() > Tferrimont::MaxMimeAppsSize)
-        Refuse(QStringLiteral("ファイルを読み込めません: ") + fileName);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Refuse(QStringLiteral("ファイルを読み込めません: ") + fileName);
-    return QString::fromUtf8(bytes);
+    QStringList parts{place.Base};
+    parts += place.Folders;
+    parts += place.Name;
+    return parts.join(u'/');
+}
+
+// Every user's desktop runs the program a registration for all users names:
+// only root may be able to change it, or rename or replace anything on its
+// path. A folder others may write passes only with the sticky bit, where
+// nobody but root renames or removes root's entries (the one below it, which
+// must be root's as well).
+bool OnlyRootCanChange(const QString& canonicalPath)
+{
+    QString path = canonicalPath;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)
+            || st.st_uid != 0)
+            return false;
+        const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (othersWrite && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0))
+            return false;
+        if (path == QStringLiteral("/"))
+            return true;
+        path = QFileInfo(path).path();
+    }
 }
 
 QString EscapeXml(const QString& text)
@@ -386,13 +399,8 @@ void Tferrimont::CheckExecutable(const QString& path, bool allUsers) const
         Refuse(QStringLiteral("要求ファイルの [EXT] COMMAND が実行ファイルを指していません。"));
     if (!allUsers)
         return;
-    // Every user's desktop will run this file: only root may be able to
-    // change it.
-    struct stat st {};
-    const QByteArray canonical = QFile::encodeName(info.canonicalFilePath());
-    if (::stat(canonical.constData(), &st) != 0 || st.st_uid != 0
-        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        Refuse(QStringLiteral("すべてのユーザーに登録する実行ファイルは root の所有で、"
+    if (!OnlyRootCanChange(info.canonicalFilePath()))
+        Refuse(QStringLiteral("すべてのユーザーに登録する実行ファイルとその上のフォルダは root の所有で、"
                               "ほかのユーザーが書き換えられないものに限ります。"));
 }
 
@@ -403,31 +411,38 @@ const TFerrimontRoots& Tferrimont::RootsFor(bool allUsers) const
 
 QStringList Tferrimont::OwnFiles(const TFerrimontFileType& type, const TFerrimontRoots& roots)
 {
-    const QString data = roots.DataFolder;
-    return {data + QStringLiteral("/mime/packages/") + type.PackageName,
-            data + QStringLiteral("/applications/") + type.DesktopId,
-            data + QStringLiteral("/icons/hicolor/scalable/mimetypes/") + type.IconName
-                + QStringLiteral(".svg")};
+    QStringList files;
+    for (const TPlace& place : OwnPlaces(type, roots))
+        files.append(PathOf(place));
+    return files;
 }
 
 void Tferrimont::Execute(const TFerrimontRequest& request) const
 {
     const TFerrimontRoots& roots = RootsFor(request.AllUsers);
-    const QStringList files = OwnFiles(request.Type, roots);
+    const QList<TPlace> places = OwnPlaces(request.Type, roots);
+    const TPlace mimeApps = MimeAppsPlace(roots);
     const bool add = request.Task == TFerrimontTask::Register;
-    if (add) {
-        WriteFileAtomically(files.at(0), MimePackageText(request));
-        WriteFileAtomically(files.at(1), DesktopEntryText(request));
-        WriteFileAtomically(files.at(2), FerrimontIcon(request.IconIndex));
-    } else {
-        for (const QString& file : files)
-            RemoveFile(file);
-    }
 
-    const QString before = ReadMimeApps(roots.MimeAppsList);
+    // Every place is looked at before the first byte is written, so that a
+    // link anywhere refuses the whole request instead of half of it.
+    for (const TPlace& place : places + QList<TPlace>{mimeApps})
+        TOpenedFolder(place.Base, place.Folders, false).Check(place.Name);
+    const QString before = QString::fromUtf8(
+        TOpenedFolder(mimeApps.Base, mimeApps.Folders, false).Read(mimeApps.Name, MaxMimeAppsSize));
     const QString after = EditMimeApps(before, request.Type.MimeType, request.Type.DesktopId, add);
+
+    if (add) {
+        const QByteArray contents[] = {MimePackageText(request), DesktopEntryText(request),
+                                       FerrimontIcon(request.IconIndex)};
+        for (qsizetype i = 0; i < places.size(); ++i)
+            TOpenedFolder(places[i].Base, places[i].Folders, true).Replace(places[i].Name, contents[i]);
+    } else {
+        for (const TPlace& place : places)
+            TOpenedFolder(place.Base, place.Folders, false).Remove(place.Name);
+    }
     if (after != before)
-        WriteFileAtomically(roots.MimeAppsList, after.toUtf8());
+        TOpenedFolder(mimeApps.Base, mimeApps.Folders, true).Replace(mimeApps.Name, after.toUtf8());
 
     RunTool(QStringLiteral("update-mime-database"), roots.DataFolder + QStringLiteral("/mime"));
     RunTool(QStringLiteral("update-desktop-database"),

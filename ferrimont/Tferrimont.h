@@ -73,11 +73,17 @@ public:
     static TFerrimontOptions DefaultOptions();
 
     // Reads and checks a request file. Raises Exception naming the key at
-    // fault (never its value: as root the file may be anything).
+    // fault (never its value: as root the file may be anything). For all
+    // users the program and every folder above it must be root's and
+    // writable by nobody else (a sticky folder excepted).
     TFerrimontRequest ReadRequest(const QString& fileName) const;
 
     // Writes or removes the type's files and key, then rebuilds the MIME and
-    // desktop caches. Raises Exception on the first failure.
+    // desktop caches. Raises Exception on the first failure, and before
+    // anything is written when a name it writes or removes, or a folder below
+    // the base on the way there, is a link or no regular file or folder.
+    // Files are replaced through a temporary name in their own folder;
+    // removing takes only regular files of its own names.
     void Execute(const TFerrimontRequest& request) const;
 
     // The files ferrimont owns for a type below roots.DataFolder.

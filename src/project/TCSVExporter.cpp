@@ -19,20 +19,40 @@ const TStringDynArray HeaderRow = {
     QStringLiteral("宛先(メールアドレス)"), QStringLiteral("送信日"), QStringLiteral("本文"),
 };
 
+// A spreadsheet that opens the file runs a cell starting with one of these
+// as a formula (=HYPERLINK(...), +cmd|...). Blanks and line breaks in front
+// stop not every spreadsheet (some trim them on import), and the writer drops
+// NULs, so the first character above U+0020 decides.
+bool StartsAFormula(const QString& cell)
+{
+    for (const QChar c : cell) {
+        if (c.unicode() > 0x20)
+            return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+    }
+    return false;
+}
+
+// A cell that mail text fills: one that would start a formula gets an
+// apostrophe in front, so that a spreadsheet shows it as text.
+QString MailTextCell(const QString& cell)
+{
+    return StartsAFormula(cell) ? u'\'' + cell : cell;
+}
+
 TStringDynArray MailRow(const TParsedMail& mail)
 {
     const QString from = mail.GetFrom();
     const QString to = mail.GetTo();
     return {
-        mail.GetSubject(),
-        from,
-        TMailUtils::GetMailName(from),
-        TMailUtils::GetMailAddress(from),
-        to,
-        TMailUtils::GetMailName(to),
-        TMailUtils::GetMailAddress(to),
+        MailTextCell(mail.GetSubject()),
+        MailTextCell(from),
+        MailTextCell(TMailUtils::GetMailName(from)),
+        MailTextCell(TMailUtils::GetMailAddress(from)),
+        MailTextCell(to),
+        MailTextCell(TMailUtils::GetMailName(to)),
+        MailTextCell(TMailUtils::GetMailAddress(to)),
         FormatDateTime(DatePattern, mail.GetDate()),
-        mail.GetBody(),
+        MailTextCell(mail.GetBody()),
     };
 }
 

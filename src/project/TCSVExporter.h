@@ -16,6 +16,9 @@ quint16 CsvCodePageOfIndex(int index);
 // per mail under a header row ("件名", "送信者", ... "本文"), or appended to
 // an existing file. The file is opened on the first mail and closed by
 // FinishExport or the destructor, so a cancelled run keeps what it wrote.
+// A cell of mail text (every column but the date) whose first character
+// above U+0020 is "=", "+", "-" or "@" is written with an apostrophe in
+// front, so that a spreadsheet shows it as text instead of running it.
 class TCSVExporter : public TBasicExpoter {
 public:
     TCSVExporter();

@@ -308,6 +308,102 @@ TEST_F(FerrimontLibrary, AllUsersWritesBelowTheSystemRootAndRemovesOnlyItsOwn)
     EXPECT_TRUE(QFileInfo(foreign).isFile());
 }
 
+// A program for all users lies where only root can change it: every folder
+// above it root's, none writable by others unless sticky (where others
+// cannot rename root's entries). Owners other than root need root to make.
+struct FolderStep {
+    const char* Name;
+    uid_t Owner;
+    mode_t Mode;
+};
+
+struct ProgramPlaceRow {
+    const char* Name;
+    std::vector<FolderStep> Folders; // from the temporary folder down to the program
+    bool Accepted;
+};
+
+class FerrimontProgramPlace : public FerrimontLibrary,
+                              public testing::WithParamInterface<ProgramPlaceRow> {};
+
+constexpr uid_t OtherUser = 12345;
+
+TEST_P(FerrimontProgramPlace, AllUsersTakesAProgramOnlyWhereNobodyButRootCanChangeIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of another user can only be made as root";
+    // The temporary folder itself must pass, or no row can.
+    const QString control = Program("control", ExecutableMode);
+    try {
+        Read(RegisterRequestText(QStringLiteral(".QVN"), control, 2, true), true);
+    } catch (const Exception&) {
+        GTEST_SKIP() << "the temporary folder lies below a folder others may change";
+    }
+    QString folder = FRoot.path();
+    for (const FolderStep& step : GetParam().Folders) {
+        folder += u'/' + QLatin1String(step.Name);
+        const QByteArray path = QFile::encodeName(folder);
+        ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(path.constData(), step.Mode), 0);
+        ASSERT_EQ(::chown(path.constData(), step.Owner, step.Owner), 0);
+    }
+    const QString program = folder + QStringLiteral("/quorvane");
+    ASSERT_TRUE(WriteFile(program, "#!/bin/sh\n"));
+    QFile::setPermissions(program, ExecutableMode);
+    const QString request = RegisterRequestText(QStringLiteral(".QVN"), program, 2, true);
+    if (GetParam().Accepted) {
+        EXPECT_EQ(Read(request, true).Executable, program);
+    } else {
+        try {
+            Read(request, true);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("root の所有"))) << e.Message().toStdString();
+        }
+    }
+    // The current user may register a program wherever it lies.
+    EXPECT_NO_THROW(Read(RegisterRequestText(QStringLiteral(".QVN"), program, 2, false), true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FerrimontProgramPlace,
+    testing::Values(
+        ProgramPlaceRow{"RootsOwnFolders", {{"opt", 0, 0755}, {"bin", 0, 0755}}, true},
+        ProgramPlaceRow{"InAFolderAnotherUserOwns", {{"home", 0, 0755}, {"theirs", OtherUser, 0755}}, false},
+        ProgramPlaceRow{"BelowAFolderAnotherUserOwns", {{"theirs", OtherUser, 0755}, {"bin", 0, 0755}}, false},
+        ProgramPlaceRow{"BelowAFolderOthersMayWrite", {{"open", 0, 0777}, {"bin", 0, 0755}}, false},
+        ProgramPlaceRow{"BelowAFolderItsGroupMayWrite", {{"group", 0, 0775}, {"bin", 0, 0755}}, false},
+        ProgramPlaceRow{"InAFolderOthersMayWrite", {{"open", 0, 0777}}, false},
+        ProgramPlaceRow{"BelowAStickyFolder", {{"shared", 0, 01777}, {"bin", 0, 0755}}, true},
+        ProgramPlaceRow{"BelowAnotherUsersFolderInAStickyOne",
+                        {{"shared", 0, 01777}, {"theirs", OtherUser, 0755}}, false}),
+    [](const testing::TestParamInfo<ProgramPlaceRow>& info) { return std::string(info.param.Name); });
+
+// Root's umask must not hide what is registered for everyone from them.
+TEST_F(FerrimontLibrary, AllUsersFilesAndFoldersAreReadableByEveryone)
+{
+    const QString rootOwned = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("true"))).canonicalFilePath();
+    FOptions.RunningAsRoot = true;
+    const TFerrimontRequest request = Read(RegisterRequestText(QStringLiteral(".QVN"), rootOwned, 2, true), true);
+    const mode_t oldMask = ::umask(077);
+    try {
+        Tferrimont(FOptions).Execute(request);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    ::umask(oldMask);
+    for (const QString& file : Tferrimont::OwnFiles(FerrimontFileTypes().at(0), FOptions.SystemRoots)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << file.toStdString();
+        for (QString folder = QFileInfo(file).path(); folder != FOptions.SystemRoots.DataFolder;
+             folder = QFileInfo(folder).path()) {
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 0777, 0755u) << folder.toStdString();
+        }
+    }
+}
+
 TEST(FerrimontIcons, AreOurOwnSvgPerIconIndex)
 {
     EXPECT_TRUE(FerrimontIcon(1).contains("<svg"));
@@ -408,6 +504,90 @@ INSTANTIATE_TEST_SUITE_P(
                                       "FILE_TYPE=Quorvane\nExec=sh"},
                     ProgramRefusalRow{"IconIndexOutOfRange", "ICON_INDEX=2", "ICON_INDEX=7"}),
     [](const testing::TestParamInfo<ProgramRefusalRow>& info) { return std::string(info.param.Name); });
+
+// A link where ferrimont writes or removes, or on the way there below the
+// XDG folders, is refused before anything changes: as root a link would lead
+// the write into any file of the system.
+struct LinkRow {
+    const char* Name;
+    const char* Link;   // below the sandbox
+    const char* Target; // below the sandbox's "outside" folder
+};
+
+class FerrimontLink : public testing::TestWithParam<LinkRow> {};
+
+TEST_P(FerrimontLink, IsRefusedAndNothingChangesInsideOrOutside)
+{
+    const QByteArray mimeApps =
+        "[Default Applications]\napplication/x-quorvane-project=pellisand-quorvane-project.desktop;\n";
+    for (const bool registering : {true, false}) {
+        SCOPED_TRACE(registering ? "register" : "unregister");
+        TDesktopSandbox desktop;
+        const QString outside = desktop.Root() + QStringLiteral("/outside");
+        // Every name ferrimont uses, where each link would lead it.
+        for (const char* name :
+             {"secret", "dir/pellisand-quorvane-project.desktop", "dir/pellisand-quorvane-project.xml",
+              "dir/application-x-quorvane-project.svg", "dir/packages/pellisand-quorvane-project.xml",
+              "dir/hicolor/scalable/mimetypes/application-x-quorvane-project.svg"}) {
+            const QString file = outside + u'/' + QLatin1String(name);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+            ASSERT_TRUE(WriteFile(file, "outside\n"));
+        }
+        ASSERT_TRUE(WriteFile(outside + QStringLiteral("/dir/mimeapps.list"), mimeApps));
+        const QString link = desktop.Root() + u'/' + QLatin1String(GetParam().Link);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        ASSERT_TRUE(QFile::link(outside + u'/' + QLatin1String(GetParam().Target), link));
+        const TFiles inside = desktop.Written();
+        const TFiles outsideBefore = FolderTree(outside);
+
+        const TProgramRun run = desktop.Ferrimont(RequestBytes(
+            registering ? RegisterRequestText(QStringLiteral(".QVN"), desktop.Executable(), 2, false)
+                        : UnregisterRequestText(QStringLiteral(".QVN"), false)));
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_TRUE(run.Err.startsWith("ferrimont: ")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("シンボリックリンク").toUtf8())) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QFile::encodeName(link))) << run.Err.toStdString();
+        EXPECT_EQ(FolderTree(outside), outsideBefore);
+        EXPECT_EQ(desktop.Written(), inside);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, FerrimontLink,
+    testing::Values(
+        LinkRow{"MimeAppsListToAFile", "config/mimeapps.list", "secret"},
+        LinkRow{"MimeAppsListToAList", "config/mimeapps.list", "dir/mimeapps.list"},
+        LinkRow{"MimeAppsListToAFolder", "config/mimeapps.list", "dir"},
+        LinkRow{"DesktopEntryToAFile", "data/applications/pellisand-quorvane-project.desktop", "secret"},
+        LinkRow{"DesktopEntryToNothing", "data/applications/pellisand-quorvane-project.desktop", "new"},
+        LinkRow{"ApplicationsFolder", "data/applications", "dir"},
+        LinkRow{"MimeFolder", "data/mime", "dir"},
+        LinkRow{"MimePackagesFolder", "data/mime/packages", "dir"},
+        LinkRow{"MimePackageToAFile", "data/mime/packages/pellisand-quorvane-project.xml", "secret"},
+        LinkRow{"IconsFolder", "data/icons", "dir"},
+        LinkRow{"IconFolder", "data/icons/hicolor/scalable/mimetypes", "dir"},
+        LinkRow{"IconToAFile", "data/icons/hicolor/scalable/mimetypes/application-x-quorvane-project.svg",
+                "secret"}),
+    [](const testing::TestParamInfo<LinkRow>& info) { return std::string(info.param.Name); });
+
+// Removing takes only regular files: a folder under one of ferrimont's
+// names stays, and so does everything else.
+TEST(FerrimontProgram, UnregisteringRemovesNoFolderUnderItsName)
+{
+    TDesktopSandbox desktop;
+    ASSERT_EQ(desktop.Ferrimont(RequestBytes(RegisterRequestText(QStringLiteral(".QVN"), desktop.Executable(), 2, false)))
+                  .ExitCode,
+              0);
+    const QString entry = desktop.DataHome() + QStringLiteral("/applications/") + ProjectDesktop;
+    ASSERT_TRUE(QFile::remove(entry));
+    ASSERT_TRUE(QDir().mkpath(entry));
+    ASSERT_TRUE(WriteFile(entry + QStringLiteral("/kept"), "kept"));
+    const TFiles before = desktop.Written();
+    const TProgramRun run = desktop.Ferrimont(RequestBytes(UnregisterRequestText(QStringLiteral(".QVN"), false)));
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(run.Err.contains(QFile::encodeName(entry))) << run.Err.toStdString();
+    EXPECT_EQ(desktop.Written(), before);
+}
 
 TEST(FerrimontProgram, RefusesWrongArguments)
 {
