@@ -60,19 +60,6 @@ bool IsUnattendedPlatform(const QString& platformName)
     return platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
 }
 
-QString HelpFileFor(const QString& executablePath)
-{
-    const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = executablePath.lastIndexOf(QLatin1Char('.'));
-    const qsizetype stem = dot > slash ? dot : executablePath.size();
-    return executablePath.left(stem) + QStringLiteral(".CHM");
-}
-
-QString ApplicationHelpFile()
-{
-    return HelpFileFor(QCoreApplication::applicationFilePath());
-}
-
 void SetUpApplication(QApplication& application)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));

@@ -26,13 +26,6 @@ bool InstallJapaneseTranslation(QApplication& application);
 // ("offscreen", "minimal"): automatic runs must then never wait for a click.
 bool IsUnattendedPlatform(const QString& platformName);
 
-// The help file the Help buttons open: the executable's path with its
-// extension replaced by ".CHM" (appended when it has none). None ships; the
-// buttons open it only when one has been put there.
-QString ApplicationHelpFile();
-// The same rule for any path.
-QString HelpFileFor(const QString& executablePath);
-
 // Everything the program sets up on its application object before the main
 // window exists: title "Quorvane", icon, Japanese texts, the lower layers'
 // hooks, and ending with the main window rather than the last window.
