@@ -299,7 +299,9 @@ void TFormMain::CreateMenus()
     file->addActions({ActionFileNew, ActionFileOpen, ActionFileSave, ActionFileSaveAs});
     file->addSeparator();
     MenuFileReOpen = file->addMenu(QStringLiteral("開き直す(&R)"));
-    MenuFileReOpen->setEnabled(false);
+    // Only the item in the File menu is greyed out: a disabled menu widget
+    // would stay shut however often its item is enabled again.
+    MenuFileReOpen->menuAction()->setEnabled(false);
     file->addSeparator();
     file->addAction(ActionFileCreateExecFile);
     file->addSeparator();
