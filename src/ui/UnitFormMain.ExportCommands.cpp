@@ -50,7 +50,7 @@ TExportRunResult TFormMain::RunExport(bool autoClose)
     return form.IsFinished() ? form.GetResult() : notRun;
 }
 
-bool TFormMain::SearchForExport()
+bool TFormMain::SearchForExport(bool logErrorsAreTheReason)
 {
     if (!SearchMails()) {
         if (!FClosed)
@@ -60,7 +60,8 @@ bool TFormMain::SearchForExport()
     if (FClosed)
         return false;
     if (!HasCheckedMails()) {
-        Dialogs().Information(this, NoMailsToExport);
+        if (!(logErrorsAreTheReason && TellSearchErrors()))
+            Dialogs().Information(this, NoMailsToExport);
         return false;
     }
     return true;

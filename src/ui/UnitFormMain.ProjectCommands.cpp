@@ -8,7 +8,6 @@
 #include "project/TSearchResult.h"
 #include "ui/TAppConfig.h"
 #include "ui/TDialogs.h"
-#include "ui/TErrorLog.h"
 #include "ui/TFindResultGrid.h"
 #include "ui/TTargetGrid.h"
 #include "ui/TTaskTray.h"
@@ -283,13 +282,11 @@ bool TFormMain::AutoRun()
             Dialogs().Warning(this, refusal);
             return;
         }
-        if (!SearchForExport())
+        // A moved store must not pass for a day without mail.
+        if (!SearchForExport(true))
             return;
         const TExportRunResult result = RunExport(true);
-        const QStringList& log = TErrorLog::GetInstance().GetList();
-        if (FUnattended && !log.isEmpty())
-            Dialogs().Warning(this, log.join(QLatin1Char('\n')));
-        if (ShowErrorLogIfAny())
+        if (TellSearchErrors())
             return;
         succeeded = result.Succeeded();
     });

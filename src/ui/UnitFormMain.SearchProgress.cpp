@@ -51,6 +51,14 @@ bool TFormMain::WarnIfNoTargets()
     return true;
 }
 
+bool TFormMain::TellSearchErrors()
+{
+    const QStringList& log = TErrorLog::GetInstance().GetList();
+    if (FUnattended && !log.isEmpty())
+        Dialogs().Warning(this, log.join(QLatin1Char('\n')));
+    return ShowErrorLogIfAny();
+}
+
 void TFormMain::ActionStartSearchExecute()
 {
     if (FSearching)

@@ -271,8 +271,14 @@ private:
     // program ends with the run.
     void StartCommandLineProjectUnattended(const QString& path);
     // The search of the export commands: true when it ran to its end with
-    // hits checked; otherwise what happened has been shown.
-    bool SearchForExport();
+    // hits checked; otherwise what happened has been shown. When nothing was
+    // found and logErrorsAreTheReason, a search that logged errors (a store
+    // not there, a place out of range) shows them instead of saying there
+    // was no mail to export.
+    bool SearchForExport(bool logErrorsAreTheReason = false);
+    // ShowErrorLogIfAny; with nobody watching, the log's lines also go out
+    // as one warning, which fails the run.
+    bool TellSearchErrors();
 
     QMenu* MenuFile = nullptr;
     QStringList FCommandLine;

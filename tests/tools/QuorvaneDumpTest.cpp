@@ -151,8 +151,8 @@ const ArgumentsRow kArguments[] = {
     {"unknown type name", {QStringLiteral("PST"), QStringLiteral("<folder>")}, 2, ""},
     {"attachments without a folder", {QStringLiteral("--attachments")}, 2, ""},
     {"one argument too many", {QStringLiteral("EML"), QStringLiteral("<folder>"), QStringLiteral("x")}, 2, ""},
-    {"missing EML folder has no mails", {QStringLiteral("EML"), QStringLiteral("<missing>")}, 0,
-     "{\"path\": \"<missing>\", \"type\": \"EML\", \"count\": 0}\n"},
+    {"missing EML folder", {QStringLiteral("EML"), QStringLiteral("<missing>")}, 1, nullptr},
+    {"missing mbox file", {QStringLiteral("MBOX"), QStringLiteral("<missing>")}, 1, nullptr},
     {"store that cannot be opened", {QStringLiteral("DBX"), QStringLiteral("<missing>")}, 1, nullptr},
 };
 
