@@ -27,6 +27,8 @@ namespace {
 
 const QString SavedMessage = QStringLiteral("保存しました。");
 const QString NotFoundSuffix = QStringLiteral("が見つかりませんでした。");
+const QString NotAutoRunWithoutDisplay =
+    QStringLiteral("\n自動実行ファイルではないため、画面のない環境では開けません。");
 
 // A path holding a line break cannot be written as one value of the settings
 // file: it stays out of the recent lists.
@@ -314,11 +316,13 @@ void TFormMain::StartCommandLineProjectUnattended(const QString& path)
         } else {
             RunCommand([this, path] { OpenProjectFile(path, true); });
             const bool opened = shown.Shown() == 0 && FProject->GetProjectFileName() == path;
-            // A project without the flag is for a person to work on.
+            // A project without the flag (an empty or damaged file among
+            // them) is for a person to work on, and nobody is there: a window
+            // left waiting would never end.
             if (opened && !FProject->GetAutoExec())
-                return;
+                Dialogs().Warning(this, path + NotAutoRunWithoutDisplay);
             // Any box a person would have had to read or answer fails the run.
-            succeeded = opened && AutoRun() && shown.Shown() == 0;
+            succeeded = opened && FProject->GetAutoExec() && AutoRun() && shown.Shown() == 0;
         }
     }
     FExitStatus = succeeded ? 0 : 1;

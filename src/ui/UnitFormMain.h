@@ -140,7 +140,9 @@ public:
     bool AutoRun();
     // Nobody watches the program (no display): an automatic run shows its
     // boxes on standard error instead of waiting for a click and ends the
-    // program however it ends, with exit status 0 only after success.
+    // program however it ends, with exit status 0 only after success. A
+    // command-line project that starts no automatic run ends the program at
+    // once with its reason and status 1.
     void SetUnattended(bool unattended) { FUnattended = unattended; }
     // The status the program ends with: 1 after an automatic run that failed
     // while nobody watched, else 0.

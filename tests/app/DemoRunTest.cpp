@@ -68,6 +68,16 @@ TProgramRun RunProgramOn(const QString& project, const QString& home)
     return run;
 }
 
+// Standard error holds the program's own lines only, never Qt's.
+void ExpectOnlyOwnLines(const QByteArray& err)
+{
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.startsWith("quorvane: ")) << line.toStdString();
+        }
+    }
+}
+
 QStringList FilesBelow(const QString& folder)
 {
     QStringList names;
@@ -86,7 +96,8 @@ TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
     const TProgramRun run = RunProgramOn(project, home.path());
     ASSERT_TRUE(run.Finished) << "the automatic run did not end by itself";
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_FALSE(run.Err.contains("quorvane: ")) << run.Err.toStdString();
+    // Nothing to say, and none of Qt's own chatter about the missing display.
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
 
     const QStringList files = FilesBelow(out);
     for (const char* page : {"index.html", "thread.html", "mail.css", "mail.js"})
@@ -129,6 +140,10 @@ const BrokenRow BrokenRows[] = {
     {"NoOutputFolder", {{"HtmlSaveDir", ""}}, QStringLiteral("ディレクトリを作成できません")},
     {"NothingFound", {{"HtmlSaveDir", "@/out"}, {"KEYWORD", "no-such-word-anywhere"}},
      QStringLiteral("エクスポートするメールがありません。")},
+    // A store moved away is the reason, never a day without mail.
+    {"TheStoresWereMoved", {{"HtmlSaveDir", "@/out"}, {"PATH_0", "@/moved"}, {"PATH_1", "@/moved.mbox"}},
+     QStringLiteral("変換対象が見つかりません。")},
+    {"APlaceOutOfRange", {{"HtmlSaveDir", "@/out"}, {"PLACE", "9"}}, QStringLiteral("SearchPlage is out of range.")},
 };
 
 class BrokenDemoRun : public testing::TestWithParam<BrokenRow> {};
@@ -144,11 +159,40 @@ TEST_P(BrokenDemoRun, EndsByItselfWithANonZeroStatusAndSaysWhy)
     ASSERT_TRUE(run.Finished) << "the failed run waited for a person";
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_TRUE(QString::fromUtf8(run.Err).contains(GetParam().Said)) << run.Err.toStdString();
+    ExpectOnlyOwnLines(run.Err);
     // Nothing was exported anywhere.
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/out/index.html")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, BrokenDemoRun, testing::ValuesIn(BrokenRows),
                          [](const testing::TestParamInfo<BrokenRow>& info) { return std::string(info.param.Name); });
+
+// Projects that start no automatic run would leave a window waiting for a
+// person who is not there: the program ends at once and says why.
+TEST(DemoRun, AProjectThatStartsNoRunEndsAtOnceWithOne)
+{
+    QTemporaryDir home;
+    const std::pair<const char*, QByteArray> files[] = {
+        {"empty.QVNX", QByteArray()},
+        {"random.QVNX", QByteArray("\x89\x00\xff\x13PNG\r\n\x1a\n\xde\xad", 12)},
+    };
+    QStringList projects;
+    for (const auto& [name, bytes] : files) {
+        projects << home.path() + u'/' + QLatin1String(name);
+        ASSERT_TRUE(WriteFile(projects.constLast(), bytes));
+    }
+    QTemporaryDir copy;
+    projects << DemoCopy(copy.path(), {{"AutoExec", "0"}});
+    projects << QStringLiteral(QV_SOURCE_DIR "/examples/demo.QVN");
+    for (const QString& project : projects) {
+        SCOPED_TRACE(project.toStdString());
+        const TProgramRun run = RunProgramOn(project, home.path());
+        ASSERT_TRUE(run.Finished) << "the window waited for a person";
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(run.Err).contains(project + QStringLiteral(" 自動実行ファイルではない")))
+            << run.Err.toStdString();
+        ExpectOnlyOwnLines(run.Err);
+    }
+}
 
 } // namespace

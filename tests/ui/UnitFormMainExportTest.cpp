@@ -405,6 +405,37 @@ TEST(AutoRun, NobodyWatchingAMissingProjectEndsTheProgramWithOne)
     EXPECT_EQ(w.Form.GetExitStatus(), 1);
 }
 
+// Nobody could ever work on these in the window: the program ends at once.
+TEST(AutoRun, NobodyWatchingAProjectThatStartsNoRunEndsTheProgramWithOne)
+{
+    const std::pair<const char*, QByteArray> files[] = {
+        {"an empty file", QByteArray()},
+        {"random bytes", QByteArray("\x89\x00\xff\x13PNG\r\n\x1a\n\xde\xad", 12)},
+        {"a project without the auto-run flag", QByteArray()},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        TUiTestScope scope;
+        const QString project = scope.ConfigHome() + QStringLiteral("/run.qvnx");
+        if (QByteArray(name).startsWith("a project")) {
+            const QString out = scope.ConfigHome() + QStringLiteral("/out");
+            WriteProject(project, MailFolder(scope), out);
+            TProjectConf edited;
+            edited.LoadProject(*TProjectConf::OpenProjectIni(project));
+            edited.SetAutoExec(false);
+            TMemIniFile ini(project);
+            edited.SaveProject(ini);
+            ini.UpdateFile();
+        } else {
+            ASSERT_TRUE(WriteFile(project, bytes));
+        }
+        Window w(scope, {project}, true);
+        EXPECT_FALSE(w.Form.isVisible());
+        EXPECT_EQ(w.Form.GetExitStatus(), 1);
+        EXPECT_EQ(w.Form.GetSearchResult(), nullptr);
+    }
+}
+
 TEST(AutoRun, ADroppedAutoRunProjectRunsAndTheProgramStaysOpen)
 {
     TUiTestScope scope;
