@@ -136,6 +136,27 @@ TEST_F(QuorvaneExport, AStoreThatIsNotThereIsALineAndFailsTheRun)
     EXPECT_TRUE(QFileInfo(Out + "index.html").isFile());
 }
 
+// Text in Shift_JIS: each mail whose text lost characters is a line, and the
+// summary counts them; the mails are exported all the same.
+TEST_F(QuorvaneExport, MailsThatLostCharactersAreLinesAndCounted)
+{
+    ASSERT_TRUE(WriteFile(Store + "1.eml", "Subject: " + kSearchWord + " caf=?UTF-8?B?w6k=?=\r\n\r\nfirst"));
+    Project.SetFileType(TProjectConf::FileTypeText);
+    Project.SetTextSaveDir(Out);
+    Project.SetTextCodePage(0);
+    SaveProject(Project, ProjectFile);
+    const TToolRun run = RunExport({ProjectFile});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    ASSERT_EQ(run.Lines.size(), 2) << run.Lines.join('\n').toStdString();
+    const QJsonObject line = Parsed(run.Lines[0]);
+    EXPECT_EQ(S(line.value("stage").toString()), "export");
+    EXPECT_EQ(line.value("position").toInt(-1), 0);
+    EXPECT_EQ(S(line.value("target").toString()), S(Store));
+    EXPECT_TRUE(line.value("subject").toString().endsWith(QStringLiteral("caf\u00E9")));
+    EXPECT_TRUE(line.value("warning").toString().contains(QStringLiteral("UTF-8")));
+    EXPECT_EQ(run.Lines[1], "{\"hits\": 2, \"exported\": 2, \"failed\": 0, \"lost_characters\": 1}");
+}
+
 TEST_F(QuorvaneExport, AnEmlProjectExportsThroughTheFactoryToo)
 {
     Project.SetFileType(TProjectConf::FileTypeEml);
