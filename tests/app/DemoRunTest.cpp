@@ -45,8 +45,10 @@ QString DemoCopy(const QString& folder, const std::vector<std::pair<QByteArray, 
 }
 
 // Runs the program on project from the source folder (the demo's targets
-// are named from there), with its own settings and temporary folders.
-TProgramRun RunProgramOn(const QString& project, const QString& home)
+// are named from there) or from workingFolder, with its own settings and
+// temporary folders.
+TProgramRun RunProgramOn(const QString& project, const QString& home,
+                         const QString& workingFolder = QStringLiteral(QV_SOURCE_DIR))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -55,7 +57,7 @@ TProgramRun RunProgramOn(const QString& project, const QString& home)
     environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     QDir().mkpath(home + QStringLiteral("/tmp"));
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QStringLiteral(QV_SOURCE_DIR));
+    process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(QV_PROGRAM), {project});
     TProgramRun run;
     run.Finished = process.waitForFinished(TimeLimitMs);
@@ -114,6 +116,30 @@ TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
         EXPECT_TRUE(index.contains(subject)) << subject.toStdString();
     // A command-line auto-run project stays out of the recent projects.
     EXPECT_FALSE(ReadFile(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")).contains("demo.QVNX"));
+}
+
+// The demo as shipped writes into "demo-output" of the folder it is started
+// from, which git ignores there: no fixed folder under /tmp that another
+// user may already own. Run here on a copy of the examples.
+TEST(DemoRun, TheShippedDemoExportsIntoTheFolderItIsStartedFrom)
+{
+    QTemporaryDir home;
+    const QString checkout = home.path() + QStringLiteral("/checkout");
+    for (const auto& [name, content] : FolderTree(QStringLiteral(QV_SOURCE_DIR "/examples"))) {
+        const QString path = checkout + QStringLiteral("/examples/") + name;
+        if (content == "<dir>")
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()) && WriteFile(path, content));
+    }
+    const TProgramRun run = RunProgramOn(QStringLiteral("examples/demo.QVNX"), home.path(), checkout);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(checkout + QStringLiteral("/demo-output/index.html")).isFile());
+    for (const char* project : {"/examples/demo.QVN", "/examples/demo.QVNX"})
+        EXPECT_TRUE(ReadFile(QStringLiteral(QV_SOURCE_DIR) + QLatin1String(project)).contains("\r\nHtmlSaveDir=demo-output\r\n"))
+            << project;
+    EXPECT_TRUE(ReadFile(QStringLiteral(QV_SOURCE_DIR "/.gitignore")).split('\n').contains("/demo-output/"));
 }
 
 // Any box a person would have had to read ends the run as failed.
