@@ -50,7 +50,7 @@ TExportRunResult TFormMain::RunExport(bool autoClose)
     return form.IsFinished() ? form.GetResult() : notRun;
 }
 
-bool TFormMain::SearchForExport(bool logErrorsAreTheReason)
+bool TFormMain::SearchForExport(TNothingFound nothingFound)
 {
     if (!SearchMails()) {
         if (!FClosed)
@@ -60,7 +60,7 @@ bool TFormMain::SearchForExport(bool logErrorsAreTheReason)
     if (FClosed)
         return false;
     if (!HasCheckedMails()) {
-        if (!(logErrorsAreTheReason && TellSearchErrors()))
+        if (!(nothingFound == TNothingFound::TellSearchErrors && TellSearchErrors()))
             Dialogs().Information(this, NoMailsToExport);
         return false;
     }

@@ -285,7 +285,7 @@ bool TFormMain::AutoRun()
             return;
         }
         // A moved store must not pass for a day without mail.
-        if (!SearchForExport(true))
+        if (!SearchForExport(TNothingFound::TellSearchErrors))
             return;
         const TExportRunResult result = RunExport(true);
         if (TellSearchErrors())

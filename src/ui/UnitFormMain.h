@@ -272,12 +272,14 @@ private:
     // The same, nobody watching: every box goes to standard error, and the
     // program ends with the run.
     void StartCommandLineProjectUnattended(const QString& path);
+    // What the search of an export command says when it found nothing to
+    // export: always that there is no mail to export (the commands of the
+    // window), or the errors it logged, when there are any (the automatic
+    // run: a store not there, a place out of range, is the reason).
+    enum class TNothingFound { SayNoMails, TellSearchErrors };
     // The search of the export commands: true when it ran to its end with
-    // hits checked; otherwise what happened has been shown. When nothing was
-    // found and logErrorsAreTheReason, a search that logged errors (a store
-    // not there, a place out of range) shows them instead of saying there
-    // was no mail to export.
-    bool SearchForExport(bool logErrorsAreTheReason = false);
+    // hits checked; otherwise what happened has been shown.
+    bool SearchForExport(TNothingFound nothingFound = TNothingFound::SayNoMails);
     // ShowErrorLogIfAny; with nobody watching, the log's lines also go out
     // as one warning, which fails the run.
     bool TellSearchErrors();
