@@ -28,11 +28,15 @@ qv_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures and builds; with target names, builds only those (and what
+# they need), otherwise everything.
 qv_configure_and_build() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   cmake -S . -B build -G Ninja -DQV_WERROR="$werror" >/dev/null
-  cmake --build build -j "$(nproc)"
+  local targets=()
+  [ "$#" -gt 0 ] && targets=(--target "$@")
+  cmake --build build -j "$(nproc)" "${targets[@]}"
 }
 
 # The browser check of the HTML export: Debian's Chromium and Node.js, npm

@@ -29,6 +29,15 @@ bool TExportProgress::MailFailed(int, const TSearchResultData&, const QString&)
     return true;
 }
 
+void TExportProgress::MailLostCharacters(int, const TSearchResultData&) {}
+
+QString LostCharactersNotice(int mails)
+{
+    return QStringLiteral("%1 通のメールに Shift_JIS で表せない文字があり、「?」で書き出しました。"
+                          "文字コードを UTF-8 にすればそのまま書き出せます。")
+        .arg(mails);
+}
+
 namespace {
 
 // The loop of RunExport; what escapes it ends the run as Failed.
@@ -49,6 +58,10 @@ void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchR
         try {
             exporter->ExportMail(hit.Parser, hit.MailIndex);
             ++result.Exported;
+            if (exporter->LastMailLostCharacters()) {
+                result.LostCharacterPositions.push_back(position);
+                progress.MailLostCharacters(position, hit);
+            }
         } catch (const Exception& e) {
             result.FailedPositions.push_back(position);
             if (!progress.MailFailed(position, hit, e.Message())) {

@@ -33,6 +33,9 @@ public:
     // The mail at position raised Exception with message. True goes on with
     // the next mail (the default), false stops the run unfinished.
     virtual bool MailFailed(int position, const TSearchResultData& hit, const QString& message);
+    // The mail at position was exported, but its text had characters the
+    // output's code page cannot hold, written as "?".
+    virtual void MailLostCharacters(int position, const TSearchResultData& hit);
 };
 
 // How an export run ended. Only a complete run called FinishExport.
@@ -48,6 +51,9 @@ struct TExportRunResult {
     TExportEnd End = TExportEnd::Complete;
     int Exported = 0;                  // mails exported without failure
     std::vector<int> FailedPositions;  // positions in the hit list, ascending
+    // Exported mails whose text had characters the code page cannot hold
+    // (written as "?"; UTF-8 keeps them), positions ascending.
+    std::vector<int> LostCharacterPositions;
     QString Error;                     // Failed: the text of what ended the run
 
     // The one end a caller may report as success: complete, no mail failed.
@@ -64,6 +70,10 @@ struct TExportRunResult {
 // failure once the run has returned.
 TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearchResultData>& hits,
                            TExportProgress& progress, const bool& cancel);
+
+// What the end of a run says when mails lost characters to Shift_JIS:
+// how many, and that UTF-8 keeps them.
+QString LostCharactersNotice(int mails);
 
 // Makes the exporter of one run (the caller then owns it).
 using TExporterMaker = std::function<std::unique_ptr<TBasicExpoter>()>;

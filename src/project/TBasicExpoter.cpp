@@ -8,6 +8,11 @@ TBasicExpoter::~TBasicExpoter() = default;
 
 void TBasicExpoter::FinishExport() {}
 
+bool TBasicExpoter::LastMailLostCharacters() const
+{
+    return false;
+}
+
 void RunExportStep(const std::function<void()>& step)
 {
     try {

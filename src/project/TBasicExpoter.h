@@ -19,6 +19,10 @@ public:
     virtual void ExportMail(TBasicMailParser* source, int index) = 0;
     // Called once after the last mail of a complete run; nothing here.
     virtual void FinishExport();
+    // Whether the text of the mail ExportMail last exported had characters
+    // the output's code page cannot hold, written as "?" (the text and CSV
+    // exporters in Shift_JIS); false here.
+    virtual bool LastMailLostCharacters() const;
 };
 
 // Runs one export step and lets only Exception out: any other failure below

@@ -108,12 +108,15 @@ void TCSVExporter::OpenCsvFile()
 void TCSVExporter::ExportMail(TBasicMailParser* source, int index)
 {
     Q_ASSERT(source);
+    FLastMailLostCharacters = false;
     RunExportStep([&] {
         if (!FWriter)
             OpenCsvFile();
         const TParsedMail mail(source->CreateMail(index, QString()));
+        FWriter->TakeLostCharacters();
         if (!FWriter->Write(MailRow(mail)))
             RaiseFileWriteError(FFileName, FWriter->ErrorText());
+        FLastMailLostCharacters = FWriter->TakeLostCharacters();
     });
 }
 

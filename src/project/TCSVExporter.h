@@ -41,6 +41,7 @@ public:
     // file and the reason), and when the mail cannot be read. A row that
     // failed is not left half in the file.
     void ExportMail(TBasicMailParser* source, int index) override;
+    bool LastMailLostCharacters() const override { return FLastMailLostCharacters; }
     // Closes the file. Raises Exception (the write error) when the file
     // cannot be synced, closed or put in place, or when a row of a new file
     // failed and an old file at the path was kept instead.
@@ -54,4 +55,5 @@ private:
     int FCodePage = 0;
     int FLineFeed = 0;
     std::unique_ptr<TCsvSaveFile> FWriter;
+    bool FLastMailLostCharacters = false;
 };

@@ -63,7 +63,7 @@ void TTextExporter::SetCodePage(quint16 codePage)
     FCodePage = codePage;
 }
 
-QByteArray TTextExporter::MakeContent(const TParsedMail& mail) const
+QByteArray TTextExporter::MakeContent(const TParsedMail& mail, bool* lostCharacters) const
 {
     QString text;
     const bool anyHeader = FHeaderFrom || FHeaderTo || FHeaderDate || FHeaderSubject || FHeaderOther;
@@ -89,17 +89,20 @@ QByteArray TTextExporter::MakeContent(const TParsedMail& mail) const
     const QByteArray mark = FCodePage == 65001 ? QByteArray("\xEF\xBB\xBF")
                             : FCodePage == 1200 ? QByteArray("\xFF\xFE")
                                                 : QByteArray();
-    return mark + TStringUtils::UnicodeToAnsi(text, FCodePage);
+    return mark + TStringUtils::UnicodeToAnsi(text, FCodePage, lostCharacters);
 }
 
 void TTextExporter::ExportMail(TBasicMailParser* source, int index)
 {
     Q_ASSERT(source);
+    FLastMailLostCharacters = false;
     RunExportStep([&] {
         const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
         if (GetSaveDir().isEmpty())
             return;
         const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
-        WriteMailFile(folder, mail, MakeContent(mail), TParentFolder::Create);
+        bool lost = false;
+        WriteMailFile(folder, mail, MakeContent(mail, &lost), TParentFolder::Create);
+        FLastMailLostCharacters = lost;
     });
 }

@@ -33,9 +33,12 @@ public:
     // made), when the file cannot be created or written (naming it and the
     // system's reason), and when its times cannot be set.
     void ExportMail(TBasicMailParser* source, int index) override;
+    bool LastMailLostCharacters() const override { return FLastMailLostCharacters; }
 
     // The bytes of one mail's file: mark, header lines, empty line, body.
-    QByteArray MakeContent(const TParsedMail& mail) const;
+    // lostCharacters, when given, tells whether the code page could not hold
+    // a character of that text.
+    QByteArray MakeContent(const TParsedMail& mail, bool* lostCharacters = nullptr) const;
 
 private:
     bool FHeaderFrom = false;
@@ -44,4 +47,5 @@ private:
     bool FHeaderSubject = false;
     bool FHeaderOther = false;
     quint16 FCodePage = 932;
+    bool FLastMailLostCharacters = false;
 };

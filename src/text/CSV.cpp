@@ -313,7 +313,10 @@ bool TCsvSaveFile::Write(const TStringDynArrayArray& rows, bool firstLineIsRowNa
 
 bool TCsvSaveFile::Write(const QString& text)
 {
-    return WriteAll(TStringUtils::UnicodeToAnsi(text, FCodePage));
+    bool lost = false;
+    const QByteArray bytes = TStringUtils::UnicodeToAnsi(text, FCodePage, &lost);
+    FLostCharacters = FLostCharacters || lost;
+    return WriteAll(bytes);
 }
 
 bool TCsvSaveFile::Write(const QByteArray& bytes)

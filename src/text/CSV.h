@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // A row of cells (the same type as QStringList) and a table of rows.
 using TStringDynArray = QList<QString>;
 using TStringDynArrayArray = QList<TStringDynArray>;
@@ -111,6 +113,9 @@ public:
     void SetLinefeedCode(const QString& linefeedCode) { FLinefeedCode = linefeedCode; }
     // Why the last operation failed: the system's reason or our own.
     QString ErrorText() const { return FErrorText; }
+    // Whether text written since the last call had characters the code page
+    // cannot hold (written as "?"); clears the flag.
+    bool TakeLostCharacters() { return std::exchange(FLostCharacters, false); }
 
 private:
     bool Fail(int error);
@@ -133,6 +138,7 @@ private:
     // CR LF still owed before the first row appended to a file whose last
     // byte was no line feed.
     bool FNeedsLineBreak = false;
+    bool FLostCharacters = false;
     bool FWriteFailed = false;
     QString FErrorText;
 };

@@ -84,8 +84,10 @@ QString AnsiToUTF16(const QByteArray& s, quint32 codePage)
     return cnv ? cnv->Decode(s) : QString();
 }
 
-QByteArray UTF16ToAnsi(const QString& w, quint32 codePage)
+QByteArray UTF16ToAnsi(const QString& w, quint32 codePage, bool* hadUnmappable)
 {
+    if (hadUnmappable != nullptr)
+        *hadUnmappable = false;
     if (codePage == 0)
         codePage = DefaultAnsiCodePage;
     if (w.isEmpty())
@@ -94,7 +96,7 @@ QByteArray UTF16ToAnsi(const QString& w, quint32 codePage)
     if (!cnv)
         return {};
     const qsizetype nul = w.indexOf(QChar(u'\0'));
-    return cnv->Encode(nul < 0 ? QStringView(w) : QStringView(w).left(nul));
+    return cnv->Encode(nul < 0 ? QStringView(w) : QStringView(w).left(nul), hadUnmappable);
 }
 
 QString UTF8ToUTF16(const QByteArray& s)

@@ -26,7 +26,8 @@ inline constexpr quint32 DefaultLCID = 1041;
 QString AnsiToUTF16(const QByteArray& s, quint32 codePage);
 // Encodes up to the first U+0000 (nothing after it is written). Best fit
 // allowed; characters without mapping become "?". 932 composes base + mark.
-QByteArray UTF16ToAnsi(const QString& w, quint32 codePage);
+// hadUnmappable, when given, tells whether a character was written as "?".
+QByteArray UTF16ToAnsi(const QString& w, quint32 codePage, bool* hadUnmappable = nullptr);
 QString UTF8ToUTF16(const QByteArray& s);
 QByteArray UTF16ToUTF8(const QString& w);
 // 65001: s unchanged; otherwise through text.

@@ -274,7 +274,7 @@ QString TStringUtils::ToUnicode(QIODevice& stream)
     return ToUnicode(bytes, cp);
 }
 
-QByteArray TStringUtils::UnicodeToAnsi(const QString& text, TCodePage::Code codePage)
+QByteArray TStringUtils::UnicodeToAnsi(const QString& text, TCodePage::Code codePage, bool* lostCharacters)
 {
     TCodePage::Code conversion = codePage;
     if (conversion == CodePageSystemAnsi)
@@ -287,7 +287,16 @@ QByteArray TStringUtils::UnicodeToAnsi(const QString& text, TCodePage::Code code
         return UnicodeToUTF16BE(text);
     // A U+0000 in a mail body would end the encoded text there; leave it out
     // and keep everything after it.
-    return UTF16ToAnsi(MappingFixOut(TrimNullText(text), codePage), conversion);
+    const QString fixed = MappingFixOut(TrimNullText(text), codePage);
+    QByteArray bytes = UTF16ToAnsi(fixed, conversion, lostCharacters);
+    // Rare: only then is the text looked at again, without the U+FFFD that
+    // decoding wrote for broken bytes, which no code page brings back.
+    if (lostCharacters != nullptr && *lostCharacters && fixed.contains(QChar::ReplacementCharacter)) {
+        QString kept = fixed;
+        kept.remove(QChar::ReplacementCharacter);
+        UTF16ToAnsi(kept, conversion, lostCharacters);
+    }
+    return bytes;
 }
 
 TCodePage::Code TStringUtils::CheckCharset(const QByteArray& s, int bufferSize)

@@ -84,7 +84,11 @@ public:
     // Bytes for the code page: 0 is the system ANSI code page without fix,
     // 51932 becomes 20932, 1200/1201 give UTF-16 without BOM. U+0000 is
     // dropped from the text for the byte code pages (it would cut the text).
-    static QByteArray UnicodeToAnsi(const QString& text, TCodePage::Code codePage);
+    // lostCharacters, when given, tells whether the code page could not hold
+    // a character of text, written as "?" instead; U+FFFD does not count, as
+    // it stands for bytes lost before.
+    static QByteArray UnicodeToAnsi(const QString& text, TCodePage::Code codePage,
+                                    bool* lostCharacters = nullptr);
 
     // Code page of the first min(size, bufferSize) bytes, UTF-7 not
     // considered; CodePageUnknown when undecided or empty.

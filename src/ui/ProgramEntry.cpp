@@ -60,17 +60,36 @@ bool IsUnattendedPlatform(const QString& platformName)
     return platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
 }
 
-QString HelpFileFor(const QString& executablePath)
+namespace {
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+bool NobodyWatches()
 {
-    const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = executablePath.lastIndexOf(QLatin1Char('.'));
-    const qsizetype stem = dot > slash ? dot : executablePath.size();
-    return executablePath.left(stem) + QStringLiteral(".CHM");
+    QString platform;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        platform = QGuiApplication::platformName();
+    // "offscreen:fontengine=..." names the plug-in before its options.
+    if (platform.isEmpty())
+        platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    return IsUnattendedPlatform(platform);
 }
 
-QString ApplicationHelpFile()
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    return HelpFileFor(QCoreApplication::applicationFilePath());
+    if (type != QtFatalMsg && NobodyWatches())
+        return;
+    if (PreviousMessageHandler != nullptr)
+        PreviousMessageHandler(type, context, message);
+}
+
+} // namespace
+
+void KeepQtMessagesOffStandardErrorWhenUnattended()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(FilterQtMessage);
+    if (previous != FilterQtMessage)
+        PreviousMessageHandler = previous;
 }
 
 void SetUpApplication(QApplication& application)
@@ -86,6 +105,7 @@ void SetUpApplication(QApplication& application)
 
 int RunProgram(int argc, char** argv)
 {
+    KeepQtMessagesOffStandardErrorWhenUnattended();
     TApplication application(argc, argv);
     SetUpApplication(application);
     try {

@@ -26,12 +26,13 @@ bool InstallJapaneseTranslation(QApplication& application);
 // ("offscreen", "minimal"): automatic runs must then never wait for a click.
 bool IsUnattendedPlatform(const QString& platformName);
 
-// The help file the Help buttons open: the executable's path with its
-// extension replaced by ".CHM" (appended when it has none). None ships; the
-// buttons open it only when one has been put there.
-QString ApplicationHelpFile();
-// The same rule for any path.
-QString HelpFileFor(const QString& executablePath);
+// Keeps Qt's own messages (a platform plug-in's "This plugin does not
+// support raise()", "XDG_RUNTIME_DIR not set") off standard error while
+// nobody watches, where the program's own boxes are what a caller reads.
+// The platform is the application's once there is one, before that the one
+// QT_QPA_PLATFORM names. Fatal messages always pass. Call before the
+// application object exists, so that what its construction says is caught.
+void KeepQtMessagesOffStandardErrorWhenUnattended();
 
 // Everything the program sets up on its application object before the main
 // window exists: title "Quorvane", icon, Japanese texts, the lower layers'

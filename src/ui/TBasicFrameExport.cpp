@@ -103,6 +103,11 @@ QGridLayout* FillFrameWithGroup(QWidget* frame, QGroupBox* group)
     return new QGridLayout(group);
 }
 
+QStringList CodePageChoices()
+{
+    return {QStringLiteral("ANSI (Shift_JIS)"), QStringLiteral("UTF-8")};
+}
+
 QComboBox* MakeCodePageList(QWidget* parent, QLabel** caption)
 {
     *caption = new QLabel(QStringLiteral("出力するファイルの文字コード(&C)"), parent);
@@ -110,7 +115,7 @@ QComboBox* MakeCodePageList(QWidget* parent, QLabel** caption)
     (*caption)->setTextFormat(Qt::PlainText);
     auto* list = new QComboBox(parent);
     list->setObjectName(QStringLiteral("ComboBoxCodePage"));
-    list->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8")});
+    list->addItems(CodePageChoices());
     list->setCurrentIndex(0);
     SetExportHint(list, QStringLiteral("出力するファイルの文字コードを指定します。|出力するファイルの文字コードを指定します。"));
     (*caption)->setBuddy(list);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QGridLayout;
@@ -70,8 +71,13 @@ void PickFolderInto(QLineEdit* field, const QString& title);
 // its controls, and returns the grid that holds the group's controls.
 QGridLayout* FillFrameWithGroup(QWidget* frame, QGroupBox* group);
 
-// The output code-page list of the text and HTML frames ("ANSI", "UTF-8";
-// "ANSI" selected) with its caption, both made in parent.
+// The two output code pages every frame offers, in the order the project
+// stores them: "ANSI (Shift_JIS)", which is code page 932 here as on a
+// Japanese Windows, and "UTF-8".
+QStringList CodePageChoices();
+
+// The output code-page list of the text and HTML frames (CodePageChoices,
+// the first selected) with its caption, both made in parent.
 QComboBox* MakeCodePageList(QWidget* parent, QLabel** caption);
 
 // Whether list has a code page selected; warns and focuses list otherwise.

@@ -32,6 +32,19 @@ bool TDialogs::Confirm(QWidget* parent, const QString& text)
         == TMessageAnswer::Yes;
 }
 
+void TDialogs::Notice(QWidget*, const QString&) {}
+
+namespace {
+
+// One line per message: a message's own line breaks would split it.
+QString OneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
 TMessageAnswer TQtDialogs::ShowMessage(QWidget* parent, TMessageKind kind, const QString& text,
                                        TMessageButtons buttons)
 {
@@ -158,20 +171,23 @@ TUnattendedDialogs::TUnattendedDialogs(std::function<void(const QString&)> write
         };
 }
 
-void TUnattendedDialogs::Write(const QString& line)
+void TUnattendedDialogs::Write(const QString& line, bool counted)
 {
-    ++FShown;
+    if (counted)
+        ++FShown;
     FWrite(QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + line);
+}
+
+void TUnattendedDialogs::Notice(QWidget*, const QString& text)
+{
+    Write(QStringLiteral("notice: ") + OneLine(text), false);
 }
 
 TMessageAnswer TUnattendedDialogs::ShowMessage(QWidget*, TMessageKind kind, const QString& text,
                                                TMessageButtons buttons)
 {
     static const char* const KindNames[] = {"information", "warning", "error", "question"};
-    // One line per box: a message's own line breaks would split it.
-    QString flat = text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Write(QLatin1String(KindNames[int(kind)]) + QStringLiteral(": ") + flat);
+    Write(QLatin1String(KindNames[int(kind)]) + QStringLiteral(": ") + OneLine(text));
     return buttons == TMessageButtons::Ok ? TMessageAnswer::Ok : TMessageAnswer::Cancel;
 }
 

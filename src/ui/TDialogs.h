@@ -49,6 +49,9 @@ public:
     void Error(QWidget* parent, const QString& text);
     // A Yes/No/Cancel question; only Yes counts as consent.
     bool Confirm(QWidget* parent, const QString& text);
+    // Something worth knowing that a window already shows and nobody has to
+    // answer; only where nobody watches does it go anywhere (nothing here).
+    virtual void Notice(QWidget* parent, const QString& text);
 
     // A save picker with a list of encodings. fileName and encoding (a list
     // position) start the picker and, when the user confirms, receive the
@@ -86,11 +89,13 @@ public:
     QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
     QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override;
+    // One line "notice: ...", which is not counted in Shown: nobody had to read it.
+    void Notice(QWidget* parent, const QString& text) override;
 
     int Shown() const { return FShown; }
 
 private:
-    void Write(const QString& line);
+    void Write(const QString& line, bool counted = true);
 
     std::function<void(const QString&)> FWrite;
     int FShown = 0;

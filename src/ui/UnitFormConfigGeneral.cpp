@@ -2,6 +2,7 @@
 
 #include "platform/TMemIniFile.h"
 #include "text/TempFile.h"
+#include "ui/HelpFile.h"
 #include "ui/ProgramEntry.h"
 #include "ui/TAppConfig.h"
 #include "ui/UiActions.h"

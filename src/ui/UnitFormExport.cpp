@@ -1,7 +1,7 @@
 #include "ui/UnitFormExport.h"
 
 #include "project/TProjectConf.h"
-#include "ui/ProgramEntry.h"
+#include "ui/HelpFile.h"
 #include "ui/TDialogs.h"
 #include "ui/UnitFrameExportAttachedFile.h"
 #include "ui/UnitFrameExportCsv.h"

@@ -42,6 +42,7 @@ TFormExportStatus::TFormExportStatus(QWidget* owner)
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
+    Label1->setWordWrap(true);
     BtnErrorMail = new QPushButton(QStringLiteral("変換エラーメールを表示する"), this);
     BtnErrorMail->setObjectName(QStringLiteral("BtnErrorMail"));
     BtnErrorMail->setAutoDefault(false);
@@ -122,6 +123,12 @@ void TFormExportStatus::EndRun()
     switch (FResult.End) {
     case TExportEnd::Complete:
         Label1->setText(CompleteText);
+        if (!FResult.LostCharacterPositions.empty()) {
+            const QString notice = LostCharactersNotice(int(FResult.LostCharacterPositions.size()));
+            Label1->setText(CompleteText + u'\n' + notice);
+            setFixedHeight(sizeHint().height());
+            Dialogs().Notice(this, notice);
+        }
         if (!FResult.FailedPositions.empty()) {
             BtnErrorMail->show();
             Dialogs().Information(this, FailedMailsNotice);

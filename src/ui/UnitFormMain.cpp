@@ -1,9 +1,7 @@
 #include "ui/UnitFormMain.h"
+#include "ui/UnitFormMain_p.h"
 
-#include "platform/TrimControl.h"
 #include "mail/stores/BasicMailParser.h"
-#include "mail/stores/ExportTarget.h"
-#include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "project/TProjectConf.h"
 #include "project/TSearchMail.h"
@@ -13,23 +11,17 @@
 #include "ui/ProgramEntry.h"
 #include "ui/TAppConfig.h"
 #include "ui/TDialogs.h"
-#include "ui/TErrorLog.h"
 #include "ui/TFileIconList.h"
 #include "ui/TFindResultGrid.h"
-#include "ui/TMessagePump.h"
 #include "ui/TLinkLabel.h"
 #include "ui/TTargetGrid.h"
 #include "ui/TTaskTray.h"
 #include "ui/UiActions.h"
-#include "ui/UiHooks.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormAboutBox.h"
 #include "ui/UnitFormConfigGeneral.h"
 #include "ui/UnitFormErrorLog.h"
-#include "ui/UnitFormExport.h"
 #include "ui/UnitFormExportStatus.h"
-#include "ui/UnitFormSelectTarget.h"
-#include "platform/TMemIniFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +42,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,8 +56,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace {
 
 constexpr int DesignClientWidth = 764;
@@ -78,36 +67,6 @@ const QString DetailShownHint = QStringLiteral("絞り込み条件の詳細を�
 const QString DetailHiddenCaption = QStringLiteral("絞り込み条件 >>");
 const QString DetailHiddenHint = QStringLiteral("絞り込み条件の詳細を表示");
 
-const QString SavedMessage = QStringLiteral("保存しました。");
-const QString NotFoundSuffix = QStringLiteral("が見つかりませんでした。");
-const QString ProjectExtension = QStringLiteral(".QVN");
-const QString AutoRunProjectExtension = QStringLiteral(".QVNX");
-
-// A path holding a line break cannot be written as one value of the settings
-// file: it stays out of the recent lists.
-bool IsOneLine(const QString& path)
-{
-    return !path.contains(QLatin1Char('\r')) && !path.contains(QLatin1Char('\n'));
-}
-
-// A name typed without an extension gets the default one (".qvn" unless
-// told); any other name is used as typed.
-QString WithProjectExtension(const QString& path, const QString& extension = ProjectExtension)
-{
-    const QFileInfo info(path);
-    if (!info.fileName().isEmpty() && info.suffix().isEmpty() && !path.endsWith(QLatin1Char('.')))
-        return path + extension.toLower();
-    return path;
-}
-
-const QString NoMailsToExport = QStringLiteral("エクスポートするメールがありません。");
-const QString SelectMailsToExport = QStringLiteral("エクスポートするメールを選択してください。");
-
-// A menu caption shows a path as written, "&" included.
-QString MenuCaption(QString path)
-{
-    return path.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 // Image 8 of the action images is the clip shown for hits with attachments.
 constexpr TActionImage ClipImage = TActionImage::Clip;
@@ -340,7 +299,9 @@ void TFormMain::CreateMenus()
     file->addActions({ActionFileNew, ActionFileOpen, ActionFileSave, ActionFileSaveAs});
     file->addSeparator();
     MenuFileReOpen = file->addMenu(QStringLiteral("開き直す(&R)"));
-    MenuFileReOpen->setEnabled(false);
+    // Only the item in the File menu is greyed out: a disabled menu widget
+    // would stay shut however often its item is enabled again.
+    MenuFileReOpen->menuAction()->setEnabled(false);
     file->addSeparator();
     file->addAction(ActionFileCreateExecFile);
     file->addSeparator();
@@ -660,16 +621,6 @@ void TFormMain::ActionFileCloseExecute()
     close();
 }
 
-bool TFormMain::ShowErrorLogIfAny()
-{
-    if (TErrorLog::GetInstance().GetList().isEmpty())
-        return false;
-    FFormErrorLog->ShowLog();
-    FFormErrorLog->show();
-    FFormErrorLog->raise();
-    return true;
-}
-
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     FCancel = true;
@@ -748,173 +699,6 @@ void TFormMain::ActionTaskTrayWindowShowExecute()
     FTaskTray->SetVisible(false);
 }
 
-QString TFormMain::GetNoTargetMessage() const
-{
-    return FProject->GetTargets()->empty() ? QStringLiteral("変換対象がありません。") : QString();
-}
-
-bool TFormMain::WarnIfNoTargets()
-{
-    const QString message = GetNoTargetMessage();
-    if (message.isEmpty())
-        return false;
-    Dialogs().Information(this, message);
-    return true;
-}
-
-void TFormMain::ActionStartSearchExecute()
-{
-    if (FSearching)
-        return;
-    try {
-        if (WarnIfNoTargets())
-            return;
-        SearchMails();
-    } catch (const Exception& e) {
-        Dialogs().Information(this, e.Message());
-    } catch (...) {
-        ShowException(std::current_exception());
-    }
-    // A window closed during the search shows nothing more.
-    if (!FClosed)
-        ShowErrorLogIfAny();
-}
-
-void TFormMain::ActionExportCancelExecute()
-{
-    FCancel = true;
-}
-
-TSearchMail TFormMain::ReadConditions() const
-{
-    TSearchMail conditions;
-    conditions.SetKeyword(TrimControl(EditKeyword->text()));
-    conditions.SetAnyWord(TrimControl(EditAnyWord->text()));
-    conditions.SetNoWord(TrimControl(EditNoWord->text()));
-    conditions.SetPlace(ComboBoxPlace->currentIndex());
-    conditions.SetStartDate(CheckBoxStartDate->isChecked(),
-                            TDateTime::FromQDateTime(
-                                QDateTime(DateTimePickerStart->date(), QTime(0, 0))));
-    // The whole end day counts, whatever time the picker held.
-    conditions.SetEndDate(CheckBoxEndDate->isChecked(),
-                          TDateTime::FromQDateTime(
-                              QDateTime(DateTimePickerEnd->date(), QTime(23, 59, 59, 999))));
-    return conditions;
-}
-
-bool TFormMain::SearchMails()
-{
-    const auto hourglass = TUtility::CreateCursorHourGlass(crHourGlass);
-    FCancel = false;
-    PanelResultButton->hide();
-    FSearching = true;
-    UpdateCommandStates();
-    // Every way out, an escaping exception included, leaves the window idle
-    // again: no progress panel left up, no search command disabled for good.
-    auto idleAgain = qScopeGuard([this] { EndSearch(); });
-    TErrorLog::GetInstance().GetList().clear();
-
-    const TSearchMail conditions = ReadConditions();
-
-    if (FSearchResult) {
-        FFindResultGrid->SetSearchResult(nullptr);
-        FSearchResult.reset();
-        FMovingResultRow = true;
-        FFindResultGrid->SetCurrentCell(1, 1);
-        FMovingResultRow = false;
-        ActionResultMailPreviewExecute();
-    }
-    FSearchResult = std::make_unique<TSearchResult>();
-    FSearchResult->SetSearchMail(conditions);
-    FFindResultGrid->SetSearchResult(FSearchResult.get());
-    FFindResultGrid->UpdateRowsWhileSearching();
-    MessagePump().ProcessMessagesNow();
-
-    FTargetMax = static_cast<int>(FProject->GetTargets()->size());
-    FTargetPos = 0;
-    FMailPos = 0;
-    FMailMax = 0;
-    FHitCount = 0;
-    ProgressBarTarget->setRange(0, std::max(FTargetMax, 1));
-    ProgressBarTarget->setValue(0);
-    ProgressBarMail->setRange(0, 1);
-    ProgressBarMail->setValue(0);
-    PanelFindStatus->show();
-
-    const TMailSourceFactory createSource = [](const TExportTarget& target) {
-        return target.CreateParser(UiMailParseOptions());
-    };
-    return RunSearch(*FSearchResult, *FProject->GetTargets(), *this, createSource,
-                     FSearchThreads);
-}
-
-void TFormMain::TargetStarted(int targetPos)
-{
-    FTargetPos = targetPos;
-    ProgressBarTarget->setValue(targetPos);
-    FMailPos = 0;
-    FMailMax = 0;
-}
-
-void TFormMain::MailCountKnown(int mailCount)
-{
-    FMailMax = mailCount;
-    ProgressBarMail->setRange(0, std::max(FMailMax, 1));
-    ProgressBarMail->setValue(0);
-    ShowStatus();
-}
-
-void TFormMain::MailStarted(int mailPos)
-{
-    FMailPos = mailPos;
-    ProgressBarMail->setValue(mailPos);
-}
-
-void TFormMain::MailSearched(bool hit)
-{
-    if (hit) {
-        ++FHitCount;
-        FFindResultGrid->UpdateRowsWhileSearching();
-    }
-    ShowStatus();
-}
-
-void TFormMain::ProcessMessages()
-{
-    MessagePump().ProcessMessages();
-}
-
-void TFormMain::EndSearch()
-{
-    try {
-        FFindResultGrid->UpdateRowCount();
-        FMovingResultRow = true;
-        FFindResultGrid->SetCurrentCell(1, 1);
-        FMovingResultRow = false;
-        ActionResultMailPreviewExecute();
-    } catch (...) {
-        // Restoring the window must go on; the preview reports its own failures.
-    }
-    FMovingResultRow = false;
-    PanelFindStatus->hide();
-    PanelResultButton->setVisible(FSearchResult && !FSearchResult->GetResults()->empty());
-    FSearching = false;
-    UpdateCommandStates();
-    MessagePump().ProcessMessagesNow();
-}
-
-void TFormMain::ShowStatus()
-{
-    StaticTextStatus->setText(QString::asprintf(
-        "変換対象( %d / %d ) メール数( %d / %d ) ヒット数 ( %d )", FTargetPos, FTargetMax, FMailPos,
-        FMailMax, FHitCount));
-}
-
-void TFormMain::LogError(const QString& message)
-{
-    TErrorLog::GetInstance().GetList().append(message);
-}
-
 void TFormMain::UpdateCommandStates()
 {
     const bool idle = !FSearching;
@@ -923,22 +707,6 @@ void TFormMain::UpdateCommandStates()
                             ActionAddTarget, ActionUpdateTarget, ActionDeleteTarget})
         action->setEnabled(idle);
     MenuFileReOpen->menuAction()->setEnabled(idle && !MenuFileReOpen->actions().isEmpty());
-}
-
-void TFormMain::ResetProject()
-{
-    FFindResultGrid->SetSearchResult(nullptr);
-    FSearchResult.reset();
-    FTargetGrid->ClearTargets();
-    ActionClearConditionExecute();
-    FMovingResultRow = true;
-    FFindResultGrid->UpdateRowCount();
-    FFindResultGrid->SetCurrentCell(1, 1);
-    FMovingResultRow = false;
-    PanelFindStatus->hide();
-    PanelResultButton->hide();
-    ActionResultMailPreviewExecute();
-    FProject->ClearProject();
 }
 
 void TFormMain::ActionResultSelectAllExecute()
@@ -1045,230 +813,6 @@ void TFormMain::RunCommand(const std::function<void()>& command)
     }
 }
 
-void TFormMain::SetProjectFileName(const QString& path, bool addHistory)
-{
-    FProject->SetProjectFileName(path);
-    const QString title = QCoreApplication::applicationName();
-    setWindowTitle(path.isEmpty() ? title : title + QStringLiteral(" - ") + QFileInfo(path).fileName());
-    FTaskTray->SetToolTip(windowTitle());
-    if (path.isEmpty())
-        return;
-    // Another window may have written the file since it was read.
-    FAppConfig->LoadSettings();
-    if (addHistory && IsOneLine(path))
-        FAppConfig->AddHistory(path);
-    FAppConfig->SaveSettings();
-}
-
-void TFormMain::WriteProjectFile(const QString& path, TProjectConf& project)
-{
-    const std::unique_ptr<TMemIniFile> ini = TProjectConf::OpenProjectIni(path);
-    ini->Clear();
-    project.SetKeyword(EditKeyword->text());
-    project.SetAnyWord(EditAnyWord->text());
-    project.SetNoWord(EditNoWord->text());
-    project.SetPlace(ComboBoxPlace->currentIndex());
-    project.SetStartDateEnabled(CheckBoxStartDate->isChecked());
-    project.SetStartDate(TDateTime::FromQDateTime(QDateTime(DateTimePickerStart->date(), QTime(0, 0))));
-    project.SetEndDateEnabled(CheckBoxEndDate->isChecked());
-    project.SetEndDate(TDateTime::FromQDateTime(QDateTime(DateTimePickerEnd->date(), QTime(0, 0))));
-    project.SaveProject(*ini);
-    ini->UpdateFile();
-}
-
-void TFormMain::SaveProjectFile(const QString& path, TProjectConf& project, bool updateCaption)
-{
-    WriteProjectFile(path, project);
-    statusBar()->showMessage(SavedMessage);
-    if (updateCaption)
-        SetProjectFileName(path, true);
-}
-
-void TFormMain::ShowProjectConditions()
-{
-    EditKeyword->setText(FProject->GetKeyword());
-    EditAnyWord->setText(FProject->GetAnyWord());
-    EditNoWord->setText(FProject->GetNoWord());
-    ComboBoxPlace->setCurrentIndex(FProject->GetPlace());
-    DateTimePickerStart->setDate(FProject->GetStartDate().ToQDateTime().date());
-    CheckBoxStartDate->setChecked(FProject->GetStartDateEnabled());
-    DateTimePickerEnd->setDate(FProject->GetEndDate().ToQDateTime().date());
-    CheckBoxEndDate->setChecked(FProject->GetEndDateEnabled());
-}
-
-void TFormMain::OpenProjectFile(const QString& path, bool fromCommandLine)
-{
-    if (FSearching)
-        return;
-    if (!QFileInfo(path).isFile()) {
-        Dialogs().Warning(this, path + NotFoundSuffix);
-        return;
-    }
-    try {
-        const std::unique_ptr<TMemIniFile> ini = TProjectConf::OpenProjectIni(path);
-        ResetProject();
-        FProject->LoadProject(*ini);
-    } catch (...) {
-        // Nothing of a damaged file stays, not even the previous project's name.
-        ResetProject();
-        SetProjectFileName(QString(), false);
-        try {
-            throw;
-        } catch (const Exception& e) {
-            Dialogs().Warning(this, e.Message());
-            return;
-        }
-    }
-    const bool addHistory = !(fromCommandLine && FProject->GetAutoExec());
-    // Shown before the project is named: should recording the name fail,
-    // the next save must not write empty conditions over the file.
-    FTargetGrid->UpdateRowCount();
-    ShowProjectConditions();
-    SetProjectFileName(path, addHistory);
-}
-
-void TFormMain::ActionFileNewExecute()
-{
-    if (FSearching)
-        return;
-    RunCommand([this] {
-        SetProjectFileName(QString(), true);
-        ResetProject();
-    });
-}
-
-namespace {
-
-TFileDialogRequest ProjectDialogRequest(bool save)
-{
-    TFileDialogRequest request;
-    request.Filter = QStringLiteral("設定ファイル(*.qvn);;すべてのファイル (*)");
-    request.DefaultSuffix = QStringLiteral("qvn");
-    request.ConfirmOverwrite = save;
-    return request;
-}
-
-} // namespace
-
-void TFormMain::ActionFileOpenExecute()
-{
-    if (FSearching)
-        return;
-    const QString path = Dialogs().GetOpenFileName(this, ProjectDialogRequest(false));
-    if (path.isEmpty())
-        return;
-    RunCommand([this, path] { OpenProjectFile(path, false); });
-}
-
-void TFormMain::ActionFileSaveAsExecute()
-{
-    QString path = Dialogs().GetSaveFileName(this, ProjectDialogRequest(true));
-    if (path.isEmpty())
-        return;
-    path = WithProjectExtension(path);
-    RunCommand([this, path] {
-        // Cleared in the file written; in the open project only once it is written.
-        const bool autoExec = FProject->GetAutoExec();
-        FProject->SetAutoExec(false);
-        try {
-            WriteProjectFile(path, *FProject);
-        } catch (...) {
-            FProject->SetAutoExec(autoExec);
-            throw;
-        }
-        statusBar()->showMessage(SavedMessage);
-        SetProjectFileName(path, true);
-    });
-}
-
-void TFormMain::ActionFileSaveExecute()
-{
-    const QString path = FProject->GetProjectFileName();
-    if (path.isEmpty()) {
-        ActionFileSaveAsExecute();
-        return;
-    }
-    RunCommand([this, path] { SaveProjectFile(path, *FProject, true); });
-}
-
-void TFormMain::MenuFileClick()
-{
-    MenuFileReOpen->clear();
-    const QStringList& history = FAppConfig->GetHistory();
-    for (qsizetype i = 0; i < history.size(); ++i) {
-        QAction* item = MenuFileReOpen->addAction(MenuCaption(history.at(i)));
-        const int index = static_cast<int>(i);
-        item->setData(index);
-        connect(item, &QAction::triggered, this, [this, index] { MenuFileReOpenClick(index); });
-    }
-    MenuFileReOpen->menuAction()->setEnabled(!FSearching && !history.isEmpty());
-}
-
-void TFormMain::MenuFileReOpenClick(int index)
-{
-    if (FSearching)
-        return;
-    const QStringList& history = FAppConfig->GetHistory();
-    if (index < 0 || index >= history.size())
-        return;
-    // A copy: opening reorders the list.
-    const QString path = history.at(index);
-    RunCommand([this, path] { OpenProjectFile(path, false); });
-}
-
-void TFormMain::ShowAddTargetDialog(const QString& path)
-{
-    if (FSearching)
-        return;
-    TFormSelectTarget form(this, FTargetGrid->GetOtherTargetPaths(QString()));
-    form.SetHistory(FAppConfig.get());
-    form.SetTarget(TExportTarget());
-    form.SetPath(path);
-    if (form.exec() != QDialog::Accepted || FSearching)
-        return;
-    const TExportTarget target = form.GetTarget();
-    FTargetGrid->AddTarget(target.GetType(), target.GetPath());
-}
-
-void TFormMain::ActionAddTargetExecute()
-{
-    RunCommand([this] { ShowAddTargetDialog(QString()); });
-}
-
-void TFormMain::ActionUpdateTargetExecute()
-{
-    if (FSearching)
-        return;
-    RunCommand([this] {
-        const std::vector<TExportTarget>& targets = *FProject->GetTargets();
-        // The row is taken now: the window may move the grid's current row.
-        const int row = FTargetGrid->Row();
-        if (row < 1 || row > static_cast<int>(targets.size()))
-            return;
-        const TExportTarget edited = targets[static_cast<size_t>(row - 1)];
-        TFormSelectTarget form(this, FTargetGrid->GetOtherTargetPaths(edited.GetPath()));
-        form.SetHistory(FAppConfig.get());
-        form.SetTarget(edited);
-        if (form.exec() != QDialog::Accepted || FSearching)
-            return;
-        // Only the target that was edited is replaced, never appended.
-        if (row > static_cast<int>(targets.size()))
-            return;
-        const TExportTarget& now = targets[static_cast<size_t>(row - 1)];
-        if (now.GetType() != edited.GetType() || now.GetPath() != edited.GetPath())
-            return;
-        const TExportTarget target = form.GetTarget();
-        FTargetGrid->ReplaceTarget(target.GetType(), target.GetPath(), row);
-    });
-}
-
-void TFormMain::ActionDeleteTargetExecute()
-{
-    if (FSearching)
-        return;
-    FTargetGrid->DeleteTarget(FTargetGrid->Row());
-}
-
 bool TFormMain::CanTakeDrop() const
 {
     return !FSearching && QApplication::activeModalWidget() == nullptr;
@@ -1344,167 +888,3 @@ void TFormMain::HandleDroppedFiles(const QStringList& names)
     }
 }
 
-bool TFormMain::HasCheckedMails() const
-{
-    if (!FSearchResult)
-        return false;
-    for (const TSearchResultData& hit : *FSearchResult->GetResults())
-        if (hit.Checked)
-            return true;
-    return false;
-}
-
-bool TFormMain::EditExportSettings()
-{
-    TFormExport form(this);
-    form.SetProjectConf(FProject.get());
-    return form.exec() == QDialog::Accepted;
-}
-
-TExportRunResult TFormMain::RunExport(bool autoClose)
-{
-    TExportRunResult notRun;
-    notRun.End = TExportEnd::Cancelled;
-    if (!FSearchResult)
-        return notRun;
-    TFormExportStatus form(this);
-    form.SetMails(FSearchResult->GetCheckedResults());
-    form.SetProjectConf(FProject.get());
-    form.SetAutoClose(autoClose);
-    form.SetUnattended(FUnattended);
-    FExportStatus = &form;
-    const auto forget = qScopeGuard([this] { FExportStatus = nullptr; });
-    form.exec();
-    // A window that ended before its run began exported nothing.
-    return form.IsFinished() ? form.GetResult() : notRun;
-}
-
-bool TFormMain::SearchForExport()
-{
-    if (!SearchMails()) {
-        if (!FClosed)
-            ShowErrorLogIfAny();
-        return false;
-    }
-    if (FClosed)
-        return false;
-    if (!HasCheckedMails()) {
-        Dialogs().Information(this, NoMailsToExport);
-        return false;
-    }
-    return true;
-}
-
-void TFormMain::ActionResultExportExecute()
-{
-    if (FSearching)
-        return;
-    RunCommand([this] {
-        if (!HasCheckedMails()) {
-            Dialogs().Information(this, SelectMailsToExport);
-            return;
-        }
-        if (EditExportSettings())
-            RunExport(false);
-    });
-}
-
-void TFormMain::ActionStartSearchAndExportExecute()
-{
-    if (FSearching)
-        return;
-    RunCommand([this] {
-        if (WarnIfNoTargets() || !EditExportSettings() || !SearchForExport())
-            return;
-        RunExport(false);
-        ShowErrorLogIfAny();
-    });
-}
-
-void TFormMain::ActionFileCreateExecFileExecute()
-{
-    if (FSearching)
-        return;
-    RunCommand([this] {
-        if (WarnIfNoTargets() || !EditExportSettings())
-            return;
-        TProjectConf autoRun(*FProject);
-        autoRun.SetAutoExec(true);
-        TFileDialogRequest request;
-        request.Filter = QStringLiteral("自動実行ファイル(*.qvnx);;すべてのファイル (*)");
-        request.DefaultSuffix = QStringLiteral("qvnx");
-        QString path = Dialogs().GetSaveFileName(this, request);
-        if (path.isEmpty())
-            return;
-        path = WithProjectExtension(path, AutoRunProjectExtension);
-        // A read-only file is refused rather than replaced.
-        const QFileInfo existing(path);
-        if (existing.exists() && !existing.isWritable())
-            throw Exception(path + QStringLiteral("\nファイルは読み取り専用です。"));
-        SaveProjectFile(path, autoRun, false);
-        Dialogs().ShowMessage(this, TMessageKind::Confirmation, QStringLiteral("自動実行ファイルを作成しました。"),
-                              TMessageButtons::Ok);
-    });
-}
-
-bool TFormMain::AutoRun()
-{
-    if (FSearching)
-        return false;
-    bool succeeded = false;
-    RunCommand([this, &succeeded] {
-        if (WarnIfNoTargets())
-            return;
-        // Checked before anything is read: an unusable setting (no folder,
-        // a folder that cannot be made, a broken pattern) must neither export
-        // into some other place nor end in an empty run that looks complete.
-        const QString refusal = CheckExportSettingsWithoutQuestions(*FProject, this);
-        if (!refusal.isEmpty()) {
-            Dialogs().Warning(this, refusal);
-            return;
-        }
-        if (!SearchForExport())
-            return;
-        const TExportRunResult result = RunExport(true);
-        const QStringList& log = TErrorLog::GetInstance().GetList();
-        if (FUnattended && !log.isEmpty())
-            Dialogs().Warning(this, log.join(QLatin1Char('\n')));
-        if (ShowErrorLogIfAny())
-            return;
-        succeeded = result.Succeeded();
-    });
-    return succeeded && !FClosed;
-}
-
-void TFormMain::StartCommandLineProject(const QString& path)
-{
-    RunCommand([this, path] { OpenProjectFile(path, true); });
-    if (FProject->GetProjectFileName() != path || !FProject->GetAutoExec())
-        return;
-    if (AutoRun())
-        close();
-}
-
-void TFormMain::StartCommandLineProjectUnattended(const QString& path)
-{
-    auto dialogs = std::make_unique<TUnattendedDialogs>();
-    const TUnattendedDialogs& shown = *dialogs;
-    bool succeeded = false;
-    {
-        const TDialogsScope scope(std::move(dialogs));
-        if (!QFileInfo(path).isFile()) {
-            Dialogs().Warning(this, path + NotFoundSuffix);
-        } else {
-            RunCommand([this, path] { OpenProjectFile(path, true); });
-            const bool opened = shown.Shown() == 0 && FProject->GetProjectFileName() == path;
-            // A project without the flag is for a person to work on.
-            if (opened && !FProject->GetAutoExec())
-                return;
-            // Any box a person would have had to read or answer fails the run.
-            succeeded = opened && AutoRun() && shown.Shown() == 0;
-        }
-    }
-    FExitStatus = succeeded ? 0 : 1;
-    if (!FClosed)
-        close();
-}

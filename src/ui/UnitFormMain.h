@@ -140,7 +140,9 @@ public:
     bool AutoRun();
     // Nobody watches the program (no display): an automatic run shows its
     // boxes on standard error instead of waiting for a click and ends the
-    // program however it ends, with exit status 0 only after success.
+    // program however it ends, with exit status 0 only after success. A
+    // command-line project that starts no automatic run ends the program at
+    // once with its reason and status 1.
     void SetUnattended(bool unattended) { FUnattended = unattended; }
     // The status the program ends with: 1 after an automatic run that failed
     // while nobody watched, else 0.
@@ -270,9 +272,17 @@ private:
     // The same, nobody watching: every box goes to standard error, and the
     // program ends with the run.
     void StartCommandLineProjectUnattended(const QString& path);
+    // What the search of an export command says when it found nothing to
+    // export: always that there is no mail to export (the commands of the
+    // window), or the errors it logged, when there are any (the automatic
+    // run: a store not there, a place out of range, is the reason).
+    enum class TNothingFound { SayNoMails, TellSearchErrors };
     // The search of the export commands: true when it ran to its end with
     // hits checked; otherwise what happened has been shown.
-    bool SearchForExport();
+    bool SearchForExport(TNothingFound nothingFound = TNothingFound::SayNoMails);
+    // ShowErrorLogIfAny; with nobody watching, the log's lines also go out
+    // as one warning, which fails the run.
+    bool TellSearchErrors();
 
     QMenu* MenuFile = nullptr;
     QStringList FCommandLine;

@@ -4,7 +4,7 @@
 #include "mail/stores/DBXParser.h"
 #include "mail/stores/ThunderbirdParser.h"
 #include "platform/Exception.h"
-#include "ui/ProgramEntry.h"
+#include "ui/HelpFile.h"
 #include "ui/TAppConfig.h"
 #include "ui/TDialogs.h"
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QStringList CsvEncodings = {QStringLiteral("ANSI"), QStringLiteral("UTF-8")};
+const QStringList CsvEncodings = CodePageChoices();
 
 // A titled group of radio buttons whose checked id is the list position.
 QButtonGroup* RadioGroup(const QString& caption, const QString& name, const QStringList& items, QWidget* parent,

@@ -45,8 +45,10 @@ QString DemoCopy(const QString& folder, const std::vector<std::pair<QByteArray, 
 }
 
 // Runs the program on project from the source folder (the demo's targets
-// are named from there), with its own settings and temporary folders.
-TProgramRun RunProgramOn(const QString& project, const QString& home)
+// are named from there) or from workingFolder, with its own settings and
+// temporary folders.
+TProgramRun RunProgramOn(const QString& project, const QString& home,
+                         const QString& workingFolder = QStringLiteral(QV_SOURCE_DIR))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -55,7 +57,7 @@ TProgramRun RunProgramOn(const QString& project, const QString& home)
     environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     QDir().mkpath(home + QStringLiteral("/tmp"));
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QStringLiteral(QV_SOURCE_DIR));
+    process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(QV_PROGRAM), {project});
     TProgramRun run;
     run.Finished = process.waitForFinished(TimeLimitMs);
@@ -66,6 +68,16 @@ TProgramRun RunProgramOn(const QString& project, const QString& home)
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.Err = process.readAllStandardError();
     return run;
+}
+
+// Standard error holds the program's own lines only, never Qt's.
+void ExpectOnlyOwnLines(const QByteArray& err)
+{
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.startsWith("quorvane: ")) << line.toStdString();
+        }
+    }
 }
 
 QStringList FilesBelow(const QString& folder)
@@ -86,7 +98,8 @@ TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
     const TProgramRun run = RunProgramOn(project, home.path());
     ASSERT_TRUE(run.Finished) << "the automatic run did not end by itself";
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_FALSE(run.Err.contains("quorvane: ")) << run.Err.toStdString();
+    // Nothing to say, and none of Qt's own chatter about the missing display.
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
 
     const QStringList files = FilesBelow(out);
     for (const char* page : {"index.html", "thread.html", "mail.css", "mail.js"})
@@ -103,6 +116,30 @@ TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
         EXPECT_TRUE(index.contains(subject)) << subject.toStdString();
     // A command-line auto-run project stays out of the recent projects.
     EXPECT_FALSE(ReadFile(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")).contains("demo.QVNX"));
+}
+
+// The demo as shipped writes into "demo-output" of the folder it is started
+// from, which git ignores there: no fixed folder under /tmp that another
+// user may already own. Run here on a copy of the examples.
+TEST(DemoRun, TheShippedDemoExportsIntoTheFolderItIsStartedFrom)
+{
+    QTemporaryDir home;
+    const QString checkout = home.path() + QStringLiteral("/checkout");
+    for (const auto& [name, content] : FolderTree(QStringLiteral(QV_SOURCE_DIR "/examples"))) {
+        const QString path = checkout + QStringLiteral("/examples/") + name;
+        if (content == "<dir>")
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()) && WriteFile(path, content));
+    }
+    const TProgramRun run = RunProgramOn(QStringLiteral("examples/demo.QVNX"), home.path(), checkout);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(checkout + QStringLiteral("/demo-output/index.html")).isFile());
+    for (const char* project : {"/examples/demo.QVN", "/examples/demo.QVNX"})
+        EXPECT_TRUE(ReadFile(QStringLiteral(QV_SOURCE_DIR) + QLatin1String(project)).contains("\r\nHtmlSaveDir=demo-output\r\n"))
+            << project;
+    EXPECT_TRUE(ReadFile(QStringLiteral(QV_SOURCE_DIR "/.gitignore")).split('\n').contains("/demo-output/"));
 }
 
 // Any box a person would have had to read ends the run as failed.
@@ -129,6 +166,10 @@ const BrokenRow BrokenRows[] = {
     {"NoOutputFolder", {{"HtmlSaveDir", ""}}, QStringLiteral("ディレクトリを作成できません")},
     {"NothingFound", {{"HtmlSaveDir", "@/out"}, {"KEYWORD", "no-such-word-anywhere"}},
      QStringLiteral("エクスポートするメールがありません。")},
+    // A store moved away is the reason, never a day without mail.
+    {"TheStoresWereMoved", {{"HtmlSaveDir", "@/out"}, {"PATH_0", "@/moved"}, {"PATH_1", "@/moved.mbox"}},
+     QStringLiteral("変換対象が見つかりません。")},
+    {"APlaceOutOfRange", {{"HtmlSaveDir", "@/out"}, {"PLACE", "9"}}, QStringLiteral("SearchPlage is out of range.")},
 };
 
 class BrokenDemoRun : public testing::TestWithParam<BrokenRow> {};
@@ -144,11 +185,40 @@ TEST_P(BrokenDemoRun, EndsByItselfWithANonZeroStatusAndSaysWhy)
     ASSERT_TRUE(run.Finished) << "the failed run waited for a person";
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_TRUE(QString::fromUtf8(run.Err).contains(GetParam().Said)) << run.Err.toStdString();
+    ExpectOnlyOwnLines(run.Err);
     // Nothing was exported anywhere.
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/out/index.html")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, BrokenDemoRun, testing::ValuesIn(BrokenRows),
                          [](const testing::TestParamInfo<BrokenRow>& info) { return std::string(info.param.Name); });
+
+// Projects that start no automatic run would leave a window waiting for a
+// person who is not there: the program ends at once and says why.
+TEST(DemoRun, AProjectThatStartsNoRunEndsAtOnceWithOne)
+{
+    QTemporaryDir home;
+    const std::pair<const char*, QByteArray> files[] = {
+        {"empty.QVNX", QByteArray()},
+        {"random.QVNX", QByteArray("\x89\x00\xff\x13PNG\r\n\x1a\n\xde\xad", 12)},
+    };
+    QStringList projects;
+    for (const auto& [name, bytes] : files) {
+        projects << home.path() + u'/' + QLatin1String(name);
+        ASSERT_TRUE(WriteFile(projects.constLast(), bytes));
+    }
+    QTemporaryDir copy;
+    projects << DemoCopy(copy.path(), {{"AutoExec", "0"}});
+    projects << QStringLiteral(QV_SOURCE_DIR "/examples/demo.QVN");
+    for (const QString& project : projects) {
+        SCOPED_TRACE(project.toStdString());
+        const TProgramRun run = RunProgramOn(project, home.path());
+        ASSERT_TRUE(run.Finished) << "the window waited for a person";
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(run.Err).contains(project + QStringLiteral(" 自動実行ファイルではない")))
+            << run.Err.toStdString();
+        ExpectOnlyOwnLines(run.Err);
+    }
+}
 
 } // namespace

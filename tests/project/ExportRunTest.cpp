@@ -68,6 +68,10 @@ public:
                         + u' ' + message);
         return GoOn;
     }
+    void MailLostCharacters(int position, const TSearchResultData& hit) override
+    {
+        Calls.push_back(QStringLiteral("lost ") + QString::number(position) + u' ' + QString::number(hit.MailIndex));
+    }
 };
 
 std::vector<QString> Pages(const QString& folder)
@@ -119,6 +123,31 @@ TEST(ExportRun, RunsEveryHitAndTellsHowItEnded)
         EXPECT_EQ(QFileInfo::exists(out / "index.html"), row.finished);
         EXPECT_EQ(QFileInfo::exists(out / "mail.js"), row.finished);
     }
+}
+
+// Mails exported with characters Shift_JIS cannot hold are told one by one
+// and counted; they are exported all the same.
+TEST(ExportRun, MailsThatLostCharactersAreToldAndCounted)
+{
+    TScratchFolder out;
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"),
+                           {Mail("a"), MailLines("Subject: =?UTF-8?B?Y2Fmw6k=?=\n\nbody"), Mail("c"),
+                            MailLines("Subject: s\nContent-Type: text/plain; charset=UTF-8\n\n\xF0\x9F\x98\x80")});
+    TProjectConf project;
+    project.SetFileType(TProjectConf::FileTypeCsv);
+    project.SetExportCsvFileName(out / "mails.csv");
+    project.SetExportCsvCodepage(0);
+    const bool cancel = false;
+    TRecorder progress;
+    const TExportRunResult result = RunExport(project, HitsOf(source), progress, cancel);
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.Exported, 4);
+    EXPECT_EQ(result.LostCharacterPositions, (std::vector<int>{1, 3}));
+    EXPECT_EQ(progress.Calls, (std::vector<QString>{"start 0/4", "start 1/4", "lost 1 1", "start 2/4", "start 3/4",
+                                                    "lost 3 3"}));
+    EXPECT_EQ(LostCharactersNotice(2),
+              QStringLiteral("2 通のメールに Shift_JIS で表せない文字があり、「?」で書き出しました。"
+                             "文字コードを UTF-8 にすればそのまま書き出せます。"));
 }
 
 TEST(ExportRun, ACancelBeforeTheFirstMailExportsNothing)

@@ -120,6 +120,31 @@ TEST(TCSVExporter, WritesTheHeaderAndNineColumnsInBothCodePages)
     }
 }
 
+// The row is written as before, "?" in place of what Shift_JIS cannot hold,
+// and the mail says so; in UTF-8 nothing is lost.
+TEST(TCSVExporter, TellsEachMailWhoseRowLostCharacters)
+{
+    TFakeMailSource source("/stores/Inbox.mbx",
+                           {MailLines("Subject: plain\n\nbody"),
+                            MailLines("Subject: s\nContent-Type: text/plain; charset=UTF-8\n\ncaf\xC3\xA9"),
+                            MailLines("Subject: plain\n\nbody")});
+    for (const int codePage : {0, 1}) {
+        SCOPED_TRACE(codePage);
+        TScratchFolder out;
+        auto exporter = Exporter(out / "mails.csv", false, codePage);
+        std::vector<bool> lost;
+        for (int i = 0; i < source.GetCount(); ++i) {
+            exporter->ExportMail(&source, i);
+            lost.push_back(exporter->LastMailLostCharacters());
+        }
+        exporter->FinishExport();
+        EXPECT_EQ(lost, (std::vector<bool>{false, codePage == 0, false}));
+        const CsvTest::TReadBack back = ReadBack(out / "mails.csv", codePage == 1);
+        ASSERT_EQ(back.rows.size(), 4u);
+        EXPECT_EQ(back.rows[2][8], codePage == 0 ? QStringLiteral("caf?") : QStringLiteral("caf\u00E9"));
+    }
+}
+
 TEST(TCSVExporter, CodePageAndLineFeedIndexesOutsideTheRangeBecomeZero)
 {
     EXPECT_EQ(CsvCodePageOfIndex(1), 65001);

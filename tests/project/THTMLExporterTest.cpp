@@ -92,6 +92,7 @@ QByteArray Utf8(std::u16string_view text)
 
 TEST(THTMLExporter, MailPageHoldsTheTemplateTheEscapedValuesAndTheAttachmentBlock)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     TScratchFolder out;
     // Subject "検索 <b>" in UTF-8 (E6 A4 9C E7 B4 A2).
     TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"),
@@ -390,6 +391,7 @@ std::vector<QString> RowsOf(const QByteArray& page)
 
 TEST(THTMLExporter, ListPagesHaveTheHeadRowsAndEnd)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     TScratchFolder out;
     TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"),
                            {MailOf({.Subject = "later", .Date = "Mon, 24 Nov 2014 10:00:00 +0900"}),

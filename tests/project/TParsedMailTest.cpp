@@ -59,6 +59,7 @@ const ViewRow kViews[] = {
 
 TEST(TParsedMail, JoinedHeadersDateAndTexts)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     for (const ViewRow& row : kViews) {
         SCOPED_TRACE(row.name);
         const TParsedMail view(MailOf(row.mail));
@@ -81,6 +82,7 @@ TEST(TParsedMail, JoinedHeadersDateAndTexts)
 
 TEST(TParsedMail, QuotedPatternLettersOfTheHtmlPages)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     const TParsedMail view(MailOf("Date: Tue, 01 Jan 2013 00:05:00 +0000\n\n"));
     EXPECT_EQ(S(view.FormatDate(QStringLiteral("yyyy'/'mm'/'dd hh':'nn"))), "2013/01/01 09:05");
 }
@@ -142,6 +144,7 @@ private:
 
 TEST(TParsedMail, TwoSubjectValuesRunTogetherAndAnswersAreKept)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     int headerCalls = 0;
     int bodyCalls = 0;
     THeaderMap headers;

@@ -91,6 +91,7 @@ TEST(TSearchMail, WordsAndPlaces)
 
 TEST(TSearchMail, DateBoundsAreInclusive)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     const auto dated = ViewOf(FullMail());
     const auto undated = ViewOf(MailWithoutDate());
     const TDateTime mailDate = dated->GetDate();

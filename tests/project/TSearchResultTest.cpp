@@ -6,6 +6,8 @@
 #include "platform/Exception.h"
 #include "project/SearchFixturesSupport.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ HitRow Hit(HitRow row, int index, const TBasicMailParser* parser)
 
 TEST(TSearchResult, FailingSourceAndFailingMailAreSkipped)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     bool firstDeleted = false;
     bool secondDeleted = false;
     auto first = std::make_unique<TFakeSource>(std::vector<RawLines>{FullMail()}, &firstDeleted);
@@ -119,6 +122,7 @@ TEST(TSearchResult, FailingSourceAndFailingMailAreSkipped)
 
 TEST(TSearchResult, WithoutSource)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     TSearchResult run;
     EXPECT_FALSE(run.HasNext());
     EXPECT_THROW(run.SearchNext(), Exception);
@@ -145,6 +149,7 @@ TEST(TSearchResult, EmptySourceHasNoNext)
 
 TEST(TSearchResult, SecondSourceRestartsTheIndex)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     TSearchResult run;
     auto first = std::make_unique<TFakeSource>(std::vector<RawLines>{MailWithoutDate(), FullMail()});
     auto second = std::make_unique<TFakeSource>(std::vector<RawLines>{MailWithAttachment()});
@@ -160,6 +165,7 @@ TEST(TSearchResult, SecondSourceRestartsTheIndex)
 
 TEST(TSearchResult, MailOfAnotherKindGivesAnEmptyHit)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     auto source = std::make_unique<TFakeSource>(std::vector<RawLines>{FullMail(), FullMail()});
     source->OtherKindMail = 1;
     const TBasicMailParser* raw = source.get();
@@ -263,6 +269,7 @@ TEST(TSearchResult, CheckedFlags)
 
 TEST(TSearchResult, SearchOverAnEmlFolder)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct File {

@@ -114,6 +114,34 @@ TEST(TTextExporter, ShiftJisBytesAndAnEmptyBody)
                       {"3.txt", "\r\n\x81\x60\x81\x7C\x87\x40"}}));
 }
 
+// Characters Shift_JIS cannot hold are written as "?", as before, and the
+// mail says so; in UTF-8 nothing is lost.
+TEST(TTextExporter, TellsEachMailWhoseTextLostCharacters)
+{
+    TFakeMailSource source("/stores/Inbox.mbx",
+                           {MailLines("Subject: s\n\n\x1b$B$3$s$K$A$O\x1b(B"),
+                            MailLines("Subject: s\nContent-Type: text/plain; charset=UTF-8\n\ncaf\xC3\xA9"),
+                            MailLines("Subject: =?UTF-8?B?8J+YgA==?=\n\nbody")});
+    for (const quint16 codePage : {quint16(932), quint16(65001)}) {
+        SCOPED_TRACE(codePage);
+        TScratchFolder out;
+        auto exporter = Exporter(out.Path());
+        exporter->SetHeaderSubject(true);
+        exporter->SetCodePage(codePage);
+        std::vector<bool> lost;
+        for (int i = 0; i < source.GetCount(); ++i) {
+            exporter->ExportMail(&source, i);
+            lost.push_back(exporter->LastMailLostCharacters());
+        }
+        exporter->FinishExport();
+        EXPECT_EQ(lost, (std::vector<bool>{false, codePage == 932, codePage == 932}));
+        if (codePage == 932) {
+            EXPECT_EQ(ReadFile(out / "2.txt"), "Subject: s\r\n\r\ncaf?");
+            EXPECT_EQ(ReadFile(out / "3.txt"), "Subject: ?\r\n\r\nbody");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Names, folders, times
 // ---------------------------------------------------------------------------

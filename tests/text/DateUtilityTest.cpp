@@ -2,6 +2,8 @@
 
 #include "platform/Exception.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +35,7 @@ const Row kRows[] = {
 
 TEST(DateUtility, ConvertDateTimeTriesInternetThenGeneralForms)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         const QString text = QString::fromUtf8(row.text);

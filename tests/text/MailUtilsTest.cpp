@@ -114,6 +114,7 @@ const DateRow kDates[] = {
 
 TEST(MailUtils, ConvertDateTime)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     for (const DateRow& row : kDates) {
         SCOPED_TRACE(row.name);
         const QString text = QString::fromLatin1(row.text);
@@ -138,6 +139,7 @@ const DateRow kRfc2822Dates[] = {
 
 TEST(MailUtils, ConvertDateTimeRfc2822)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     for (const DateRow& row : kRfc2822Dates) {
         SCOPED_TRACE(row.name);
         const QString text = QString::fromLatin1(row.text);

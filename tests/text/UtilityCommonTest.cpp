@@ -131,6 +131,36 @@ TEST(StringUtils, UnicodeToAnsi)
     }
 }
 
+// Shift_JIS holds no é, emoji or Hangul: they are written as "?" and said
+// to be lost. U+FFFD stands for bytes lost before and is not counted again.
+TEST(StringUtils, UnicodeToAnsiTellsWhenCharactersAreLost)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Text;
+        TCodePage::Code CodePage;
+        bool Lost;
+        std::string_view Bytes;
+    } rows[] = {
+        {"Japanese kept", u"\u65E5\u672C", 932, false, "\x93\xFA\x96\x7B"sv},
+        {"wave dash kept by the mapping fix", u"\u301C", 932, false, "\x81\x60"sv},
+        {"e acute lost", u"caf\u00E9", 932, true, "caf?"sv},
+        {"emoji lost", u"a\U0001F600", 932, true, "a?"sv},
+        {"Hangul lost", u"\uD55C", 0, true, "?"sv},
+        {"a replacement character alone is not counted", u"a\uFFFDb", 932, false, "a?b"sv},
+        {"a replacement character beside a lost one", u"\uFFFD\u00E9", 932, true, "??"sv},
+        {"UTF-8 keeps everything", u"caf\u00E9\U0001F600", 65001, false,
+         "caf\xC3\xA9\xF0\x9F\x98\x80"sv},
+        {"empty text", u"", 932, false, ""sv},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        bool lost = !row.Lost;
+        EXPECT_EQ(Hex(TStringUtils::UnicodeToAnsi(Text(row.Text), row.CodePage, &lost)), Hex(Bytes(row.Bytes)));
+        EXPECT_EQ(lost, row.Lost);
+    }
+}
+
 TEST(StringUtils, CheckCharset)
 {
     // "ab" then lines of one hiragana: the window ends after two bytes of a character.

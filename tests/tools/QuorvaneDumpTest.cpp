@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "ToolRunSupport.h"
 #include "mail/stores/EmlFolderSupport.h"
 
@@ -73,6 +74,7 @@ protected:
 
 TEST_F(QuorvaneDump, EveryMailOfAnEmlFolder)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     const TRun run = RunTool({QStringLiteral("EML"), Folder});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const std::vector<TSampleEml>& samples = SampleEmls();
@@ -88,6 +90,7 @@ TEST_F(QuorvaneDump, EveryMailOfAnEmlFolder)
 
 TEST_F(QuorvaneDump, AttachmentsIntoOneFolderPerMail)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     const QString attachments = Root.path() + QStringLiteral("/attachments");
     const TRun run = RunTool({QStringLiteral("--attachments"), attachments, QStringLiteral("eml"), Folder});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
@@ -107,6 +110,7 @@ TEST_F(QuorvaneDump, AttachmentsIntoOneFolderPerMail)
 
 TEST_F(QuorvaneDump, MailThatFailsGivesItsErrorAndTheRestFollow)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     // The attachment folder cannot be made below a regular file, so exactly
     // the mails with attachments fail.
     const QString blocker = Root.path() + QStringLiteral("/blocker");
@@ -151,8 +155,8 @@ const ArgumentsRow kArguments[] = {
     {"unknown type name", {QStringLiteral("PST"), QStringLiteral("<folder>")}, 2, ""},
     {"attachments without a folder", {QStringLiteral("--attachments")}, 2, ""},
     {"one argument too many", {QStringLiteral("EML"), QStringLiteral("<folder>"), QStringLiteral("x")}, 2, ""},
-    {"missing EML folder has no mails", {QStringLiteral("EML"), QStringLiteral("<missing>")}, 0,
-     "{\"path\": \"<missing>\", \"type\": \"EML\", \"count\": 0}\n"},
+    {"missing EML folder", {QStringLiteral("EML"), QStringLiteral("<missing>")}, 1, nullptr},
+    {"missing mbox file", {QStringLiteral("MBOX"), QStringLiteral("<missing>")}, 1, nullptr},
     {"store that cannot be opened", {QStringLiteral("DBX"), QStringLiteral("<missing>")}, 1, nullptr},
 };
 

@@ -108,6 +108,55 @@ TEST_F(QuorvaneExport, EveryFailedMailAndUnreadableStoreIsALine)
     EXPECT_EQ(run.Lines[3], "{\"hits\": 2, \"exported\": 0, \"failed\": 2}");
 }
 
+// A moved store is no day without mail: each missing one is a line naming
+// it, the others are still searched and exported, and the run fails.
+TEST_F(QuorvaneExport, AStoreThatIsNotThereIsALineAndFailsTheRun)
+{
+    const QString empty = Root.path() + "/empty/";
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString moved[] = {Root.path() + "/moved", Root.path() + "/moved.mbox", Root.path() + "/Inbox"};
+    Project.GetTargets()->emplace_back(TargetType::EML, moved[0]);
+    Project.GetTargets()->emplace_back(TargetType::MBOX, moved[1]);
+    Project.GetTargets()->emplace_back(TargetType::THUNDERBIRD, moved[2]);
+    // An existing folder without mail files is no error.
+    Project.GetTargets()->emplace_back(TargetType::EML, empty);
+    SaveProject(Project, ProjectFile);
+    const TToolRun run = RunExport({ProjectFile});
+    EXPECT_EQ(run.ExitCode, 1);
+    ASSERT_EQ(run.Lines.size(), 4) << run.Lines.join('\n').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject line = Parsed(run.Lines[i]);
+        EXPECT_EQ(S(line.value("stage").toString()), "search");
+        EXPECT_EQ(S(line.value("target").toString()), S(moved[i]));
+        EXPECT_EQ(line.value("index").toInt(0), -1);
+        EXPECT_EQ(line.value("error").toString(), QStringLiteral("変換対象が見つかりません。\n") + moved[i]);
+    }
+    EXPECT_EQ(run.Lines[3], "{\"hits\": 2, \"exported\": 2, \"failed\": 0}");
+    EXPECT_TRUE(QFileInfo(Out + "index.html").isFile());
+}
+
+// Text in Shift_JIS: each mail whose text lost characters is a line, and the
+// summary counts them; the mails are exported all the same.
+TEST_F(QuorvaneExport, MailsThatLostCharactersAreLinesAndCounted)
+{
+    ASSERT_TRUE(WriteFile(Store + "1.eml", "Subject: " + kSearchWord + " caf=?UTF-8?B?w6k=?=\r\n\r\nfirst"));
+    Project.SetFileType(TProjectConf::FileTypeText);
+    Project.SetTextSaveDir(Out);
+    Project.SetTextCodePage(0);
+    SaveProject(Project, ProjectFile);
+    const TToolRun run = RunExport({ProjectFile});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    ASSERT_EQ(run.Lines.size(), 2) << run.Lines.join('\n').toStdString();
+    const QJsonObject line = Parsed(run.Lines[0]);
+    EXPECT_EQ(S(line.value("stage").toString()), "export");
+    EXPECT_EQ(line.value("position").toInt(-1), 0);
+    EXPECT_EQ(S(line.value("target").toString()), S(Store));
+    EXPECT_TRUE(line.value("subject").toString().endsWith(QStringLiteral("caf\u00E9")));
+    EXPECT_TRUE(line.value("warning").toString().contains(QStringLiteral("UTF-8")));
+    EXPECT_EQ(run.Lines[1], "{\"hits\": 2, \"exported\": 2, \"failed\": 0, \"lost_characters\": 1}");
+}
+
 TEST_F(QuorvaneExport, AnEmlProjectExportsThroughTheFactoryToo)
 {
     Project.SetFileType(TProjectConf::FileTypeEml);

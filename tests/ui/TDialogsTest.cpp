@@ -164,3 +164,16 @@ TEST(TQtDialogs, SaveTextPickerOffersTheEncodingsAndReportsTheChoice)
         EXPECT_EQ(encoding, confirm ? 1 : 0);
     }
 }
+
+// Nobody watching: each box is one counted line; a notice is a line too, but
+// nobody had to read it, so it does not count.
+TEST(UnattendedDialogs, BoxesAreCountedLinesAndNoticesAreNot)
+{
+    QStringList lines;
+    TUnattendedDialogs dialogs([&lines](const QString& line) { lines << line; });
+    dialogs.Notice(nullptr, QStringLiteral("2 通\nUTF-8"));
+    EXPECT_EQ(dialogs.Shown(), 0);
+    dialogs.Warning(nullptr, QStringLiteral("a\nb"));
+    EXPECT_EQ(dialogs.Shown(), 1);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("quorvane: notice: 2 通 UTF-8"), QStringLiteral("quorvane: warning: a b")}));
+}

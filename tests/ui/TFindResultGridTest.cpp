@@ -3,6 +3,7 @@
 #include "mail/stores/EMLParser.h"
 #include "project/TSearchResult.h"
 
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,7 @@ TEST(TFindResultGrid, SpareRowsAndAGridWithoutRunIgnoreToggling)
 
 TEST(TFindResultGrid, CellsReadTheHitsInPlace)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     TUiTestScope scope;
     FinishedRun run(scope.ConfigHome() + QStringLiteral("/eml"), Mails(2));
     Grid grid;

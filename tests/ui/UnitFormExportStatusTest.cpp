@@ -44,6 +44,7 @@ private:
 struct TExporterLog {
     std::vector<int> Exported;
     bool Finished = false;
+    std::vector<int> LosingCharacters;  // mails whose text the code page cannot hold
 };
 
 class TFakeExporter : public TBasicExpoter {
@@ -63,6 +64,11 @@ public:
         if (FFinishFails)
             throw Exception(QStringLiteral("index.html cannot be written"));
         FLog.Finished = true;
+    }
+    bool LastMailLostCharacters() const override
+    {
+        const std::vector<int>& losing = FLog.LosingCharacters;
+        return !FLog.Exported.empty() && std::find(losing.begin(), losing.end(), FLog.Exported.back()) != losing.end();
     }
 
 private:
@@ -133,6 +139,20 @@ TEST(FormExportStatus, ACompleteRunSaysSoAndWaitsToBeClosed)
     EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
     w.Form.BitBtn1->click();
     EXPECT_FALSE(w.Form.isVisible());
+}
+
+// Said at the end, where the window is read, without a box to answer.
+TEST(FormExportStatus, TheEndSaysHowManyMailsLostCharacters)
+{
+    TUiTestScope scope;
+    Status w(3);
+    w.Log.LosingCharacters = {0, 2};
+    w.Run();
+    EXPECT_TRUE(w.Form.GetResult().Succeeded());
+    EXPECT_EQ(w.Form.GetResult().LostCharacterPositions, (std::vector<int>{0, 2}));
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。\n") + LostCharactersNotice(2));
+    EXPECT_TRUE(w.Form.isVisible());
+    EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
 }
 
 TEST(FormExportStatus, AnEmptyListStillFinishes)

@@ -8,6 +8,7 @@
 #include "project/TProjectConf.h"
 #include "project/TSearchResult.h"
 #include "ui/TAppConfig.h"
+#include "ui/TErrorLog.h"
 #include "ui/UnitFormErrorLog.h"
 #include "ui/UnitFormExport.h"
 #include "ui/UnitFormExportStatus.h"
@@ -318,17 +319,28 @@ struct FailedRunRow {
     const char* Name;
     QString Out;      // "@" stands for the settings folder
     QString Keyword;
+    QString Target;   // the one target's folder ("@" as above); "": the mail folder
     bool AddMissingTarget;
-    QString Said;     // the text of the one box shown
+    int Place;
+    QString Said;     // the text of the one box shown; "": none
     bool Searched;
+    QString Logged;   // the start of the error log's first line ("@" as above); "": the log stays shut
+    int Pages;        // mail pages exported
 };
 
 const FailedRunRow FailedRuns[] = {
-    {"OutputFolderCannotBeMade", QStringLiteral("@/a-file/out"), {}, false,
-     QStringLiteral("保存先フォルダの作成に失敗しました。"), false},
-    {"NoOutputFolder", {}, {}, false, QStringLiteral("ディレクトリを作成できません"), false},
-    {"NothingFound", QStringLiteral("@/out"), QStringLiteral("nowhere-to-be-found"), false, NoMails, true},
-    {"ATargetCannotBeRead", QStringLiteral("@/out"), {}, true, QString(), true},
+    {"OutputFolderCannotBeMade", QStringLiteral("@/a-file/out"), {}, {}, false, 0,
+     QStringLiteral("保存先フォルダの作成に失敗しました。"), false, {}, 0},
+    {"NoOutputFolder", {}, {}, {}, false, 0, QStringLiteral("ディレクトリを作成できません"), false, {}, 0},
+    {"NothingFound", QStringLiteral("@/out"), QStringLiteral("nowhere-to-be-found"), {}, false, 0, NoMails, true, {}, 0},
+    {"ATargetCannotBeRead", QStringLiteral("@/out"), {}, {}, true, 0, {}, true,
+     QStringLiteral("ファイルのオープンに失敗しました。"), 3},
+    // A moved store is why nothing was found: that is the reason given, not
+    // an empty mailbox.
+    {"TheOnlyStoreWasMoved", QStringLiteral("@/out"), {}, QStringLiteral("@/moved"), false, 0, {}, true,
+     QStringLiteral("変換対象が見つかりません。\n@/moved"), 0},
+    {"APlaceOutOfRange", QStringLiteral("@/out"), {}, {}, false, 9, {}, true,
+     QStringLiteral("SearchPlage is out of range."), 0},
 };
 
 class AutoRunFailure : public testing::TestWithParam<FailedRunRow> {};
@@ -342,20 +354,30 @@ TEST_P(AutoRunFailure, KeepsTheWindowAndShowsWhy)
         SCOPED_TRACE(unattended ? "unattended" : "attended");
         TUiTestScope scope;
         ASSERT_TRUE(WriteFile(scope.ConfigHome() + QStringLiteral("/a-file"), "not a folder"));
-        QString out = row.Out;
-        out.replace(QLatin1Char('@'), scope.ConfigHome());
+        const auto inHome = [&scope](QString text) { return text.replace(QLatin1Char('@'), scope.ConfigHome()); };
+        const QString out = inHome(row.Out);
         const QString project = scope.ConfigHome() + QStringLiteral("/run.qvnx");
-        WriteProject(project, MailFolder(scope), out, row.Keyword);
-        if (row.AddMissingTarget) {
+        WriteProject(project, row.Target.isEmpty() ? MailFolder(scope) : inHome(row.Target), out, row.Keyword);
+        if (row.AddMissingTarget || row.Place != 0) {
             TProjectConf edited;
             edited.LoadProject(*TProjectConf::OpenProjectIni(project));
-            edited.GetTargets()->emplace_back(1, scope.ConfigHome() + QStringLiteral("/missing.dbx"));
+            if (row.AddMissingTarget)
+                edited.GetTargets()->emplace_back(1, scope.ConfigHome() + QStringLiteral("/missing.dbx"));
+            edited.SetPlace(row.Place);
             TMemIniFile ini(project);
             edited.SaveProject(ini);
             ini.UpdateFile();
         }
         Window w(scope, {project}, unattended);
         EXPECT_EQ(w.Form.GetSearchResult() != nullptr, row.Searched);
+        const QStringList& log = TErrorLog::GetInstance().GetList();
+        if (row.Logged.isEmpty()) {
+            EXPECT_TRUE(log.isEmpty()) << log.join(u'|').toStdString();
+        } else {
+            EXPECT_TRUE(!log.isEmpty() && log.constFirst().startsWith(inHome(row.Logged)))
+                << log.join(u'|').toStdString();
+        }
+        EXPECT_EQ(Pages(out), row.Pages);
         if (unattended) {
             EXPECT_FALSE(w.Form.isVisible());
             EXPECT_EQ(w.Form.GetExitStatus(), 1);
@@ -364,13 +386,9 @@ TEST_P(AutoRunFailure, KeepsTheWindowAndShowsWhy)
         }
         EXPECT_TRUE(w.Form.isVisible());
         EXPECT_EQ(w.Form.GetExitStatus(), 0);
-        if (row.Said.isEmpty()) {
-            // The export ran; the error log says what could not be read.
-            EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
-            EXPECT_TRUE(w.Form.GetErrorLogForm()->isVisible());
-            EXPECT_EQ(Pages(out), 3);
-        } else {
-            EXPECT_EQ(scope.DialogsSeen().Texts(), QStringList{row.Said});
+        EXPECT_EQ(scope.DialogsSeen().Texts(), row.Said.isEmpty() ? QStringList() : QStringList{row.Said});
+        EXPECT_EQ(w.Form.GetErrorLogForm()->isVisible(), !row.Logged.isEmpty());
+        if (row.Pages == 0) {
             EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html")));
         }
     }
@@ -385,6 +403,37 @@ TEST(AutoRun, NobodyWatchingAMissingProjectEndsTheProgramWithOne)
     Window w(scope, {scope.ConfigHome() + QStringLiteral("/none.qvnx")}, true);
     EXPECT_FALSE(w.Form.isVisible());
     EXPECT_EQ(w.Form.GetExitStatus(), 1);
+}
+
+// Nobody could ever work on these in the window: the program ends at once.
+TEST(AutoRun, NobodyWatchingAProjectThatStartsNoRunEndsTheProgramWithOne)
+{
+    const std::pair<const char*, QByteArray> files[] = {
+        {"an empty file", QByteArray()},
+        {"random bytes", QByteArray("\x89\x00\xff\x13PNG\r\n\x1a\n\xde\xad", 12)},
+        {"a project without the auto-run flag", QByteArray()},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        TUiTestScope scope;
+        const QString project = scope.ConfigHome() + QStringLiteral("/run.qvnx");
+        if (QByteArray(name).startsWith("a project")) {
+            const QString out = scope.ConfigHome() + QStringLiteral("/out");
+            WriteProject(project, MailFolder(scope), out);
+            TProjectConf edited;
+            edited.LoadProject(*TProjectConf::OpenProjectIni(project));
+            edited.SetAutoExec(false);
+            TMemIniFile ini(project);
+            edited.SaveProject(ini);
+            ini.UpdateFile();
+        } else {
+            ASSERT_TRUE(WriteFile(project, bytes));
+        }
+        Window w(scope, {project}, true);
+        EXPECT_FALSE(w.Form.isVisible());
+        EXPECT_EQ(w.Form.GetExitStatus(), 1);
+        EXPECT_EQ(w.Form.GetSearchResult(), nullptr);
+    }
 }
 
 TEST(AutoRun, ADroppedAutoRunProjectRunsAndTheProgramStaysOpen)

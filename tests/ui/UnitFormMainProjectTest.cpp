@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -437,6 +438,47 @@ TEST(ProjectCommands, TheReopenMenuOpensByPositionAndKeepsAMissingEntry)
     w.Form.MenuFileReOpen->actions()[1]->trigger();
     EXPECT_EQ(w.Form.EditKeyword->text(), QStringLiteral("a"));
     EXPECT_EQ(StoredHistory(), (QStringList{a, b}));
+}
+
+// As a person reaches it: File by its key, then 開き直す(R), then the first
+// recent project, each key given to the menu that is open at the time.
+TEST(ProjectCommands, TheReopenMenuOpensByKeysAndOpensItsFirstEntry)
+{
+    TUiTestScope scope;
+    const QString a = scope.ConfigHome() + QStringLiteral("/a.qvn");
+    const QString b = scope.ConfigHome() + QStringLiteral("/b.qvn");
+    WriteProject(a, {}, QStringLiteral("from a"));
+    WriteProject(b, {}, QStringLiteral("from b"));
+    TAppConfig stored;
+    stored.AddHistory(b);
+    stored.AddHistory(a);
+    stored.SaveSettings();
+    Window w(scope);
+    w.Form.activateWindow();
+    QApplication::setActiveWindow(&w.Form);
+
+    QTest::keyClick(&w.Form, Qt::Key_F, Qt::AltModifier);
+    QMenu* file = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(file, nullptr) << "the File menu did not open";
+    QTest::keyClick(file, Qt::Key_R);
+    QMenu* reopen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(reopen, w.Form.MenuFileReOpen) << "the reopen submenu did not open";
+    ASSERT_TRUE(reopen->isEnabled());
+    ASSERT_EQ(reopen->actions().size(), 2);
+    EXPECT_EQ(reopen->actions()[0]->text(), a);
+    EXPECT_EQ(reopen->actions()[1]->text(), b);
+    // The first entry is not selected until a key moves there.
+    if (reopen->activeAction() == nullptr)
+        QTest::keyClick(reopen, Qt::Key_Down);
+    ASSERT_EQ(reopen->activeAction(), reopen->actions()[0]);
+    QTest::keyClick(reopen, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(w.Form.EditKeyword->text(), QStringLiteral("from a"));
+    EXPECT_EQ(w.Form.GetProject()->GetProjectFileName(), a);
+    EXPECT_EQ(w.Form.windowTitle(), QStringLiteral("Quorvane - a.qvn"));
+    EXPECT_TRUE(scope.DialogsSeen().Texts().isEmpty());
 }
 
 TEST(DroppedFiles, AProjectAFolderAndAMissingPathAreHandledAfterTheDrop)

@@ -10,6 +10,7 @@
 #include "ui/TTargetGrid.h"
 #include "ui/UnitFormErrorLog.h"
 
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -136,6 +137,7 @@ const ConditionRow ConditionRows[] = {
 
 TEST(SearchMails, AGeneratedEmlFolderFillsTheGridWithTheExactRows)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     TUiTestScope scope;
     const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
     WriteEmlFolder(folder, FiveMails());

@@ -98,7 +98,7 @@ TEST_F(FrameExportCsv, SaveDialogFillsNameAndCodePageAndRemembersItsOwnChoice)
 
     ASSERT_EQ(dialogs.Pickers.size(), 2u);
     const auto& first = dialogs.Pickers[0];
-    EXPECT_EQ(first.Encodings, (QStringList{"ANSI", "UTF-8"}));
+    EXPECT_EQ(first.Encodings, (QStringList{"ANSI (Shift_JIS)", "UTF-8"}));
     EXPECT_EQ(first.File.DefaultSuffix, QStringLiteral("CSV"));
     EXPECT_TRUE(first.File.Filter.contains(QStringLiteral("*.CSV")));
     EXPECT_TRUE(first.File.ConfirmOverwrite);

@@ -91,6 +91,8 @@ TEST_F(FrameExportText, ProjectWithoutCodePageKeyShowsUtf8)
     ASSERT_TRUE(WriteFile(path, "[TARGET]\r\nSIZE=0\r\n\r\n"));
     Frame.LoadFromConf(LoadProjectFile(path));
     EXPECT_EQ(CodePage()->currentText(), QStringLiteral("UTF-8"));
+    // "ANSI" alone means nothing on Linux: the list names the code page.
+    EXPECT_EQ(CodePage()->itemText(0), QStringLiteral("ANSI (Shift_JIS)"));
 }
 
 TEST_F(FrameExportText, PickerTitlesAndUnselectedCodePageSavedAsAnsi)

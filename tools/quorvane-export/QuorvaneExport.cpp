@@ -18,6 +18,8 @@ namespace {
 const char kUsage[] = "usage: quorvane-export PROJECT_FILE\n";
 
 const QString NoProjectFile = QStringLiteral("プロジェクトファイルが見つかりません。\n");
+const QString LostCharactersWarning =
+    QStringLiteral("Shift_JIS で表せない文字を「?」で書き出しました。UTF-8 ならそのまま書き出せます。");
 
 // Prints every failure as it happens; every failed mail is answered "go on".
 class TPrintedProgress : public TExportProgress {
@@ -35,18 +37,27 @@ public:
     }
     bool MailFailed(int position, const TSearchResultData& hit, const QString& message) override
     {
-        TJsonLine()
-            .Add("stage", QStringLiteral("export"))
-            .Add("position", position)
-            .Add("target", hit.Parser ? hit.Parser->GetPath() : QString())
-            .Add("index", hit.MailIndex)
-            .Add("subject", hit.Subject)
-            .Add("error", message)
-            .WriteTo(FOut);
+        ExportLine(position, hit).Add("error", message).WriteTo(FOut);
         return true;
+    }
+    void MailLostCharacters(int position, const TSearchResultData& hit) override
+    {
+        ExportLine(position, hit).Add("warning", LostCharactersWarning).WriteTo(FOut);
     }
 
 private:
+    // The start of a line about one exported mail.
+    static TJsonLine ExportLine(int position, const TSearchResultData& hit)
+    {
+        TJsonLine line;
+        line.Add("stage", QStringLiteral("export"))
+            .Add("position", position)
+            .Add("target", hit.Parser ? hit.Parser->GetPath() : QString())
+            .Add("index", hit.MailIndex)
+            .Add("subject", hit.Subject);
+        return line;
+    }
+
     QIODevice& FOut;
 };
 
@@ -60,9 +71,13 @@ TMailParseOptions WarningsTo(QIODevice& err)
     return options;
 }
 
-void WriteSummary(QIODevice& out, int hits, int exported, int failed)
+void WriteSummary(QIODevice& out, int hits, int exported, int failed, int lostCharacters = 0)
 {
-    TJsonLine().Add("hits", hits).Add("exported", exported).Add("failed", failed).WriteTo(out);
+    TJsonLine line;
+    line.Add("hits", hits).Add("exported", exported).Add("failed", failed);
+    if (lostCharacters > 0)
+        line.Add("lost_characters", lostCharacters);
+    line.WriteTo(out);
 }
 
 } // namespace
@@ -113,6 +128,6 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         return 1;
     }
     const int failed = int(exported.FailedPositions.size());
-    WriteSummary(out, search.Hits, exported.Exported, failed);
+    WriteSummary(out, search.Hits, exported.Exported, failed, int(exported.LostCharacterPositions.size()));
     return exported.End == TExportEnd::Complete && search.SearchErrors == 0 && failed == 0 ? 0 : 1;
 }

@@ -13,8 +13,13 @@
 //   {"stage": "search", "target", "index" (-1: the store), "error"},
 // one line per mail that failed to export,
 //   {"stage": "export", "position", "target", "index", "subject", "error"},
+// one line per exported mail whose text had characters Shift_JIS cannot
+// hold (text and CSV output in "ANSI"; written as "?"),
+//   {"stage": "export", "position", "target", "index", "subject", "warning"},
 // an {"error"} line when the project cannot be loaded or the export cannot
-// run at all, and always last {"hits": N, "exported": M, "failed": K}.
+// run at all, and always last {"hits": N, "exported": M, "failed": K}, with
+// "lost_characters": L (the mails with such a line) added when there were any.
+// Lost characters alone do not fail the run.
 // Returns 0 when the search read everything and the export completed with
 // every hit exported; 1 when anything failed or the project was refused;
 // 2 with a usage text on err for wrong arguments. Header-decoding warnings

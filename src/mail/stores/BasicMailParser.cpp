@@ -9,3 +9,8 @@ void TBasicMailParser::RaiseMailTooLarge(qint64 bytes)
     throw Exception(QStringLiteral("メールが大きすぎて読み込めません（") + QString::number(bytes)
                     + QStringLiteral(" バイト）。"));
 }
+
+void TBasicMailParser::RaiseStoreNotFound(const QString& path)
+{
+    throw Exception(QStringLiteral("変換対象が見つかりません。\n") + path);
+}

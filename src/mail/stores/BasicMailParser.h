@@ -34,4 +34,8 @@ public:
     static constexpr qint64 kMaxMailBytes = 512LL * 1024 * 1024;
     // "メールが大きすぎて読み込めません（<bytes> バイト）。"
     [[noreturn]] static void RaiseMailTooLarge(qint64 bytes);
+    // "変換対象が見つかりません。" and the path on the next line: a store
+    // that is not there (moved, renamed, a drive not mounted) is an error of
+    // its target, never a store without mail.
+    [[noreturn]] static void RaiseStoreNotFound(const QString& path);
 };

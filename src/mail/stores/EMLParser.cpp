@@ -7,6 +7,7 @@
 #include "text/Utility.Common.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <stdexcept>
@@ -109,6 +110,13 @@ TEMLParser::~TEMLParser() = default;
 
 int TEMLParser::GetCount()
 {
+    const bool listed = FFolder && FFolder->Valid();
+    if (!listed && !FFailureTold) {
+        FFailureTold = true;
+        if (FPath.isEmpty() || !QFileInfo::exists(FPath))
+            RaiseStoreNotFound(FPath);
+        RaiseFileOpenError(FPath, FFolder->Error());
+    }
     return int(FFiles.size());
 }
 

@@ -25,13 +25,16 @@ public:
     // Lists the folder: regular files (or links to one) whose name ends in
     // ".eml" in any case, ordered by display name (see GetFileName) compared
     // case-insensitively per UTF-16 unit, ties by exact code units, then by
-    // the name's bytes. A missing folder, a path that is no folder, and the
-    // empty path give 0 mails. Calls options.ListingPump after every folder
-    // entry it examines. Never raises.
+    // the name's bytes. A folder that cannot be listed gives 0 mails here
+    // and its error on the first GetCount. Calls options.ListingPump after
+    // every folder entry it examines. Never raises.
     TEMLParser(const QString& path, TMailParseOptions options);
     ~TEMLParser() override;
 
-    // The number of files listed.
+    // The number of files listed; an existing folder without mail files has
+    // 0. On the first call only, raises Exception when the folder was not
+    // there (RaiseStoreNotFound; the empty path too) or could not be opened
+    // (the file-open error with the system's reason); 0 after that.
     int GetCount() override;
     // A new TEMLMail of GetLines(index) whose GetFileName is the folder (with
     // a trailing "/") and the file's display name: its name decoded as UTF-8
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<TRawDirectory> FFolder;
     QString FFolderPath; // the path with a trailing "/"
     std::vector<TEmlFile> FFiles;
+    bool FFailureTold = false;
     TMailParseOptions FOptions;
     QString FPath;
 };

@@ -48,6 +48,8 @@ void TMBOXParser::Load()
 {
     // Set first: a load that fails is not tried again.
     FLoaded = true;
+    if (!QFileInfo::exists(FPath))
+        RaiseStoreNotFound(FPath);
     if (TArchiver::GetArchiveType(FPath) != TArchieveType::NONE)
         LoadArchive();
     else
@@ -57,7 +59,7 @@ void TMBOXParser::Load()
 void TMBOXParser::LoadFile()
 {
     if (!QFileInfo(FPath).isFile())
-        return;
+        RaiseNotAFileError(FPath);
     // The file stays open for the range reads; the scan gets its own reader,
     // whose 1 MiB buffer goes with it.
     auto reader = std::make_unique<TBigFileReader>(FPath, 0);

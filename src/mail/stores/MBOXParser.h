@@ -21,11 +21,12 @@ public:
     TMBOXParser(const QString& path, TMailParseOptions options);
     ~TMBOXParser() override;
 
-    // Loads the store on the first call, then answers from its index. A
-    // missing file has 0 mails. Raises Exception on the first call when the
-    // file cannot be opened or read, or the archive cannot be unpacked (the
-    // message names the archive and the reason); the reader then stays
-    // loaded with 0 mails and never raises from here again.
+    // Loads the store on the first call, then answers from its index. An
+    // empty file has 0 mails. Raises Exception on the first call when
+    // nothing is at the path (RaiseStoreNotFound), when it is no regular
+    // file, when the file cannot be opened or read, or when the archive
+    // cannot be unpacked (the message names the archive and the reason); the
+    // reader then stays loaded with 0 mails and never raises from here again.
     int GetCount() override;
     // A new TMail from the lines GetLines(index) gives, owned by the caller.
     // Pitfall: it splits the message itself rather than calling GetLines, so

@@ -128,6 +128,7 @@ const MessageRow MessageRows[] = {
 
 TEST(DBXParser, MessagesGiveTheirLinesAndPseudoHeaders)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     for (const MessageRow& row : MessageRows) {
         SCOPED_TRACE(row.Name);
         Node root;
@@ -176,6 +177,7 @@ TEST(DBXParser, MessagesGiveTheirLinesAndPseudoHeaders)
 
 TEST(DBXParser, PseudoHeaderAlreadyInTheMapKeepsItsValue)
 {
+    const ScopedTimeZone tokyo("Asia/Tokyo");  // the dates expected are Tokyo's
     Node root;
     root.Entries.push_back({Mail("Subject: s\r\n\r\nb\r\n")});
     const DbxStore store(Build(File{std::move(root)}).Bytes);

@@ -264,16 +264,19 @@ struct NoFolderRow {
     const char* name;
     const char* sub;   // below a fresh folder; nullptr: the empty path
     bool makeFile;     // the path names a regular file
+    const char* said;  // the start of the first count's error, before the path
 };
 
+// A moved store must not look like a folder without mail: the first count
+// raises, naming the path; later counts give 0, as after any failed load.
 const NoFolderRow kNoFolders[] = {
-    {"missing folder", "missing", false},
-    {"missing folder with separator", "missing/", false},
-    {"a file, not a folder", "file.eml", true},
-    {"empty path", nullptr, false},
+    {"missing folder", "missing", false, "変換対象が見つかりません。\n"},
+    {"missing folder with separator", "missing/", false, "変換対象が見つかりません。\n"},
+    {"a file, not a folder", "file.eml", true, "ファイル \""},
+    {"empty path", nullptr, false, "変換対象が見つかりません。\n"},
 };
 
-TEST(EMLParser, NoFolderGivesNoMails)
+TEST(EMLParser, NoFolderIsAnErrorOfTheFirstCount)
 {
     for (const NoFolderRow& row : kNoFolders) {
         SCOPED_TRACE(row.name);
@@ -285,9 +288,24 @@ TEST(EMLParser, NoFolderGivesNoMails)
             file.write("Subject: s\n");
         }
         TEMLParser parser(path, TMailParseOptions{});
+        QString message;
+        try {
+            parser.GetCount();
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.said) + path)) << message.toStdString();
         EXPECT_EQ(parser.GetCount(), 0);
         EXPECT_EQ(parser.GetPath(), path);
     }
+}
+
+TEST(EMLParser, AnExistingFolderWithoutMailFilesHasNoMailAndNoError)
+{
+    TTestFolder folder;
+    ASSERT_TRUE(WriteFile(folder.Path() + QStringLiteral("/notes.txt"), "not a mail\n"));
+    TEMLParser parser(folder.Path(), TMailParseOptions{});
+    EXPECT_EQ(parser.GetCount(), 0);
 }
 
 }

@@ -80,12 +80,27 @@ TEST(TMBOXParser, ReadsTheMailsOfAFile)
     }
 }
 
-TEST(TMBOXParser, AMissingFileHasNoMail)
+// A moved store, an archive among them, must not look like an empty one:
+// the first count names the path, later counts give 0 as after any failed load.
+TEST(TMBOXParser, AMissingFileIsAnErrorOfTheFirstCount)
 {
-    TMBOXParser parser(QStringLiteral("/nonexistent/folder/inbox"), {});
-    EXPECT_EQ(parser.GetCount(), 0);
-    EXPECT_EQ(parser.GetLines(0), RawLines());
+    for (const QString& path : {QStringLiteral("/nonexistent/folder/inbox"),
+                               QStringLiteral("/nonexistent/folder/inbox.tgz")}) {
+        TMBOXParser parser(path, {});
+        EXPECT_EQ(CountError(parser), QStringLiteral("変換対象が見つかりません。\n") + path);
+        EXPECT_EQ(parser.GetCount(), 0);
+        EXPECT_EQ(parser.GetLines(0), RawLines());
+    }
 }
+
+TEST(TMBOXParser, AFolderWhereTheFileBelongsIsAnError)
+{
+    QTemporaryDir tmp;
+    TMBOXParser parser(tmp.path(), {});
+    EXPECT_TRUE(CountError(parser).contains(tmp.path()));
+    EXPECT_EQ(parser.GetCount(), 0);
+}
+
 
 TEST(TMBOXParser, CreateMailParsesTheStoredLines)
 {
