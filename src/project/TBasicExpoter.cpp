@@ -6,6 +6,8 @@
 
 TBasicExpoter::~TBasicExpoter() = default;
 
+void TBasicExpoter::StartExport() {}
+
 void TBasicExpoter::FinishExport() {}
 
 void RunExportStep(const std::function<void()>& step)

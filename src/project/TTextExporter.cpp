@@ -96,10 +96,21 @@ void TTextExporter::ExportMail(TBasicMailParser* source, int index)
 {
     Q_ASSERT(source);
     RunExportStep([&] {
+        OpenOutputs();
         const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
         if (GetSaveDir().isEmpty())
             return;
         const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
         WriteMailFile(folder, mail, MakeContent(mail), TParentFolder::Create);
     });
+}
+
+void TTextExporter::StartExport()
+{
+    RunExportStep([&] { OpenOutputs(); });
+}
+
+void TTextExporter::FinishExport()
+{
+    RunExportStep([&] { SyncOutputs(); });
 }

@@ -33,6 +33,10 @@ public:
     // made), when the file cannot be created or written (naming it and the
     // system's reason), and when its times cannot be set.
     void ExportMail(TBasicMailParser* source, int index) override;
+    // Opens and locks the output and attachment folders (OpenOutputs).
+    void StartExport() override;
+    // Writes the output to disk; raises the write error.
+    void FinishExport() override;
 
     // The bytes of one mail's file: mark, header lines, empty line, body.
     QByteArray MakeContent(const TParsedMail& mail) const;
