@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +152,8 @@ bool TConfinedFolder::Ready()
 
 TConfinedFolder::~TConfinedFolder()
 {
+    if (FCachedFolder >= 0)
+        ::close(FCachedFolder);
     if (FRoot >= 0)
         ::close(FRoot);
 }
@@ -382,12 +386,19 @@ int TConfinedFolder::OpenFolder(const TPath& path, int count, bool create, bool*
         errno = FErrorCode != 0 ? FErrorCode : EBADF;
         return -1;
     }
+    // The folder asked for last is asked for again and again (the mail
+    // folder of an HTML export): one call instead of a walk.
+    if (count > 0 && FCachedFolder >= 0 && count == FCachedPath.size()
+        && std::equal(FCachedPath.begin(), FCachedPath.end(), path.begin()))
+        return ::fcntl(FCachedFolder, F_DUPFD_CLOEXEC, 0);
+    // Unpacked archives stay private; an export's folders are the user's.
+    const mode_t folderMode = FRemembers ? 0700 : 0777;
     int current = ::fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
     for (int i = 0; i < count && current >= 0; ++i) {
         const QByteArray name = Encode(path[i]);
         bool made = false;
         if (create) {
-            if (::mkdirat(current, name.constData(), 0700) == 0) {
+            if (::mkdirat(current, name.constData(), folderMode) == 0) {
                 made = true;
             } else if (errno != EEXIST) {
                 const int makeError = errno;
@@ -414,6 +425,12 @@ int TConfinedFolder::OpenFolder(const TPath& path, int count, bool create, bool*
         if (madeLast)
             *madeLast = made;
         current = next;
+    }
+    if (count > 0 && current >= 0) {
+        if (FCachedFolder >= 0)
+            ::close(FCachedFolder);
+        FCachedFolder = ::fcntl(current, F_DUPFD_CLOEXEC, 0);
+        FCachedPath = path.mid(0, count);
     }
     return current;
 }
@@ -483,6 +500,10 @@ TConfinedFolder::TCopyResult TConfinedFolder::CopyIntoNewFile(const TPath& path,
 
 void TConfinedFolder::RemoveCreated()
 {
+    if (FCachedFolder >= 0)
+        ::close(FCachedFolder);
+    FCachedFolder = -1;
+    FCachedPath.clear();
     if (Valid()) {
         for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) {
             const int folder = OpenFolder(it->Path, int(it->Path.size()) - 1, false);
@@ -494,6 +515,10 @@ void TConfinedFolder::RemoveCreated()
         }
     }
     FCreated.clear();
+    if (FCachedFolder >= 0)
+        ::close(FCachedFolder);
+    FCachedFolder = -1;
+    FCachedPath.clear();
     if (FRootCreated) {
         if (FRoot >= 0) {
             ::close(FRoot);

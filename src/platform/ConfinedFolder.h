@@ -143,6 +143,9 @@ private:
     int FErrorCode = 0;
     std::vector<TCreated> FCreated;
     std::unordered_set<QString> FSwept;
+    // The last folder OpenFolder opened below the root, kept open.
+    TPath FCachedPath;
+    int FCachedFolder = -1;
 };
 
 // One new file inside a TConfinedFolder, written under a temporary name of our
