@@ -311,7 +311,9 @@ bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
     if (const int error = WriteAllBytes(FFile, data)) {
         // Half a row would glue itself to the next one: cut it off. A file
         // that cannot be cut back is left as it is.
-        ::ftruncate(FFile, FSize);
+        // (Rows are appended through O_APPEND; the seek is for a new file.)
+        if (::ftruncate(FFile, FSize) == 0)
+            ::lseek(FFile, FSize, SEEK_SET);
         FWriteFailed = true;
         return Fail(error);
     }

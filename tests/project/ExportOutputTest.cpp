@@ -316,7 +316,8 @@ void ExpectEveryFileWhole(const QString& out)
         if (bytes == "<dir>" || name.section(u'/', -1).startsWith(QStringLiteral(".qv")))
             continue;
         if (name.endsWith(QStringLiteral(".bin")) || name.contains(QStringLiteral("a("))) {
-            EXPECT_EQ(bytes, attachment);
+            EXPECT_EQ(bytes.size(), attachment.size());
+            EXPECT_TRUE(bytes == attachment);
         } else if (name.endsWith(QStringLiteral(".html"))) {
             EXPECT_TRUE(bytes.endsWith("</html>\r\n"));
         } else if (name.endsWith(QStringLiteral(".eml"))) {
