@@ -37,7 +37,7 @@ QByteArray Encode(const QString& name)
 
 QString CleanAbsolute(const QString& path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return QDir::cleanPath(path.startsWith(u'/') ? path : QDir::current().absoluteFilePath(path));
 }
 
 // Temporary names: ".qv-" [tag "-"] 16 hex digits ".tmp".
