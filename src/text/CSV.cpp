@@ -209,13 +209,15 @@ bool TCsvSaveFile::Open(bool isNew)
         return Fail(error);
     }
     FLock = FFolder->OpenLockedFile(FName);
-    if (FLock < 0 && errno != ENOENT) {
+    // A link at the path is never written through: a new file takes its
+    // place, as it takes a file's; appending to it is refused.
+    if (FLock < 0 && errno != ENOENT && !(isNew && errno == ELOOP)) {
         const int error = errno;
         FFolder.reset();
         FBusy = error == EWOULDBLOCK;
         return Fail(error);
     }
-    FHadFile = FLock >= 0;
+    FHadFile = FLock >= 0 || errno == ELOOP;
     if (isNew || !FHadFile)
         return OpenNew();
     return OpenAppend();
