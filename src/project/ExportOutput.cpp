@@ -102,6 +102,14 @@ void TExportOutput::Open(const QString& folder)
     FSynced = false;
 }
 
+void TExportOutput::Claim()
+{
+    for (const auto& folder : FFolders) {
+        if (!folder->MakeFolder({}) && folder->ErrorCode() == EWOULDBLOCK)
+            throw Exception(OutputBusyText + u'\n' + folder->RootPath());
+    }
+}
+
 TOutputFile TExportOutput::TargetOf(const QString& path)
 {
     TOutputFile target;

@@ -66,6 +66,11 @@ public:
     // opened.
     void Open(const QString& folder);
     bool IsOpen() const { return !FFolders.empty(); }
+    // Makes the open outputs that are still missing now, when the run starts,
+    // so that of two runs starting at once into a folder not made yet the
+    // second is refused at its start too: raises as Open does when another
+    // run holds one. Any other failure is left to the first file written.
+    void Claim();
     // Makes folder (below an open output) with its missing parents; false
     // when that fails or folder lies below no open output.
     bool MakeFolder(const QString& folder);

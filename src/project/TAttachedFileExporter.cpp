@@ -32,12 +32,18 @@ void TAttachedFileExporter::ExportMail(TBasicMailParser* source, int index)
         throw Exception(NoFolder);
     // Building the mail writes its attachments; the mail itself is not needed.
     RunExportStep([&] {
-        StartExport();
+        OpenOutput();
         source->CreateMail(index, FAttachedFileDir);
     });
 }
 
 void TAttachedFileExporter::StartExport()
+{
+    OpenOutput();
+    FOutput.Claim();
+}
+
+void TAttachedFileExporter::OpenOutput()
 {
     if (FStarted || FAttachedFileDir.isEmpty())
         return;

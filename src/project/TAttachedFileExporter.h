@@ -28,6 +28,9 @@ public:
     void FinishExport() override;
 
 private:
+    // Opens the folder once (made when the first attachment needs it).
+    void OpenOutput();
+
     QString FAttachedFileDir;
     TExportOutput FOutput;
     bool FStarted = false;

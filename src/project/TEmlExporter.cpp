@@ -41,7 +41,7 @@ void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
 
 void TEmlExporter::StartExport()
 {
-    OpenOutputs();
+    OpenOutputs(TStart::Claim);
 }
 
 void TEmlExporter::FinishExport()

@@ -242,15 +242,17 @@ QString TFileExporter::MakeFileName(const QString& folder, const TParsedMail& ma
     return NameStrategy().GetSaveName(folder, mail.GetSubject(), mail.GetBody());
 }
 
-void TFileExporter::OpenOutputs()
+void TFileExporter::OpenOutputs(TStart start)
 {
-    if (FOutputsOpen)
-        return;
-    if (!FSaveDir.isEmpty())
-        FOutput.Open(FSaveDir);
-    if (!FAttachedFileDir.isEmpty())
-        FOutput.Open(FAttachedFileDir);
-    FOutputsOpen = true;
+    if (!FOutputsOpen) {
+        if (!FSaveDir.isEmpty())
+            FOutput.Open(FSaveDir);
+        if (!FAttachedFileDir.isEmpty())
+            FOutput.Open(FAttachedFileDir);
+        FOutputsOpen = true;
+    }
+    if (start == TStart::Claim)
+        FOutput.Claim();
 }
 
 void TFileExporter::MakeOutputFolder(const QString& folder)

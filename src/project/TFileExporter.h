@@ -67,8 +67,10 @@ public:
 
     // Opens and locks the output folder and the attachment folder, those
     // that are set, once for the run (TExportOutput); raises as
-    // TExportOutput::Open does.
-    void OpenOutputs();
+    // TExportOutput::Open does. With TStart::Claim, as the run starts, a
+    // missing folder is made at once (TExportOutput::Claim).
+    enum class TStart { Lazily, Claim };
+    void OpenOutputs(TStart start = TStart::Lazily);
     // Makes folder below the open output folder; quiet on failure, which
     // shows when the file is written into it.
     void MakeOutputFolder(const QString& folder);

@@ -392,6 +392,12 @@ void THTMLExporter::ExportMail(TBasicMailParser* source, int index)
 
 void THTMLExporter::StartExport()
 {
+    OpenOutput();
+    FOutput.Claim();
+}
+
+void THTMLExporter::OpenOutput()
+{
     if (FStarted || FSaveDir.isEmpty())
         return;
     FOutput.Open(FSaveDir);
@@ -403,7 +409,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
     // An empty setting would put the pages into the root folder.
     if (FSaveDir.isEmpty())
         throw Exception(NoSaveDir);
-    StartExport();
+    OpenOutput();
     const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
     int& counter = FPageCounters[folder];
     const QString number = QString::asprintf("%05d", counter);

@@ -83,6 +83,8 @@ public:
 
 private:
     void ExportOneMail(TBasicMailParser& source, int index);
+    // Opens the output folder once (made when the first file needs it).
+    void OpenOutput();
     // index.html, thread.html, mail.css and mail.js of one output folder.
     void WriteListPages(const QString& folder, TRefList& refs);
 

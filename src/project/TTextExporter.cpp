@@ -107,7 +107,7 @@ void TTextExporter::ExportMail(TBasicMailParser* source, int index)
 
 void TTextExporter::StartExport()
 {
-    RunExportStep([&] { OpenOutputs(); });
+    RunExportStep([&] { OpenOutputs(TStart::Claim); });
 }
 
 void TTextExporter::FinishExport()

@@ -149,17 +149,23 @@ TEST(ExportRun, AFailedFinishCountsThePagesWrittenAndFailsTheRun)
 
 TEST(ExportRun, AnOutputAnotherRunHoldsEndsTheRunBeforeAnythingIsWritten)
 {
-    TScratchFolder out;
-    TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a")});
-    TRecorder progress;
-    TExportOutput other;
-    other.Open(out.Path());
-    const TExportRunResult result = RunExport(HtmlProject(out.Path()), HitsOf(source), progress, false);
-    EXPECT_EQ(result.End, TExportEnd::Failed);
-    EXPECT_EQ(result.Exported, 0);
-    EXPECT_EQ(S(result.Error), S(OutputBusyText + u'\n' + out.Path()));
-    EXPECT_TRUE(progress.Calls.empty());
-    EXPECT_TRUE(FolderTree(out.Path()).empty());
+    // The other run found the folder there, or made it as it started.
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "made by the other run" : "there before");
+        TScratchFolder root;
+        const QString out = made ? root / "new/out/" : root.Path();
+        TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a")});
+        TRecorder progress;
+        TExportOutput other;
+        other.Open(out);
+        other.Claim();
+        const TExportRunResult result = RunExport(HtmlProject(out), HitsOf(source), progress, false);
+        EXPECT_EQ(result.End, TExportEnd::Failed);
+        EXPECT_EQ(result.Exported, 0);
+        EXPECT_EQ(S(result.Error), S(OutputBusyText + u'\n' + out));
+        EXPECT_TRUE(progress.Calls.empty());
+        EXPECT_TRUE(FolderTree(out).empty());
+    }
 }
 
 // ---------------------------------------------------------------------------
