@@ -47,6 +47,9 @@ constexpr qsizetype kTempSuffixSize = sizeof kTempSuffix - 1;
 constexpr qsizetype kTempDigits = 16;
 // Temporary names tried when each is taken before giving up.
 constexpr int kMaxTempTries = 100;
+// A file replaced under our lock again and again (runs finishing one after
+// another) is given up after this many attempts, as held by another.
+constexpr int kMaxLockTries = 100;
 
 QByteArray TempPrefix(const QByteArray& tag)
 {
@@ -55,6 +58,7 @@ QByteArray TempPrefix(const QByteArray& tag)
 
 QByteArray NewTempName(const QByteArray& tag)
 {
+    // The top bit set keeps every name at 16 digits, the shape swept.
     return TempPrefix(tag) + QByteArray::number(QRandomGenerator::global()->generate64() | (quint64(1) << 63), 16)
         + kTempSuffix;
 }
@@ -251,7 +255,7 @@ int TConfinedFolder::OpenLockedFile(const QString& name)
     // A run that finishes renames its new file over the name: the lock then
     // belongs to the file that was there before, so it is taken again on the
     // file that has the name now.
-    for (int attempt = 0; attempt < kMaxTempTries; ++attempt) {
+    for (int attempt = 0; attempt < kMaxLockTries; ++attempt) {
         int fd;
         do {
             fd = ::openat(FRoot, encoded.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
