@@ -8,15 +8,10 @@
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Utility::Common;
 
@@ -32,12 +27,6 @@ const QString WriteFailed = QStringLiteral("ファイルの書き込みに失敗
 // failed creations, a minute of system time for 10,000 parts.
 thread_local QHash<QString, int> t_nextNumber;
 constexpr qsizetype kMaxNumberHints = 256;
-
-bool EntryExists(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 // Splits at the last "." as Windows does: ext holds the dot.
 void SplitExtension(const QString& name, QString& stem, QString& ext)
@@ -70,61 +59,92 @@ QString SafeAttachmentName(const QString& name)
 }
 
 TSaveAttachedFile::TSaveAttachedFile(const QString& fileName, const QString& folder)
+    : FBase(folder.endsWith(u'/') ? folder : folder + u'/')
 {
-    if (!QDir().mkpath(folder))
+    FFolder = TConfinedFolder::Covering(folder, FFolderPath);
+    if (FFolder == nullptr) {
+        FOwnFolder = std::make_unique<TConfinedFolder>(folder, TConfinedFolder::TRoot::Output);
+        FFolder = FOwnFolder.get();
+    }
+    if (!FFolder->MakeFolder(FFolderPath)) {
         throw Exception(FolderFailed + folder);
-    QString base = folder;
-    if (!base.endsWith(u'/'))
-        base += u'/';
+    }
 
-    const QString name = SafeAttachmentName(fileName);
-    QString stem;
-    QString ext;
-    SplitExtension(name, stem, ext);
-    const auto numbered = [&](int number) {
-        return base + stem + u'(' + QString::number(number) + u')' + ext;
-    };
-    const QString hintKey = base + stem + QChar(0) + ext;
+    FName = SafeAttachmentName(fileName);
+    SplitExtension(FName, FStem, FExt);
     // An empty name cannot be created; it goes straight to the numbered names.
-    int number = name.isEmpty() ? 2 : 1;
+    FNumber = FreeNumber(FName.isEmpty() ? 2 : 1);
+    // Every number is taken: this part is not written, and the mail is still
+    // read (a hostile mail of 10,000 parts named alike must not be lost).
+    if (FNumber == 0)
+        return;
+    FFileName = FBase + NameOf(FNumber);
+    if (const int error = FTemp.Open(*FFolder, FFolderPath, false, 0644))
+        throw Exception(CreateFailed + FFileName + u'\n' + SystemErrorText(error));
+    if (!FFile.open(FTemp.Handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        FTemp.Discard();
+        throw Exception(CreateFailed + FFileName);
+    }
+}
+
+TSaveAttachedFile::~TSaveAttachedFile()
+{
+    // The buffer goes to the temporary file, which is then removed.
+    if (FFile.isOpen())
+        FFile.close();
+}
+
+QString TSaveAttachedFile::NameOf(int number) const
+{
+    return number == 1 ? FName : FStem + u'(' + QString::number(number) + u')' + FExt;
+}
+
+int TSaveAttachedFile::FreeNumber(int number)
+{
+    const QString hintKey = FBase + FStem + QChar(0) + FExt;
     for (; number <= MaxAttachmentNameNumber; ++number) {
         if (number == 2) {
             // Skip the numbers this thread took before, as long as the last
             // of them is still there (a new folder starts from 2 again).
             const int next = t_nextNumber.value(hintKey, 2);
-            if (next > 2 && EntryExists(numbered(next - 1)))
+            if (next > 2 && FFolder->EntryExists(FFolderPath + QStringList{NameOf(next - 1)}))
                 number = next;
         }
         if (number > MaxAttachmentNameNumber)
             break;
-        const QString candidate = number == 1 ? base + name : numbered(number);
-        const QByteArray path = QFile::encodeName(candidate);
-        int fd;
-        do {
-            fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0644);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            if (number > 1) {
-                if (t_nextNumber.size() >= kMaxNumberHints)
-                    t_nextNumber.clear();
-                t_nextNumber.insert(hintKey, number + 1);
-            }
-            FFileName = candidate;
-            if (!FFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-                ::close(fd);
-                throw Exception(CreateFailed + candidate);
-            }
-            return;
-        }
-        if (errno != EEXIST)
-            throw Exception(CreateFailed + candidate);
+        if (!FFolder->EntryExists(FFolderPath + QStringList{NameOf(number)}))
+            return number;
     }
-    // Every number is taken: this part is not written, and the mail is still
-    // read (a hostile mail of 10,000 parts named alike must not be lost).
+    return 0;
 }
 
-TSaveAttachedFile::~TSaveAttachedFile() = default;
+void TSaveAttachedFile::Commit()
+{
+    FFile.close();
+    if (const int error = FTemp.Close())
+        FailWrite(error);
+    for (int number = FNumber; number != 0; number = FreeNumber(number + 1)) {
+        const int error = FTemp.Commit(NameOf(number), TConfinedFile::TPlace::KeepFree);
+        if (error == EEXIST)
+            continue;
+        const QString name = FBase + NameOf(number);
+        if (error != 0) {
+            FTemp.Discard();
+            FFileName.clear();
+            throw Exception(CreateFailed + name + u'\n' + SystemErrorText(error));
+        }
+        FFileName = name;
+        if (number > 1) {
+            if (t_nextNumber.size() >= kMaxNumberHints)
+                t_nextNumber.clear();
+            t_nextNumber.insert(FBase + FStem + QChar(0) + FExt, number + 1);
+        }
+        return;
+    }
+    // Every number was taken meanwhile.
+    FTemp.Discard();
+    FFileName.clear();
+}
 
 QString TSaveAttachedFile::GetFileName() const
 {
@@ -137,8 +157,18 @@ void TSaveAttachedFile::FailWrite()
     QString reason = FFile.errorString();
     if (FFile.error() == QFileDevice::NoError || reason.isEmpty() || reason == QStringLiteral("Unknown error"))
         reason = SystemErrorText(error);
+    FailWrite(reason);
+}
+
+void TSaveAttachedFile::FailWrite(int error)
+{
+    FailWrite(SystemErrorText(error));
+}
+
+void TSaveAttachedFile::FailWrite(const QString& reason)
+{
     FFile.close();
-    ::unlink(QFile::encodeName(FFileName).constData());
+    FTemp.Discard();
     const QString name = FFileName;
     FFileName.clear();
     throw Exception(WriteFailed + name + (reason.isEmpty() ? QString() : u'\n' + reason));
@@ -154,8 +184,11 @@ void TSaveAttachedFile::Write(const QByteArray& bytes)
 
 void TSaveAttachedFile::FlushFile()
 {
-    if (HasFile() && !FFile.flush())
+    if (!HasFile())
+        return;
+    if (!FFile.flush())
         FailWrite();
+    Commit();
 }
 
 TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString& fileName, const QString& folder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ConfinedFolder.h"
 #include "text/Base64.h"
 
 #include <QByteArray>
@@ -7,19 +8,24 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 
-// Writers of one attachment file each. The constructor creates the file at
-// once, exclusively (an existing file or link is never opened or followed):
-// the name is cut to its last path component, cleaned of characters Windows
-// forbids, shortened to fit a Linux file name with room for "(9999)", and
-// numbered "stem(2).ext", "stem(3).ext" ... when taken (after a number this
-// thread took, as long as that file is still there). When every number up to
-// MaxAttachmentNameNumber is taken the writer has no file: it writes nothing
-// and GetFileName is "". Raises Exception naming the folder or file when the
-// folder cannot be made or a name cannot be created for another reason, and
+// Writers of one attachment file each. The constructor chooses the name: cut
+// to its last path component, cleaned of characters Windows forbids,
+// shortened to fit a Linux file name with room for "(9999)", and numbered
+// "stem(2).ext", "stem(3).ext" ... when taken (after a number this thread
+// took, as long as that file is still there). The bytes go to a temporary
+// file in the folder (TConfinedFile), which Flush renames to the name
+// without ever replacing an entry (a name someone took meanwhile moves on to
+// the next number, and GetFileName follows), so an attachment appears under
+// its name only when whole. The folder is reached through the open folder
+// of a running export that holds it (TConfinedFolder::Covering), else opened
+// here, made when missing; no link is followed below it. When every number
+// up to MaxAttachmentNameNumber is taken the writer has no file: it writes
+// nothing and GetFileName is "". Raises Exception naming the folder or file
+// when the folder cannot be made or the file cannot be created or named, and
 // when a write fails (a full disk): then with the system's reason, after the
-// partial file was removed, so no cut attachment stays under its name. The
-// file is closed by the destructor.
+// temporary file was removed. Dropped without Flush, nothing is written.
 class TSaveAttachedFile {
 public:
     TSaveAttachedFile(const TSaveAttachedFile&) = delete;
@@ -32,13 +38,15 @@ public:
     virtual void WriteText(const QString& text) = 0;
     // One line of the part, without its line break.
     virtual void WriteData(const QByteArray& data) = 0;
-    // Called once after the last line; writes what is still held back.
+    // Called once after the last line; writes what is still held back and
+    // gives the file its name.
     virtual void Flush() = 0;
 
 protected:
     TSaveAttachedFile(const QString& fileName, const QString& folder);
-    // The open file; writes are buffered until FlushFile. Both raise
-    // Exception naming the file when the system refuses the bytes.
+    // The open file; writes are buffered until FlushFile, which also names
+    // the file. Both raise Exception naming the file when the system refuses
+    // the bytes.
     QIODevice& File() { return FFile; }
     bool HasFile() const { return FFile.isOpen(); }
     void Write(const QByteArray& bytes);
@@ -58,9 +66,27 @@ private:
     // Removes the partial file and raises the write error with its name and
     // the system's reason.
     [[noreturn]] void FailWrite();
+    [[noreturn]] void FailWrite(int error);
+    [[noreturn]] void FailWrite(const QString& reason);
+
+    // The first free name from number on, looked up through the folder; 0
+    // when every number is taken.
+    int FreeNumber(int number);
+    QString NameOf(int number) const;
+    void Commit();
 
     QString FFileName;
     QFile FFile;
+    // The folder when no running export holds it.
+    std::unique_ptr<TConfinedFolder> FOwnFolder;
+    TConfinedFolder* FFolder = nullptr;
+    TConfinedFolder::TPath FFolderPath;
+    TConfinedFile FTemp;
+    QString FBase;
+    QString FName;
+    QString FStem;
+    QString FExt;
+    int FNumber = 0;
 };
 
 // Longest name created, in UTF-8 bytes: Linux allows 255 per path component

@@ -47,6 +47,9 @@ void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchR
     std::unique_ptr<TBasicExpoter> exporter = createExporter();
     if (!exporter)
         throw Exception(QStringLiteral("実装されていません。"));
+    // An output another run holds, or one that cannot be opened, ends the
+    // run here, before anything is written.
+    exporter->StartExport();
     const int count = int(hits.size());
     for (int position = 0; position < count; ++position) {
         if (cancel) {

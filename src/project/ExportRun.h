@@ -43,13 +43,15 @@ enum class TExportEnd {
     Complete,   // every hit was handed to the exporter, then FinishExport
     Cancelled,  // the cancel flag was set at the start of a mail
     Stopped,    // MailFailed answered false
-    Failed,     // the exporter could not be made or finished, or a mail failed
-                // in a way no exporter reports (not an Exception)
+    Failed,     // the exporter could not be made, started (its output held by
+                // another run) or finished, or a mail failed in a way no
+                // exporter reports (not an Exception)
 };
 
 struct TExportRunResult {
     TExportEnd End = TExportEnd::Complete;
-    int Exported = 0;                  // mails exported without failure
+    int Exported = 0;                  // mails exported without failure, also
+                                       // when FinishExport failed afterwards
     std::vector<int> FailedPositions;  // positions in the hit list, ascending
     // Exported mails whose text had characters the code page cannot hold
     // (written as "?"; UTF-8 keeps them), positions ascending.

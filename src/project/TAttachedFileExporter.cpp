@@ -31,5 +31,27 @@ void TAttachedFileExporter::ExportMail(TBasicMailParser* source, int index)
     if (FAttachedFileDir.isEmpty())
         throw Exception(NoFolder);
     // Building the mail writes its attachments; the mail itself is not needed.
-    RunExportStep([&] { source->CreateMail(index, FAttachedFileDir); });
+    RunExportStep([&] {
+        OpenOutput();
+        source->CreateMail(index, FAttachedFileDir);
+    });
+}
+
+void TAttachedFileExporter::StartExport()
+{
+    OpenOutput();
+    FOutput.Claim();
+}
+
+void TAttachedFileExporter::OpenOutput()
+{
+    if (FStarted || FAttachedFileDir.isEmpty())
+        return;
+    FOutput.Open(FAttachedFileDir);
+    FStarted = true;
+}
+
+void TAttachedFileExporter::FinishExport()
+{
+    RunExportStep([&] { FOutput.Sync(); });
 }

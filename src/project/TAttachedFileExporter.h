@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/ExportOutput.h"
 #include "project/TBasicExpoter.h"
 
 #include <QString>
@@ -21,7 +22,16 @@ public:
     // else) for whatever fails while the mail is read or its attachments
     // are written.
     void ExportMail(TBasicMailParser* source, int index) override;
+    // Opens and locks the folder for the run (TExportOutput).
+    void StartExport() override;
+    // Writes the folder to disk; raises the write error.
+    void FinishExport() override;
 
 private:
+    // Opens the folder once (made when the first attachment needs it).
+    void OpenOutput();
+
     QString FAttachedFileDir;
+    TExportOutput FOutput;
+    bool FStarted = false;
 };

@@ -6,6 +6,8 @@
 
 TBasicExpoter::~TBasicExpoter() = default;
 
+void TBasicExpoter::StartExport() {}
+
 void TBasicExpoter::FinishExport() {}
 
 bool TBasicExpoter::LastMailLostCharacters() const

@@ -14,6 +14,12 @@ public:
     TBasicExpoter(const TBasicExpoter&) = delete;
     TBasicExpoter& operator=(const TBasicExpoter&) = delete;
     virtual ~TBasicExpoter();
+    // Called once before the first mail: opens the run's outputs and locks
+    // them against a second run. Raises Exception (naming the output) when
+    // another run holds one or it cannot be opened; the run then ends before
+    // anything was written. ExportMail starts the run itself when this was
+    // not called. Nothing here.
+    virtual void StartExport();
     // Exports mail number index (0-based) of source, which stays the caller's.
     // Raises Exception with a message for the user; what was written stays.
     virtual void ExportMail(TBasicMailParser* source, int index) = 0;

@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
+#include "project/ExportOutput.h"
 #include "project/TParsedMail.h"
 #include "text/CSV.h"
 #include "text/MailUtils.h"
@@ -98,11 +99,22 @@ void TCSVExporter::OpenCsvFile()
     // Without the append flag an existing file is replaced (when the run is
     // finished); with it, a file holding no row yet gets the mark and the
     // header as a new one does.
-    if (!writer->Open(!FAppend))
+    if (!writer->Open(!FAppend)) {
+        if (writer->IsBusy())
+            throw Exception(OutputBusyText + u'\n' + FFileName);
         throw Exception(CreateFailed + FFileName + u'\n' + writer->ErrorText());
+    }
     if (writer->IsNewFile() && !(writer->WritePreamble() && writer->Write(HeaderRow)))
         RaiseFileWriteError(FFileName, writer->ErrorText());
     FWriter = std::move(writer);
+}
+
+void TCSVExporter::StartExport()
+{
+    RunExportStep([&] {
+        if (!FWriter)
+            OpenCsvFile();
+    });
 }
 
 void TCSVExporter::ExportMail(TBasicMailParser* source, int index)

@@ -42,6 +42,10 @@ public:
     // failed is not left half in the file.
     void ExportMail(TBasicMailParser* source, int index) override;
     bool LastMailLostCharacters() const override { return FLastMailLostCharacters; }
+    // Opens the file (locked until it is closed), as the first mail would;
+    // raises as ExportMail does, with OutputBusyText + "\n" + the path when
+    // another run writes the file.
+    void StartExport() override;
     // Closes the file. Raises Exception (the write error) when the file
     // cannot be synced, closed or put in place, or when a row of a new file
     // failed and an old file at the path was kept instead.

@@ -20,13 +20,14 @@ void TEmlExporter::SetSkipSameMail(bool skipSameMail)
 void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
 {
     Q_ASSERT(source);
+    OpenOutputs();
     // Parsing writes the attachments, also for a mail skipped below.
     const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
     if (GetSaveDir().isEmpty())
         return;
 
     const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
-    EnsureFolder(folder);
+    MakeOutputFolder(folder);
     if (FSkipSameMail) {
         const QString messageId = mail.GetMessageId();
         if (!messageId.isEmpty() && !FWrittenKeys.insert(folder + messageId).second)
@@ -36,4 +37,14 @@ void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
     // The stored lines exactly, not the parsed mail: nothing is re-encoded.
     const QByteArray content = TUtility::Join(source->GetLines(index), QByteArrayLiteral("\r\n"));
     WriteMailFile(folder, mail, content);
+}
+
+void TEmlExporter::StartExport()
+{
+    OpenOutputs(TStart::Claim);
+}
+
+void TEmlExporter::FinishExport()
+{
+    SyncOutputs();
 }

@@ -25,6 +25,10 @@ public:
     // Message-ID stays recorded, the naming counters advanced), and when the
     // file times cannot be set (the file stays written).
     void ExportMail(TBasicMailParser* source, int index) override;
+    // Opens and locks the output and attachment folders (OpenOutputs).
+    void StartExport() override;
+    // Writes the output to disk; raises the write error.
+    void FinishExport() override;
 
 private:
     bool FSkipSameMail = false;

@@ -4,7 +4,6 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
-#include "platform/SaveFile.h"
 #include "project/TFileExporter_p.h"
 #include "project/TParsedMail.h"
 #include "text/StringUtility.h"
@@ -12,17 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QDateTime>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
-using ExportFile::MaxCreateAttempts;
+#include <optional>
+#include <utility>
 
 namespace {
 
-const QString CreateFailed = QStringLiteral("ファイルの作成に失敗しました。\n");
 const QString TimeStampFailed = QStringLiteral("タイムスタンプの変更に失敗しました。\n");
 const QString OutsideFolder = QStringLiteral("出力先フォルダの外にファイルを作成することはできません。\n");
 
@@ -31,33 +27,27 @@ QString WithDelimiter(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-[[noreturn]] void RaiseCreateFailed(const QString& path, int error)
-{
-    const QString reason = SystemErrorText(error);
-    throw Exception(CreateFailed + path + (reason.isEmpty() ? QString() : u'\n' + reason));
-}
-
-int OpenNew(const QByteArray& name)
-{
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Writes every byte and closes fd; `sync` before a rename over an old file.
-// A short write (a full disk) and a failing sync or close (a deferred write
-// error) all count: the half-written file is removed and the failure raised,
-// never reported as a written mail.
-void WriteAndClose(int fd, const QByteArray& name, const QString& shownPath, const QByteArray& content,
-                   bool sync)
-{
-    if (const int error = WriteSyncAndClose(fd, content, sync)) {
-        ::unlink(name.constData());
-        RaiseFileWriteError(shownPath, SystemErrorText(error));
+// The folder of the paths written one at a time, opened once for each write
+// (and again only when the next path lies in another folder).
+class TPathFolder {
+public:
+    TOutputFile TargetOf(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+        if (!FFolder || FText != folder) {
+            FFolder = std::make_unique<TConfinedFolder>(folder, TConfinedFolder::TRoot::MustExist);
+            FText = folder;
+            if (!FFolder->Valid())
+                RaiseExportCreateFailed(path, FFolder->ErrorCode());
+        }
+        return TOutputFile{FFolder.get(), {}, path.mid(slash + 1), path};
     }
-}
+
+private:
+    std::unique_ptr<TConfinedFolder> FFolder;
+    QString FText;
+};
 
 } // namespace
 
@@ -77,55 +67,28 @@ bool LiesInside(const QString& path, const QString& folder)
 
 bool CreateNewFile(const QString& path, const QByteArray& content)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = OpenNew(name);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        RaiseCreateFailed(path, errno);
-    }
-    WriteAndClose(fd, name, path, content, false);
-    return true;
+    TPathFolder parent;
+    bool asked = false;
+    const auto once = [&]() -> std::optional<TOutputFile> {
+        if (std::exchange(asked, true))
+            return std::nullopt;
+        return parent.TargetOf(path);
+    };
+    return WriteConfinedFile(once, content, TConfinedFile::TPlace::KeepFree, false).has_value();
 }
 
 QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content)
 {
-    QString path;
-    for (int attempt = 0; attempt < MaxCreateAttempts; ++attempt) {
-        path = nextName();
-        if (CreateNewFile(path, content))
-            return path;
-    }
-    RaiseCreateFailed(path, EEXIST);
+    TPathFolder parent;
+    const auto next = [&]() -> std::optional<TOutputFile> { return parent.TargetOf(nextName()); };
+    return WriteConfinedFile(next, content, TConfinedFile::TPlace::KeepFree, false)->Shown;
 }
 
-// A free name is simply created. Otherwise the bytes go to a new file
-// beside the old one that is then synced and renamed over the entry: a link
-// is replaced and never written through, and a failed write leaves the old
-// file as it was.
 void ReplaceFile(const QString& path, const QByteArray& content)
 {
-    if (CreateNewFile(path, content))
-        return;
-    const QString dir = path.left(path.lastIndexOf(u'/') + 1);
-    QByteArray tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < MaxCreateAttempts; ++attempt) {
-        tempName = QFile::encodeName(dir + QStringLiteral(".qv")
-                                     + QString::number(QRandomGenerator::global()->generate(), 16)
-                                     + QStringLiteral(".tmp"));
-        fd = OpenNew(tempName);
-        if (fd >= 0 || errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        RaiseCreateFailed(path, errno);
-    WriteAndClose(fd, tempName, path, content, true);
-    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(tempName.constData());
-        RaiseCreateFailed(path, error);
-    }
+    TPathFolder parent;
+    const auto once = [&]() -> std::optional<TOutputFile> { return parent.TargetOf(path); };
+    WriteConfinedFile(once, content, TConfinedFile::TPlace::Replace, false);
 }
 
 } // namespace ExportFile
@@ -279,29 +242,60 @@ QString TFileExporter::MakeFileName(const QString& folder, const TParsedMail& ma
     return NameStrategy().GetSaveName(folder, mail.GetSubject(), mail.GetBody());
 }
 
+void TFileExporter::OpenOutputs(TStart start)
+{
+    if (!FOutputsOpen) {
+        if (!FSaveDir.isEmpty())
+            FOutput.Open(FSaveDir);
+        if (!FAttachedFileDir.isEmpty())
+            FOutput.Open(FAttachedFileDir);
+        FOutputsOpen = true;
+    }
+    if (start == TStart::Claim)
+        FOutput.Claim();
+}
+
+void TFileExporter::MakeOutputFolder(const QString& folder)
+{
+    OpenOutputs();
+    FOutput.MakeFolder(folder);
+}
+
+void TFileExporter::SyncOutputs()
+{
+    FOutput.Sync();
+}
+
 QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
                                      TParentFolder parent)
 {
-    const auto nextName = [&]() {
+    OpenOutputs();
+    // Without an output folder setting the folder given is the output.
+    if (FSaveDir.isEmpty())
+        FOutput.Open(folder);
+    const auto nextTarget = [&]() -> std::optional<TOutputFile> {
         const QString path = MakeFileName(folder, mail);
         // The pattern is the user's own and may hold "/" (a sub-folder made
         // beforehand), but it must not lead out of the output folder.
         if (!ExportFile::LiesInside(path, folder)
             || (!FSaveDir.isEmpty() && !ExportFile::LiesInside(path, FSaveDir)))
             throw Exception(OutsideFolder + path);
-        if (parent == TParentFolder::Create)
-            EnsureFolder(path.left(path.lastIndexOf(u'/') + 1));
-        return path;
+        return FOutput.TargetOf(path);
     };
-    QString path;
-    if (FNameType != 0) {
-        path = ExportFile::CreateUnderFreeName(nextName, content);
-    } else {
-        path = nextName();
-        ExportFile::ReplaceFile(path, content);
+    std::optional<qint64> times;
+    int timesError = 0;
+    if (FTimeStamp) {
+        const QDateTime when = mail.GetDate().ToQDateTime();
+        if (when.isValid())
+            times = when.toMSecsSinceEpoch();
+        else
+            timesError = EINVAL;
     }
-    if (FTimeStamp)
-        SetExportFileTime(mail, path);
+    const auto place = FNameType != 0 ? TConfinedFile::TPlace::KeepFree : TConfinedFile::TPlace::Replace;
+    const QString path =
+        WriteConfinedFile(nextTarget, content, place, parent == TParentFolder::Create, times, &timesError)->Shown;
+    if (timesError != 0)
+        throw Exception(TimeStampFailed + path + u'\n' + SystemErrorText(timesError));
     return path;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/ExportOutput.h"
 #include "project/TSaveNameBase.h"
 
 #include <QByteArray>
@@ -64,18 +65,32 @@ public:
     // Exception for an invalid regular expression of the parameter.
     QString MakeFileName(const QString& folder, const TParsedMail& mail);
 
+    // Opens and locks the output folder and the attachment folder, those
+    // that are set, once for the run (TExportOutput); raises as
+    // TExportOutput::Open does. With TStart::Claim, as the run starts, a
+    // missing folder is made at once (TExportOutput::Claim).
+    enum class TStart { Lazily, Claim };
+    void OpenOutputs(TStart start = TStart::Lazily);
+    // Makes folder below the open output folder; quiet on failure, which
+    // shows when the file is written into it.
+    void MakeOutputFolder(const QString& folder);
+    // Writes the outputs to disk, once at the end of the run; raises the
+    // write error.
+    void SyncOutputs();
+
     // Writes content as the file of mail in folder and returns its path. The
     // name comes from MakeFileName and must lie inside folder and the output
-    // folder. A sequence name replaces what is there (through a new file
-    // renamed over the entry, so a link is replaced, never written through);
-    // a subject or parameter name is created exclusively and, when someone
-    // took it meanwhile, the next name is asked for. Raises Exception naming
-    // the file and the system's reason when it cannot be created, written or
-    // closed; nothing half-written is left behind. With
-    // TParentFolder::Create a sub-folder the pattern names is made, once the
-    // name has been found to lie inside the output folder. With SetTimeStamp
-    // the file's times are then set (SetExportFileTime); a failure there
-    // raises and the file stays written.
+    // folder. The file is written under a temporary name in its folder
+    // (through the output folder opened for the run, never by its path) and
+    // renamed when whole: a sequence name replaces what is there (a link is
+    // replaced, never written through); a subject or parameter name never
+    // replaces anything and, when someone took it meanwhile, the next name is
+    // asked for. Raises Exception naming the file and the system's reason
+    // when it cannot be created, written or closed; nothing half-written is
+    // left behind. With TParentFolder::Create a sub-folder the pattern names
+    // is made, once the name has been found to lie inside the output folder.
+    // With SetTimeStamp the file's times are set before it gets its name; a
+    // failure there raises and the file stays written.
     enum class TParentFolder { MustExist, Create };
     QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
                           TParentFolder parent = TParentFolder::MustExist);
@@ -102,4 +117,6 @@ private:
     bool FTimeStamp = false;
     std::unique_ptr<TSaveNameBase> FNameStrategy;
     QString FAttachedFileDir;
+    TExportOutput FOutput;
+    bool FOutputsOpen = false;
 };

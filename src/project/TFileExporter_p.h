@@ -16,12 +16,13 @@ inline constexpr int MaxCreateAttempts = 100;
 // resolved as text (links are the user's own and are not resolved).
 bool LiesInside(const QString& path, const QString& folder);
 
-// Creates a new file at path, exclusively (O_EXCL: an existing file, folder
-// or link, dangling or not, is never opened), writes content and closes it.
+// Creates a new file at path holding content: written under a temporary
+// name in path's folder (opened once) and renamed to path only when whole,
+// never over an existing entry (a file, folder or link, dangling or not).
 // False when the name is taken. Raises Exception
 // "ファイルの作成に失敗しました。\n" + path + reason when it cannot be made,
 // and the file write error (naming the file and reason) when writing or
-// closing fails; the half-written file is removed then.
+// closing fails; the temporary file is removed then.
 bool CreateNewFile(const QString& path, const QByteArray& content);
 
 // Creates a file under the first name from nextName that CreateNewFile can
@@ -31,9 +32,10 @@ bool CreateNewFile(const QString& path, const QByteArray& content);
 // names in a row are all taken; nextName may raise as well.
 QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content);
 
-// Replaces whatever entry is at path (a file, a link, nothing) by a new file
-// holding content: a free name is created as CreateNewFile does, a taken one
-// through a temporary file synced to disk and then renamed over it. Raises as
+// Replaces whatever entry is at path (a file, a link, nothing; a folder
+// raises) by a new file holding content, written as CreateNewFile writes and
+// renamed over the entry, so a link is replaced, never followed. Nothing is
+// synced here (an export syncs its output once, at its end). Raises as
 // CreateNewFile does; the old entry then stays as it was.
 void ReplaceFile(const QString& path, const QByteArray& content);
 

@@ -390,25 +390,41 @@ void THTMLExporter::ExportMail(TBasicMailParser* source, int index)
     RunExportStep([&] { ExportOneMail(*source, index); });
 }
 
+void THTMLExporter::StartExport()
+{
+    OpenOutput();
+    FOutput.Claim();
+}
+
+void THTMLExporter::OpenOutput()
+{
+    if (FStarted || FSaveDir.isEmpty())
+        return;
+    FOutput.Open(FSaveDir);
+    FStarted = true;
+}
+
 void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
 {
     // An empty setting would put the pages into the root folder.
     if (FSaveDir.isEmpty())
         throw Exception(NoSaveDir);
+    OpenOutput();
     const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
     int& counter = FPageCounters[folder];
     const QString number = QString::asprintf("%05d", counter);
     ++counter;
 
     const QString mailFolder = folder + QStringLiteral("mail/");
-    if (!QDir().mkpath(mailFolder))
+    if (!FOutput.MakeFolder(mailFolder))
         throw Exception(FolderFailed + u'\n' + mailFolder);
     std::unique_ptr<TBasicMail> mail = source.CreateMail(index, mailFolder + number + u'/');
     const THeaderMap headers = mail ? mail->GetHeaders() : THeaderMap();
     const TParsedMail view(std::move(mail));
 
     const QString fileName = number + QStringLiteral(".html");
-    ExportFile::ReplaceFile(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage));
+    FOutput.WriteFile(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage),
+                      TConfinedFile::TPlace::Replace);
 
     FPageRefs[folder].push_back(std::make_unique<THtmlFileRef>(
         view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), QStringLiteral("mail/") + fileName,
@@ -456,6 +472,7 @@ void THTMLExporter::FinishExport()
     RunExportStep([&] {
         for (auto& [folder, refs] : FPageRefs)
             WriteListPages(folder, refs);
+        FOutput.Sync();
     });
 }
 
@@ -466,7 +483,7 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     for (const auto& ref : refs)
         page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
-    ExportFile::ReplaceFile(folder + QStringLiteral("index.html"), page);
+    FOutput.WriteFile(folder + QStringLiteral("index.html"), page, TConfinedFile::TPlace::Replace);
     page.clear();
 
     refs = HtmlExport::LinkReplies(std::move(refs));
@@ -474,12 +491,12 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     HtmlExport::WriteThreadRows(
         refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
-    ExportFile::ReplaceFile(folder + QStringLiteral("thread.html"), page);
+    FOutput.WriteFile(folder + QStringLiteral("thread.html"), page, TConfinedFile::TPlace::Replace);
     page.clear();
 
     // Kept when present: the user may have changed them.
-    ExportFile::CreateNewFile(folder + QStringLiteral("mail.css"), HtmlExport::StyleSheet());
-    ExportFile::CreateNewFile(folder + QStringLiteral("mail.js"), HtmlExport::SortingScript());
+    FOutput.WriteNewFile(folder + QStringLiteral("mail.css"), HtmlExport::StyleSheet());
+    FOutput.WriteNewFile(folder + QStringLiteral("mail.js"), HtmlExport::SortingScript());
 }
 
 QString BuildAttachmentBlock(const QStringList& names, const QString& linkPrefix)

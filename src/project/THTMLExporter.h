@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/ExportOutput.h"
 #include "project/TBasicExpoter.h"
 
 #include <QString>
@@ -66,10 +67,14 @@ public:
     // + "\n" + folder when the mail folder cannot be made, and what reading
     // the mail or writing the page raises (no reference is kept then).
     void ExportMail(TBasicMailParser* source, int index) override;
+    // Opens and locks the output folder for the run (TExportOutput): every
+    // page, folder and attachment is then made through it.
+    void StartExport() override;
     // For every output folder in ascending order: index.html, thread.html,
     // then mail.css and mail.js when missing. Raises the first write error;
     // the files of that folder after it and of the later folders are not
     // written. Leaves the references sorted and linked into reply trees.
+    // Then writes the output to disk once (syncfs).
     void FinishExport() override;
 
     // The text of one mail page (template, attachment block, closing lines);
@@ -78,6 +83,8 @@ public:
 
 private:
     void ExportOneMail(TBasicMailParser& source, int index);
+    // Opens the output folder once (made when the first file needs it).
+    void OpenOutput();
     // index.html, thread.html, mail.css and mail.js of one output folder.
     void WriteListPages(const QString& folder, TRefList& refs);
 
@@ -89,6 +96,8 @@ private:
     std::map<QString, TRefList> FPageRefs;
     QString FDatePattern;
     quint16 FCodePage = 932;
+    TExportOutput FOutput;
+    bool FStarted = false;
 };
 
 // The attachment list of a page: "" without names, else a definition list

@@ -97,6 +97,7 @@ void TTextExporter::ExportMail(TBasicMailParser* source, int index)
     Q_ASSERT(source);
     FLastMailLostCharacters = false;
     RunExportStep([&] {
+        OpenOutputs();
         const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
         if (GetSaveDir().isEmpty())
             return;
@@ -105,4 +106,14 @@ void TTextExporter::ExportMail(TBasicMailParser* source, int index)
         WriteMailFile(folder, mail, MakeContent(mail, &lost), TParentFolder::Create);
         FLastMailLostCharacters = lost;
     });
+}
+
+void TTextExporter::StartExport()
+{
+    RunExportStep([&] { OpenOutputs(TStart::Claim); });
+}
+
+void TTextExporter::FinishExport()
+{
+    RunExportStep([&] { SyncOutputs(); });
 }

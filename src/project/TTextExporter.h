@@ -34,6 +34,10 @@ public:
     // system's reason), and when its times cannot be set.
     void ExportMail(TBasicMailParser* source, int index) override;
     bool LastMailLostCharacters() const override { return FLastMailLostCharacters; }
+    // Opens and locks the output and attachment folders (OpenOutputs).
+    void StartExport() override;
+    // Writes the output to disk; raises the write error.
+    void FinishExport() override;
 
     // The bytes of one mail's file: mark, header lines, empty line, body.
     // lostCharacters, when given, tells whether the code page could not hold

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,9 +25,6 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString EncodingMismatch =
     QStringLiteral("既存のファイルの文字コードが出力の文字コードと異なるため、追記できません。");
 const QString OldFileKept = QStringLiteral("書き込みに失敗したため、元のファイルを残しました。");
-
-// Names tried for the file written beside the path before giving up.
-constexpr int MaxTempAttempts = 100;
 
 QString Quoted(QString cell)
 {
@@ -197,44 +193,78 @@ bool TCsvSaveFile::Open(bool isNew)
     FSize = 0;
     FNeedsLineBreak = false;
     FWriteFailed = false;
+    FBusy = false;
     FErrorText.clear();
     if (FFileName.isEmpty())
         return Fail(ENOENT);
-    if (isNew || !QFileInfo(FFileName).isFile())
+    const qsizetype slash = FFileName.lastIndexOf(u'/');
+    FName = FFileName.mid(slash + 1);
+    if (FName.isEmpty())
+        return Fail(EISDIR);
+    FFolder = std::make_unique<TConfinedFolder>(slash < 0 ? QStringLiteral(".") : FFileName.left(slash + 1),
+                                                TConfinedFolder::TRoot::MustExist);
+    if (!FFolder->Valid()) {
+        const int error = FFolder->ErrorCode();
+        FFolder.reset();
+        return Fail(error);
+    }
+    FLock = FFolder->OpenLockedFile(FName);
+    // A link at the path is never written through: a new file takes its
+    // place, as it takes a file's; appending to it is refused.
+    if (FLock < 0 && errno != ENOENT && !(isNew && errno == ELOOP)) {
+        const int error = errno;
+        FFolder.reset();
+        FBusy = error == EWOULDBLOCK;
+        return Fail(error);
+    }
+    FHadFile = FLock >= 0 || errno == ELOOP;
+    if (isNew || !FHadFile)
         return OpenNew();
     return OpenAppend();
 }
 
+QByteArray TCsvSaveFile::TempTag() const
+{
+    // FNV-1a over the name: the temporary names of one file, told apart from
+    // those of other files in the folder.
+    quint32 hash = 2166136261u;
+    for (const char c : FName.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return QByteArray::number(hash, 16).rightJustified(8, '0');
+}
+
+void TCsvSaveFile::Release()
+{
+    if (FLock >= 0)
+        ::close(FLock);
+    FLock = -1;
+    FFolder.reset();
+}
+
 bool TCsvSaveFile::OpenNew()
 {
-    // Only a file is replaced: a folder, a device or a pipe at the path is
-    // refused, never renamed over.
-    struct stat info;
-    if (::stat(QFile::encodeName(FFileName).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return Fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    const QString folder = FFileName.left(FFileName.lastIndexOf(u'/') + 1);
-    int error = EEXIST;
-    for (int attempt = 0; attempt < MaxTempAttempts && error == EEXIST; ++attempt) {
-        const QString name = folder + QStringLiteral(".qv")
-            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".csv.tmp");
-        do {
-            FFile = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666);
-        } while (FFile < 0 && errno == EINTR);
-        if (FFile >= 0) {
-            FTempName = name;
-            break;
-        }
-        error = errno;
-    }
-    if (FFile < 0)
+    // A missing file has no name to lock yet: the new one is locked under its
+    // temporary name, which is what a second writer finds (and the next run
+    // removes when a killed writer left it).
+    int error = FTemp.Open(*FFolder, {}, false, 0666, TempTag());
+    if (error == 0)
+        error = FTemp.Lock();
+    if (error == 0)
+        error = FFolder->ClaimTemporaries(TempTag(), &FTemp);
+    if (error != 0) {
+        FTemp.Discard();
+        Release();
+        FBusy = error == EWOULDBLOCK;
         return Fail(error);
+    }
+    FFile = FTemp.Handle();
     if (!WriteAll(Preamble(FCodePage))) {
         const QString reason = FErrorText;
-        ::close(FFile);
+        FTemp.Discard();
         FFile = -1;
-        ::unlink(QFile::encodeName(FTempName).constData());
-        FTempName.clear();
+        Release();
         return Fail(reason);
     }
     return true;
@@ -242,14 +272,13 @@ bool TCsvSaveFile::OpenNew()
 
 bool TCsvSaveFile::OpenAppend()
 {
-    do {
-        FFile = ::open(QFile::encodeName(FFileName).constData(), O_RDWR | O_CLOEXEC);
-    } while (FFile < 0 && errno == EINTR);
-    if (FFile < 0)
-        return Fail(errno);
+    // The lock of the file says no writer of it is at work: temporary files
+    // of its name were left by one that was killed.
+    FFolder->ClaimTemporaries(TempTag(), nullptr);
+    FFile = FLock;
     const auto refuse = [this](auto reason) {
-        ::close(FFile);
         FFile = -1;
+        Release();
         return Fail(reason);
     };
     struct stat info;
@@ -271,8 +300,6 @@ bool TCsvSaveFile::OpenAppend()
     else
         FIsNewFile = false;
     FNeedsLineBreak = !FIsNewFile && last != '\n';
-    if (::lseek(FFile, FSize, SEEK_SET) < 0)
-        return refuse(errno);
     return true;
 }
 
@@ -286,6 +313,7 @@ bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
     if (const int error = WriteAllBytes(FFile, data)) {
         // Half a row would glue itself to the next one: cut it off. A file
         // that cannot be cut back is left as it is.
+        // (Rows are appended through O_APPEND; the seek is for a new file.)
         if (::ftruncate(FFile, FSize) == 0)
             ::lseek(FFile, FSize, SEEK_SET);
         FWriteFailed = true;
@@ -342,26 +370,28 @@ bool TCsvSaveFile::Close()
 {
     if (FFile < 0)
         return true;
-    int error = WriteSyncAndClose(FFile, {}, true);
-    FFile = -1;
-    if (FTempName.isEmpty())
+    if (!FTemp.IsPending()) {
+        // Appending: FFile is the locked file itself.
+        const int error = WriteSyncAndClose(FFile, {}, true);
+        FFile = -1;
+        FLock = -1;
+        Release();
         return error == 0 || Fail(error);
-
-    const QByteArray tempName = QFile::encodeName(FTempName);
-    FTempName.clear();
+    }
+    FFile = -1;
+    int error = ::fsync(FTemp.Handle()) == 0 ? 0 : errno;
     // After a failed row an old file is worth more than the rows of this run;
     // without one, the rows that were written are kept.
-    if (error == 0 && FWriteFailed && EntryExists(FFileName)) {
-        ::unlink(tempName.constData());
+    if (error == 0 && FWriteFailed && FHadFile) {
+        FTemp.Discard();
+        Release();
         return Fail(OldFileKept);
     }
-    if (error == 0 && ::rename(tempName.constData(), QFile::encodeName(FFileName).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(tempName.constData());
-        return Fail(error);
-    }
-    return true;
+    if (error == 0)
+        error = FTemp.CommitOpen(FName, TConfinedFile::TPlace::Replace);
+    FTemp.Discard();
+    Release();
+    return error == 0 || Fail(error);
 }
 
 bool TCsvSaveFile::Backup()

@@ -3,11 +3,14 @@
 // The writing half of the comma-separated files: one row of cells turned into
 // one line of text, and a file that receives rows in one code page.
 
+#include "platform/ConfinedFolder.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 // A row of cells (the same type as QStringList) and a table of rows.
@@ -54,11 +57,16 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 // converted to the code page and ended with CR LF. Nothing here raises: every
 // operation reports failure as false, and ErrorText() tells why.
 //
-// A new file is written beside the path and renamed over it by Close, after
-// everything reached the disk: until then an old file at the path stays as it
-// was, and when any row failed it is kept instead of being replaced. An
-// appended row that fails is cut off again, so the file never ends in half a
-// row.
+// The file is locked (flock) from Open to Close, so a second writer of the
+// same file is refused (IsBusy) before it writes anything; where there is no
+// file yet, the new one is locked under its temporary name. A new file is written under a temporary name
+// in the file's folder (opened once, never through a link) and renamed over
+// the path by Close, after everything reached the disk: until then an old
+// file at the path stays as it was, and when any row failed it is kept
+// instead of being replaced. Temporary files of this path left by a killed
+// writer are removed by the next Open. Rows are appended through O_APPEND,
+// never at a remembered offset; an appended row that fails is cut off again,
+// so the file never ends in half a row.
 class TCsvSaveFile {
 public:
     // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its
@@ -78,8 +86,11 @@ public:
     // appended to a file without one, or CP932 to a file with one) is
     // refused rather than mixing two encodings. False when the file cannot be
     // opened or created, and for anything but a file at the path (a folder,
-    // a device or a pipe is never replaced).
+    // a device or a pipe is never replaced, a link never followed), and when
+    // another writer holds the file (IsBusy).
     bool Open(bool isNew);
+    // Whether the last Open failed because another writer holds the file.
+    bool IsBusy() const { return FBusy; }
     // One row followed by CR LF, whatever LinefeedCode is.
     bool Write(const TStringDynArray& cells);
     // The rows in order; the first one only when WriteFirstLine(IsNewFile,
@@ -123,6 +134,10 @@ private:
     bool OpenNew();
     bool OpenAppend();
     bool WriteAll(const QByteArray& bytes);
+    // Closes the locked file and the folder.
+    void Release();
+    // The tag of this path's temporary names.
+    QByteArray TempTag() const;
 
     QString FFileName;
     int FFile = -1;
@@ -130,9 +145,16 @@ private:
     quint16 FCodePage;
     bool FIsNewFile = true;
     TCsvUtility::TCellQuotation FCellQuotation;
-    // The file written beside FFileName while a new file is made; "" when
-    // appending.
-    QString FTempName;
+    // The folder of the file and the file's name in it.
+    std::unique_ptr<TConfinedFolder> FFolder;
+    QString FName;
+    // The file at the path, locked while open; FFile when appending.
+    int FLock = -1;
+    // A file was at the path when Open made a new one.
+    bool FHadFile = false;
+    bool FBusy = false;
+    // The new file, written under its temporary name until Close.
+    TConfinedFile FTemp;
     // Bytes the file holds; a failed write is cut back to it.
     qint64 FSize = 0;
     // CR LF still owed before the first row appended to a file whose last

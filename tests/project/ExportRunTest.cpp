@@ -1,6 +1,7 @@
 #include "project/ExportRun.h"
 
 #include "platform/Exception.h"
+#include "project/ExportOutput.h"
 #include "project/ExportTestSupport.h"
 #include "project/TParsedMail.h"
 #include "project/TProjectConf.h"
@@ -22,18 +23,6 @@ namespace {
 RawLines Mail(const QByteArray& subject, const QByteArray& body = "body")
 {
     return MailLines("From: a@example.jp\nSubject: " + subject + "\nDate: Sat, 1 Mar 2014 12:00:00 +0900\n\n" + body);
-}
-
-std::vector<TSearchResultData> HitsOf(TBasicMailParser& source)
-{
-    std::vector<TSearchResultData> hits;
-    for (int i = 0; i < source.GetCount(); ++i) {
-        TSearchResultData hit;
-        hit.Parser = &source;
-        hit.MailIndex = i;
-        hits.push_back(hit);
-    }
-    return hits;
 }
 
 TProjectConf HtmlProject(const QString& folder)
@@ -169,6 +158,43 @@ TEST(ExportRun, AnEmptyHitListStillFinishes)
     const TExportRunResult result = RunExport(HtmlProject(out.Path()), {}, progress, false);
     EXPECT_EQ(result.End, TExportEnd::Complete);
     EXPECT_EQ(result.Exported, 0);
+}
+
+TEST(ExportRun, AFailedFinishCountsThePagesWrittenAndFailsTheRun)
+{
+    TScratchFolder out;
+    // A folder in the list page's place: the pages are written, the list is not.
+    ASSERT_TRUE(QDir().mkpath(out / "index.html/x"));
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a"), Mail("b")});
+    TRecorder progress;
+    const TExportRunResult result = RunExport(HtmlProject(out.Path()), HitsOf(source), progress, false);
+    EXPECT_EQ(result.End, TExportEnd::Failed);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.Exported, 2);
+    EXPECT_TRUE(result.FailedPositions.empty());
+    EXPECT_TRUE(result.Error.contains(out / "index.html")) << S(result.Error);
+    EXPECT_EQ(Pages(out.Path()), (std::vector<QString>{"00000.html", "00001.html"}));
+}
+
+TEST(ExportRun, AnOutputAnotherRunHoldsEndsTheRunBeforeAnythingIsWritten)
+{
+    // The other run found the folder there, or made it as it started.
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "made by the other run" : "there before");
+        TScratchFolder root;
+        const QString out = made ? root / "new/out/" : root.Path();
+        TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a")});
+        TRecorder progress;
+        TExportOutput other;
+        other.Open(out);
+        other.Claim();
+        const TExportRunResult result = RunExport(HtmlProject(out), HitsOf(source), progress, false);
+        EXPECT_EQ(result.End, TExportEnd::Failed);
+        EXPECT_EQ(result.Exported, 0);
+        EXPECT_EQ(S(result.Error), S(OutputBusyText + u'\n' + out));
+        EXPECT_TRUE(progress.Calls.empty());
+        EXPECT_TRUE(FolderTree(out).empty());
+    }
 }
 
 // ---------------------------------------------------------------------------

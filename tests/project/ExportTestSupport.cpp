@@ -59,6 +59,18 @@ std::unique_ptr<TBasicMail> TFailingMailSource::CreateMail(int index, const QStr
     return TFakeMailSource::CreateMail(index, attachmentFolder);
 }
 
+std::vector<TSearchResultData> HitsOf(TBasicMailParser& source)
+{
+    std::vector<TSearchResultData> hits;
+    for (int i = 0; i < source.GetCount(); ++i) {
+        TSearchResultData hit;
+        hit.Parser = &source;
+        hit.MailIndex = i;
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
 void ExportAll(TBasicExpoter& exporter, TFakeMailSource& source)
 {
     for (int i = 0; i < source.GetCount(); ++i)

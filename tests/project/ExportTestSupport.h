@@ -4,6 +4,7 @@
 #include "mail/BasicMail.h"
 #include "mail/stores/BasicMailParser.h"
 #include "project/TBasicExpoter.h"
+#include "project/TSearchResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +51,9 @@ public:
     TBrokenMailSource() : TFakeMailSource(QStringLiteral("/stores/Broken.mbx"), {RawLines{"a"}}) {}
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
 };
+
+// One checked hit per mail of source, in order.
+std::vector<TSearchResultData> HitsOf(TBasicMailParser& source);
 
 // Every mail of source through exporter, then FinishExport: a complete run.
 void ExportAll(TBasicExpoter& exporter, TFakeMailSource& source);

@@ -263,6 +263,52 @@ TEST(TCsvSaveFile, OpenFailuresReturnFalseWithAReason)
     EXPECT_EQ(ReadFile(dir.filePath("plain")), "plain");
 }
 
+TEST(TCsvSaveFile, ALinkAtThePathIsReplacedByANewFileAndNeverAppendedThrough)
+{
+    for (bool isNew : {true, false}) {
+        SCOPED_TRACE(isNew ? "new" : "append");
+        QTemporaryDir dir;
+        ASSERT_TRUE(WriteFile(dir.filePath("target.csv"), "kept\r\n"));
+        ASSERT_TRUE(QFile::link(dir.filePath("target.csv"), dir.filePath("a.csv")));
+        TCsvSaveFile file(dir.filePath("a.csv"), Lf, 0, TCellQuotation::cqDefault);
+        EXPECT_EQ(file.Open(isNew), isNew);
+        EXPECT_EQ(file.Write(TStringDynArray{"new"}), isNew);
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(FolderContents(dir.path()), (TFiles{{"a.csv", isNew ? QByteArray("new\r\n") : QByteArray("<link>")},
+                                                      {"target.csv", "kept\r\n"}}));
+    }
+}
+
+TEST(TCsvSaveFile, ASecondWriterOfTheSameFileIsRefusedUntilTheFirstCloses)
+{
+    for (bool exists : {false, true}) {
+        for (bool isNew : {true, false}) {
+            SCOPED_TRACE(std::string(exists ? "a file" : "no file") + (isNew ? ", new" : ", append"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("a.csv");
+            if (exists) {
+                ASSERT_TRUE(WriteFile(path, "old\r\n"));
+            }
+            TCsvSaveFile first(path, Lf, 0, TCellQuotation::cqDefault);
+            ASSERT_TRUE(first.Open(isNew));
+            for (bool secondIsNew : {true, false}) {
+                TCsvSaveFile second(path, Lf, 0, TCellQuotation::cqDefault);
+                EXPECT_FALSE(second.Open(secondIsNew));
+                EXPECT_TRUE(second.IsBusy());
+            }
+            ASSERT_TRUE(first.Write(TStringDynArray{"first"}));
+            ASSERT_TRUE(first.Close());
+            TCsvSaveFile third(path, Lf, 0, TCellQuotation::cqDefault);
+            ASSERT_TRUE(third.Open(false));
+            EXPECT_FALSE(third.IsBusy());
+            ASSERT_TRUE(third.Write(TStringDynArray{"third"}));
+            ASSERT_TRUE(third.Close());
+            const QByteArray before = exists && !isNew ? "old\r\n" : "";
+            EXPECT_EQ(FolderContents(dir.path()), (TFiles{{"a.csv", before + "first\r\nthird\r\n"}}));
+        }
+    }
+}
+
 TEST(TCsvSaveFile, AFullDiskCutsTheFailedRowAndKeepsAnOldFile)
 {
     const QByteArray row(40, 'x');

@@ -157,6 +157,19 @@ TEST_F(QuorvaneExport, MailsThatLostCharactersAreLinesAndCounted)
     EXPECT_EQ(run.Lines[1], "{\"hits\": 2, \"exported\": 2, \"failed\": 0, \"lost_characters\": 1}");
 }
 
+TEST_F(QuorvaneExport, AListPageThatCannotBeWrittenFailsTheRunButCountsThePages)
+{
+    // A folder where index.html goes: both pages are written, the list is not.
+    ASSERT_TRUE(QDir().mkpath(Out + "index.html/x"));
+    SaveProject(Project, ProjectFile);
+    const TToolRun run = RunExport({ProjectFile});
+    EXPECT_EQ(run.ExitCode, 1);
+    ASSERT_EQ(run.Lines.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(Parsed(run.Lines[0]).value("error").toString().contains(Out + "index.html"));
+    EXPECT_EQ(run.Lines[1], "{\"hits\": 2, \"exported\": 2, \"failed\": 0}");
+    EXPECT_EQ(QDir(Out + "mail").entryList(QDir::Files), (QStringList{"00000.html", "00001.html"}));
+}
+
 TEST_F(QuorvaneExport, AnEmlProjectExportsThroughTheFactoryToo)
 {
     Project.SetFileType(TProjectConf::FileTypeEml);

@@ -120,14 +120,15 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         return 1;
     }
     const TExportRunResult exported = RunExport(project, search.Search->GetCheckedResults(), progress, cancel);
+    const int failed = int(exported.FailedPositions.size());
     if (exported.End == TExportEnd::Failed) {
-        // The exporter could not be made or finished, or a mail failed in a
-        // way no exporter reports: the run ended there.
+        // The exporter could not be made, started or finished, or a mail
+        // failed in a way no exporter reports: the run ended there. Mails
+        // written before it still count (pages whose list page failed).
         TJsonLine().Add("error", exported.Error).WriteTo(out);
-        WriteSummary(out, search.Hits, 0, 0);
+        WriteSummary(out, search.Hits, exported.Exported, failed, int(exported.LostCharacterPositions.size()));
         return 1;
     }
-    const int failed = int(exported.FailedPositions.size());
     WriteSummary(out, search.Hits, exported.Exported, failed, int(exported.LostCharacterPositions.size()));
     return exported.End == TExportEnd::Complete && search.SearchErrors == 0 && failed == 0 ? 0 : 1;
 }
