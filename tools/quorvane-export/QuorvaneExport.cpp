@@ -40,7 +40,7 @@ public:
             .Add("position", position)
             .Add("target", hit.Parser ? hit.Parser->GetPath() : QString())
             .Add("index", hit.MailIndex)
-            .Add("subject", hit.Subject)
+            .Add("subject", ReadHitTexts(hit).Subject)
             .Add("error", message)
             .WriteTo(FOut);
         return true;
