@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 using Utility::Common::TCodePage;
@@ -164,10 +165,10 @@ QString BuildListHead(quint16 codePage)
 
 QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& subjectText)
 {
-    const QString link = Escape(ref.Link);
-    return QStringLiteral("<tr id=\"") + Escape(ref.Number) + QStringLiteral("\"><td><a href=\"") + link
-        + QStringLiteral("\">") + Escape(ref.Date) + QStringLiteral("</a></td><td><a href=\"") + link
-        + QStringLiteral("\">") + Escape(subjectText) + QStringLiteral("</a></td><td>") + FormatSender(ref.Sender)
+    const QString link = Escape(ref.Link());
+    return QStringLiteral("<tr id=\"") + Escape(ref.Number()) + QStringLiteral("\"><td><a href=\"") + link
+        + QStringLiteral("\">") + Escape(ref.Date()) + QStringLiteral("</a></td><td><a href=\"") + link
+        + QStringLiteral("\">") + Escape(subjectText) + QStringLiteral("</a></td><td>") + FormatSender(ref.Sender())
         + QStringLiteral("</td></tr>\r\n");
 }
 
@@ -190,7 +191,7 @@ QString FormatSender(const QString& sender)
 void SortByDate(THTMLExporter::TRefList& refs)
 {
     std::stable_sort(refs.begin(), refs.end(),
-                     [](const auto& a, const auto& b) { return QStringView(a->Date) < QStringView(b->Date); });
+                     [](const auto& a, const auto& b) { return a->DateUtf8() < b->DateUtf8(); });
 }
 
 namespace {
@@ -268,10 +269,10 @@ struct TIdList {
 THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
 {
     const size_t count = sorted.size();
-    std::unordered_map<QString, TIdList> byId;
+    std::unordered_map<std::string_view, TIdList> byId;
     for (size_t i = 0; i < count; ++i) {
-        const QString& id = sorted[i]->MessageId;
-        if (id.isEmpty())
+        const std::string_view id = sorted[i]->MessageIdUtf8();
+        if (id.empty())
             continue;
         TIdList& list = byId[id];
         list.RunNext.push_back(int(list.Positions.size()));
@@ -289,8 +290,8 @@ THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
     THTMLExporter::TRefList roots;
     for (size_t i = 0; i < count; ++i) {
         int parent = -1;
-        const QString& inReplyTo = refs[i]->InReplyTo;
-        if (!inReplyTo.isEmpty()) {
+        const std::string_view inReplyTo = refs[i]->InReplyToUtf8();
+        if (!inReplyTo.empty()) {
             const auto it = byId.find(inReplyTo);
             if (it != byId.end())
                 parent = it->second.FirstOutside(trees, int(i));
@@ -319,7 +320,7 @@ void WriteThreadRows(THTMLExporter::TRefList& roots, const std::function<void(co
         const TPending next = stack.back();
         stack.pop_back();
         const QString indent(std::min(next.Depth, MaxThreadIndent), QChar(0x3000));
-        write(BuildRow(*next.Ref, indent + next.Ref->Subject));
+        write(BuildRow(*next.Ref, indent + next.Ref->Subject()));
         SortByDate(next.Ref->Children);
         for (auto it = next.Ref->Children.rbegin(); it != next.Ref->Children.rend(); ++it)
             stack.push_back({it->get(), next.Depth + 1});
@@ -339,16 +340,66 @@ QByteArray StyleSheet()
 
 // --- References --------------------------------------------------------------
 
-THTMLExporter::THtmlFileRef::THtmlFileRef(QString date, QString subject, QString sender, QString link,
-                                          QString number, QString messageId, QString inReplyTo)
-    : Date(std::move(date)),
-      Subject(std::move(subject)),
-      Sender(std::move(sender)),
-      Link(std::move(link)),
-      Number(std::move(number)),
-      MessageId(std::move(messageId)),
-      InReplyTo(std::move(inReplyTo))
+namespace {
+
+QString PageNumberText(int number)
 {
+    return QString::asprintf("%05d", number);
+}
+
+QString PageLink(const QString& number)
+{
+    return QStringLiteral("mail/") + number + QStringLiteral(".html");
+}
+
+} // namespace
+
+THTMLExporter::THtmlFileRef::THtmlFileRef(const QString& date, const QString& subject, const QString& sender,
+                                          const QString& link, const QString& number, const QString& messageId,
+                                          const QString& inReplyTo)
+{
+    bool numeric = false;
+    const int value = number.toInt(&numeric);
+    const bool named = numeric && value >= 0 && number == PageNumberText(value) && link == PageLink(number);
+    FNumber = named ? value : -1;
+    const QByteArray pieces[PieceCount] = {date.toUtf8(), subject.toUtf8(), sender.toUtf8(), messageId.toUtf8(),
+                                           inReplyTo.toUtf8(), named ? QByteArray() : number.toUtf8(),
+                                           named ? QByteArray() : link.toUtf8()};
+    qint64 size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    // A header can be long, but not 4 GiB after the per-mail limits.
+    if (size > qint64(std::numeric_limits<quint32>::max()))
+        throw Exception(QStringLiteral("メールのヘッダが大きすぎます。"));
+    FText = std::make_unique_for_overwrite<char[]>(size_t(std::max<qint64>(size, 1)));
+    quint32 end = 0;
+    for (int p = 0; p < PieceCount; ++p) {
+        std::copy(pieces[p].begin(), pieces[p].end(), FText.get() + end);
+        end += quint32(pieces[p].size());
+        FEnds[p] = end;
+    }
+}
+
+QString THTMLExporter::THtmlFileRef::Text(TPiece piece) const
+{
+    const std::string_view text = Piece(piece);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString THTMLExporter::THtmlFileRef::Date() const { return Text(DatePiece); }
+QString THTMLExporter::THtmlFileRef::Subject() const { return Text(SubjectPiece); }
+QString THTMLExporter::THtmlFileRef::Sender() const { return Text(SenderPiece); }
+QString THTMLExporter::THtmlFileRef::MessageId() const { return Text(MessageIdPiece); }
+QString THTMLExporter::THtmlFileRef::InReplyTo() const { return Text(InReplyToPiece); }
+
+QString THTMLExporter::THtmlFileRef::Number() const
+{
+    return FNumber >= 0 ? PageNumberText(FNumber) : Text(NumberPiece);
+}
+
+QString THTMLExporter::THtmlFileRef::Link() const
+{
+    return FNumber >= 0 ? PageLink(PageNumberText(FNumber)) : Text(LinkPiece);
 }
 
 THTMLExporter::THtmlFileRef::~THtmlFileRef()
@@ -397,7 +448,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
         throw Exception(NoSaveDir);
     const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
     int& counter = FPageCounters[folder];
-    const QString number = QString::asprintf("%05d", counter);
+    const QString number = PageNumberText(counter);
     ++counter;
 
     const QString mailFolder = folder + QStringLiteral("mail/");
@@ -411,7 +462,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
     ExportFile::ReplaceFile(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage));
 
     FPageRefs[folder].push_back(std::make_unique<THtmlFileRef>(
-        view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), QStringLiteral("mail/") + fileName,
+        view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), PageLink(number),
         number, ExtractMessageId(ValuesOf(headers, MessageIdKey)), ExtractMessageId(ValuesOf(headers, InReplyToKey))));
 }
 
@@ -464,7 +515,7 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     QByteArray page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
     HtmlExport::SortByDate(refs);
     for (const auto& ref : refs)
-        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
+        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject()), FCodePage);
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
     ExportFile::ReplaceFile(folder + QStringLiteral("index.html"), page);
     page.clear();
