@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 using Utility::Common::TCodePage;
 using Utility::Common::TStringUtils;
@@ -235,33 +234,56 @@ private:
     std::vector<int> FParent;
 };
 
-// The positions (date order) of the references that carry one message id,
-// with runs of neighbours known to share a tree linked, so that the search
-// for the first one outside a tree skips a run in one step: trees only ever
-// grow together, so a run never splits again.
-struct TIdList {
-    std::vector<int> Positions;
-    std::vector<int> RunNext;  // RunNext[p] == p: the run may end at p
-
-    int RunEnd(int p) { return ChainEnd(RunNext, p); }
-
-    // The first reference outside the tree whose top (root) is self, or -1.
-    int FirstOutside(TTrees& trees, int self)
+// The positions (date order) of the references that carry a message id,
+// grouped by id and in date order within a group, with runs of neighbours
+// known to share a tree linked, so that the search for the first one outside
+// a tree skips a run in one step: trees only ever grow together, so a run
+// never splits again. Two integers a reference, whatever the ids.
+class TIdIndex {
+public:
+    explicit TIdIndex(const std::vector<THTMLExporter::THtmlFileRef*>& refs)
+        : FRefs(refs)
     {
-        if (trees.Find(Positions[0]) != self)
-            return Positions[0];
-        int p = 0;
+        for (size_t i = 0; i < refs.size(); ++i) {
+            if (!refs[i]->MessageIdUtf8().empty())
+                FPositions.push_back(int(i));
+        }
+        std::stable_sort(FPositions.begin(), FPositions.end(),
+                         [&](int a, int b) { return Id(a) < Id(b); });
+        FRunNext.resize(FPositions.size());
+        for (size_t k = 0; k < FRunNext.size(); ++k)
+            FRunNext[k] = int(k);
+    }
+
+    // The first reference carrying id outside the tree whose top (root) is
+    // self, or -1.
+    int FirstOutside(std::string_view id, TTrees& trees, int self)
+    {
+        const auto first = std::lower_bound(FPositions.begin(), FPositions.end(), id,
+                                            [&](int position, std::string_view key) { return Id(position) < key; });
+        if (first == FPositions.end() || Id(*first) != id)
+            return -1;
+        int p = int(first - FPositions.begin());
+        if (trees.Find(FPositions[size_t(p)]) != self)
+            return FPositions[size_t(p)];
         for (;;) {
-            p = RunEnd(p);
-            if (size_t(p) + 1 >= Positions.size())
+            p = ChainEnd(FRunNext, p);
+            if (size_t(p) + 1 >= FPositions.size() || Id(FPositions[size_t(p) + 1]) != id)
                 return -1;
-            const int here = trees.Find(Positions[size_t(p)]);
-            const int next = Positions[size_t(p) + 1];
+            const int here = trees.Find(FPositions[size_t(p)]);
+            const int next = FPositions[size_t(p) + 1];
             if (trees.Find(next) != here)
                 return next;
-            RunNext[size_t(p)] = p + 1;
+            FRunNext[size_t(p)] = p + 1;
         }
     }
+
+private:
+    std::string_view Id(int position) const { return FRefs[size_t(position)]->MessageIdUtf8(); }
+
+    const std::vector<THTMLExporter::THtmlFileRef*>& FRefs;
+    std::vector<int> FPositions;
+    std::vector<int> FRunNext;  // FRunNext[p] == p: the run may end at p
 };
 
 } // namespace
@@ -269,19 +291,10 @@ struct TIdList {
 THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
 {
     const size_t count = sorted.size();
-    std::unordered_map<std::string_view, TIdList> byId;
-    for (size_t i = 0; i < count; ++i) {
-        const std::string_view id = sorted[i]->MessageIdUtf8();
-        if (id.empty())
-            continue;
-        TIdList& list = byId[id];
-        list.RunNext.push_back(int(list.Positions.size()));
-        list.Positions.push_back(int(i));
-    }
-
     std::vector<THTMLExporter::THtmlFileRef*> refs(count);
     for (size_t i = 0; i < count; ++i)
         refs[i] = sorted[i].get();
+    TIdIndex byId(refs);
 
     // Taken in date order, a reply can find every reference but itself and
     // the replies already hanging below it, which keeps the trees free of
@@ -291,11 +304,8 @@ THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
     for (size_t i = 0; i < count; ++i) {
         int parent = -1;
         const std::string_view inReplyTo = refs[i]->InReplyToUtf8();
-        if (!inReplyTo.empty()) {
-            const auto it = byId.find(inReplyTo);
-            if (it != byId.end())
-                parent = it->second.FirstOutside(trees, int(i));
-        }
+        if (!inReplyTo.empty())
+            parent = byId.FirstOutside(inReplyTo, trees, int(i));
         if (parent < 0) {
             roots.push_back(std::move(sorted[i]));
             continue;
@@ -512,7 +522,15 @@ void THTMLExporter::FinishExport()
 
 void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
 {
-    QByteArray page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    // Room for either page at once, generously: a page of a million rows
+    // grown step by step would be copied as it grows and leave the heap
+    // holding its old blocks; room asked for and left unused costs nothing.
+    qsizetype room = 4096;
+    for (const auto& ref : refs)
+        room += 192 + 3 * HtmlExport::MaxThreadIndent + 2 * ref->TextBytes();
+    QByteArray page;
+    page.reserve(room);
+    page += HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
     HtmlExport::SortByDate(refs);
     for (const auto& ref : refs)
         page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject()), FCodePage);
@@ -521,7 +539,8 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     page.clear();
 
     refs = HtmlExport::LinkReplies(std::move(refs));
-    page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    page.reserve(room);
+    page += HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
     HtmlExport::WriteThreadRows(
         refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);

@@ -50,6 +50,8 @@ public:
         std::string_view DateUtf8() const { return Piece(DatePiece); }
         std::string_view MessageIdUtf8() const { return Piece(MessageIdPiece); }
         std::string_view InReplyToUtf8() const { return Piece(InReplyToPiece); }
+        // The bytes of all its texts as UTF-8.
+        qsizetype TextBytes() const { return qsizetype(FEnds[PieceCount - 1]); }
 
         // Replies, attached by FinishExport in date order.
         std::vector<std::unique_ptr<THtmlFileRef>> Children;
