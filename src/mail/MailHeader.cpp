@@ -84,6 +84,20 @@ const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
     return it == headers.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+void RefuseOversizedHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = first; i < last; ++i)
+        bytes += lines[i].size();
+    if (bytes > MaxHeaderBlockBytes || last - first > MaxHeaderBlockLines)
+        throw Exception(QStringLiteral("メールのヘッダが大きすぎて読み込めません（") + QString::number(bytes)
+                        + QStringLiteral(" バイト、") + QString::number(last - first) + QStringLiteral(" 行）。"));
+}
+
+} // namespace
+
 THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning)
 {
@@ -97,6 +111,7 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning)
 {
+    RefuseOversizedHeaderBlock(lines, first, last);
     // The raw values view the bytes of `lines`, which outlive this map: a header
     // block is parsed for every mail a search reads, so nothing is copied.
     // Each raw value goes under its key in header order, a continuation line
