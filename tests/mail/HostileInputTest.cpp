@@ -61,6 +61,18 @@ struct TStoredMail {
         return reader->CreateMail(0, Attachments());
     }
 
+    // The message of what Read raises; a failure when it raises nothing.
+    QString ReadError()
+    {
+        try {
+            Read();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        ADD_FAILURE() << "no exception";
+        return QString();
+    }
+
     QString Attachments() const { return Root.Sub(QStringLiteral("a/b/att")); }
 
     // Everything below root apart from the attachment folder's contents
@@ -220,12 +232,7 @@ TEST(HostileInput, HeaderBlockPastTheLimitsIsTheMailsError)
         ASSERT_TRUE(TPeakMemory::Reset());
         const qint64 before = TPeakMemory::Now();
         if (row.Error) {
-            try {
-                stored.Read();
-                ADD_FAILURE() << "no exception";
-            } catch (const Exception& e) {
-                EXPECT_EQ(e.Message(), QString::fromUtf8(row.Error));
-            }
+            EXPECT_EQ(stored.ReadError(), QString::fromUtf8(row.Error));
             // The bytes and the line list, nothing decoded.
             EXPECT_LT(TPeakMemory::Peak() - before, 3 * size);
         } else {
@@ -308,13 +315,9 @@ TEST(HostileInput, HeaderOfMillionsOfShortLinesIsRefusedAndUpToTheLimitKept)
         ASSERT_TRUE(TPeakMemory::Reset());
         const qint64 before = TPeakMemory::Now();
         if (row.Refused) {
-            try {
-                stored.Read();
-                ADD_FAILURE() << "no exception";
-            } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("メールのヘッダが大きすぎて読み込めません（")))
-                    << e.Message().toStdString();
-            }
+            const QString error = stored.ReadError();
+            EXPECT_TRUE(error.startsWith(QStringLiteral("メールのヘッダが大きすぎて読み込めません（")))
+                << error.toStdString();
             EXPECT_LT(TPeakMemory::Peak() - before, 12 * text.size());
         } else {
             const std::unique_ptr<TBasicMail> mail = stored.Read();
