@@ -302,7 +302,16 @@ QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
 
 TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
 {
+    // Room for the block at once, about one unit a byte, instead of the text
+    // growing line by line.
+    qsizetype units = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            break;
+        units += line.size() + 2;
+    }
     TLineText decoded;
+    decoded.Reserve(units);
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             break;
