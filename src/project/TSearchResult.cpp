@@ -1,7 +1,7 @@
 #include "project/TSearchResult.h"
 
-#include "mail/stores/BasicMailParser.h"
 #include "mail/MailHeader.h"
+#include "mail/stores/BasicMailParser.h"
 #include "platform/Exception.h"
 #include "project/TParsedMail.h"
 

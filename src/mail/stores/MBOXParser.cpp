@@ -192,8 +192,9 @@ qint64 WithoutFinalBreak(const char* tail, qint64 tailSize, qint64 length)
     return length;
 }
 
-// Copies a run of bytes to out, every line break (CR LF, CR or LF) as CR LF;
-// pendingCr carries a CR that ended the previous run, whose LF may begin this.
+// Hands take each piece of a run of bytes between line breaks (CR LF, CR or
+// LF), with whether a break followed it; pendingCr carries a CR that ended
+// the previous run, whose LF may begin this one.
 template <class Take>
 void JoinRun(const char* d, qsizetype n, bool& pendingCr, Take take)
 {
