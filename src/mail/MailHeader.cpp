@@ -32,6 +32,22 @@ QString KeyText(QByteArrayView name)
     return key;
 }
 
+// Whether name is all ASCII and KeyText(name) is key, without making it.
+bool IsAsciiKeyOf(QByteArrayView name, const QString& key)
+{
+    if (name.size() != key.size())
+        return false;
+    const QChar* k = key.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+        if (char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != k[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 // A raw header line up to its first NUL (nothing after one is read).
 QByteArrayView HeaderLine(const QByteArray& raw)
 {
@@ -84,6 +100,20 @@ const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
     return it == headers.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+void RefuseOversizedHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = first; i < last; ++i)
+        bytes += lines[i].size();
+    if (bytes > MaxHeaderBlockBytes || last - first > MaxHeaderBlockLines)
+        throw Exception(QStringLiteral("メールのヘッダが大きすぎて読み込めません（") + QString::number(bytes)
+                        + QStringLiteral(" バイト、") + QString::number(last - first) + QStringLiteral(" 行）。"));
+}
+
+} // namespace
+
 THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning)
 {
@@ -97,6 +127,7 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning)
 {
+    RefuseOversizedHeaderBlock(lines, first, last);
     // The raw values view the bytes of `lines`, which outlive this map: a header
     // block is parsed for every mail a search reads, so nothing is copied.
     // Each raw value goes under its key in header order, a continuation line
@@ -108,15 +139,40 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
     };
     std::vector<TRawValue> rawValues;
     rawValues.reserve(size_t(std::max<qsizetype>(last - first, 0)));
+    // A real header has a few dozen keys: they are searched in order, and
+    // only a block of more gets a hash of them.
+    constexpr size_t kKeysSearchedInOrder = 32;
     std::vector<QString> keys;
     QHash<QString, qsizetype> keyIndex;
+    const auto findKey = [&](const QString& key) -> qsizetype {
+        if (!keyIndex.isEmpty())
+            return keyIndex.value(key, -1);
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        return it == keys.end() ? -1 : qsizetype(it - keys.begin());
+    };
     const auto indexOf = [&](const QString& key) {
-        const auto it = keyIndex.constFind(key);
-        if (it != keyIndex.constEnd())
-            return *it;
+        const qsizetype found = findKey(key);
+        if (found >= 0)
+            return found;
         keys.push_back(key);
-        keyIndex.insert(key, qsizetype(keys.size()) - 1);
+        if (!keyIndex.isEmpty()) {
+            keyIndex.insert(key, qsizetype(keys.size()) - 1);
+        } else if (keys.size() > kKeysSearchedInOrder) {
+            for (size_t k = 0; k < keys.size(); ++k)
+                keyIndex.insert(keys[k], qsizetype(k));
+        }
         return qsizetype(keys.size()) - 1;
+    };
+    // The key of a header name, found without making its text when an ASCII
+    // name matches a key already seen.
+    const auto indexOfName = [&](QByteArrayView name) {
+        if (keyIndex.isEmpty()) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                if (IsAsciiKeyOf(name, keys[k]))
+                    return qsizetype(k);
+            }
+        }
+        return indexOf(KeyText(name));
     };
     qsizetype currentKey = -1;
     for (qsizetype i = first; i < last; ++i) {
@@ -133,7 +189,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
             rawValues.push_back({currentKey, line});
             continue;
         }
-        currentKey = indexOf(KeyText(line.first(colon + 1)));
+        currentKey = indexOfName(line.first(colon + 1));
         rawValues.push_back({currentKey, line.sliced(colon + 1)});
     }
     const auto bytes = [](QByteArrayView view) {
@@ -143,7 +199,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
     THeaderMap headers;
     try {
         int codePage = CodePageUnknown;
-        const qsizetype contentTypeKey = keyIndex.value(HeaderContentType, -1);
+        const qsizetype contentTypeKey = findKey(HeaderContentType);
         if (contentTypeKey >= 0) {
             QStringList texts;
             for (const TRawValue& value : rawValues) {
@@ -156,7 +212,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
         // the folding blank is text, "Re: TEST" folded before an encoded
         // word keeps its space. Every raw value of every Subject line makes the
         // one value.
-        const qsizetype subjectKey = keyIndex.value(HeaderSubject, -1);
+        const qsizetype subjectKey = findKey(HeaderSubject);
         QByteArray subject;
         std::vector<QStringList*> values(keys.size(), nullptr);
         for (const TRawValue& value : rawValues) {
@@ -246,7 +302,16 @@ QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
 
 TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
 {
+    // Room for the block at once, about one unit a byte, instead of the text
+    // growing line by line.
+    qsizetype units = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            break;
+        units += line.size() + 2;
+    }
     TLineText decoded;
+    decoded.Reserve(units);
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             break;

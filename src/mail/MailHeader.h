@@ -50,9 +50,18 @@ private:
 THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning);
 
+// A header block is held as its bytes, decoded into the header map and
+// again into the header lines (twice its bytes each), with a few dozen bytes
+// per line besides: one larger than these, far past any real mail, is that
+// mail's error instead of gigabytes of memory.
+inline constexpr qsizetype MaxHeaderBlockBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype MaxHeaderBlockLines = 256 * 1024;
+
 // The header map of raw header lines [first, last). Decoding failures are
 // reported through ReportHeaderWarning(warning, ...) and the map read so far
-// returned.
+// returned. Raises Exception "メールのヘッダが大きすぎて読み込めません（<bytes>
+// バイト、<lines> 行）。" for a block past MaxHeaderBlockBytes or
+// MaxHeaderBlockLines.
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning);
 inline THeaderMap ParseHeaderBlock(const RawLines& lines, const THeaderWarningHandler& warning)

@@ -35,7 +35,7 @@ void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
     }
 
     // The stored lines exactly, not the parsed mail: nothing is re-encoded.
-    const QByteArray content = TUtility::Join(source->GetLines(index), QByteArrayLiteral("\r\n"));
+    const QByteArray content = source->GetJoinedLines(index);
     WriteMailFile(folder, mail, content);
 }
 

@@ -14,7 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <unordered_map>
+#include <limits>
 
 using Utility::Common::TCodePage;
 using Utility::Common::TStringUtils;
@@ -164,10 +164,10 @@ QString BuildListHead(quint16 codePage)
 
 QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& subjectText)
 {
-    const QString link = Escape(ref.Link);
-    return QStringLiteral("<tr id=\"") + Escape(ref.Number) + QStringLiteral("\"><td><a href=\"") + link
-        + QStringLiteral("\">") + Escape(ref.Date) + QStringLiteral("</a></td><td><a href=\"") + link
-        + QStringLiteral("\">") + Escape(subjectText) + QStringLiteral("</a></td><td>") + FormatSender(ref.Sender)
+    const QString link = Escape(ref.Link());
+    return QStringLiteral("<tr id=\"") + Escape(ref.Number()) + QStringLiteral("\"><td><a href=\"") + link
+        + QStringLiteral("\">") + Escape(ref.Date()) + QStringLiteral("</a></td><td><a href=\"") + link
+        + QStringLiteral("\">") + Escape(subjectText) + QStringLiteral("</a></td><td>") + FormatSender(ref.Sender())
         + QStringLiteral("</td></tr>\r\n");
 }
 
@@ -190,7 +190,7 @@ QString FormatSender(const QString& sender)
 void SortByDate(THTMLExporter::TRefList& refs)
 {
     std::stable_sort(refs.begin(), refs.end(),
-                     [](const auto& a, const auto& b) { return QStringView(a->Date) < QStringView(b->Date); });
+                     [](const auto& a, const auto& b) { return a->DateUtf8() < b->DateUtf8(); });
 }
 
 namespace {
@@ -234,33 +234,56 @@ private:
     std::vector<int> FParent;
 };
 
-// The positions (date order) of the references that carry one message id,
-// with runs of neighbours known to share a tree linked, so that the search
-// for the first one outside a tree skips a run in one step: trees only ever
-// grow together, so a run never splits again.
-struct TIdList {
-    std::vector<int> Positions;
-    std::vector<int> RunNext;  // RunNext[p] == p: the run may end at p
-
-    int RunEnd(int p) { return ChainEnd(RunNext, p); }
-
-    // The first reference outside the tree whose top (root) is self, or -1.
-    int FirstOutside(TTrees& trees, int self)
+// The positions (date order) of the references that carry a message id,
+// grouped by id and in date order within a group, with runs of neighbours
+// known to share a tree linked, so that the search for the first one outside
+// a tree skips a run in one step: trees only ever grow together, so a run
+// never splits again. Two integers a reference, whatever the ids.
+class TIdIndex {
+public:
+    explicit TIdIndex(const std::vector<THTMLExporter::THtmlFileRef*>& refs)
+        : FRefs(refs)
     {
-        if (trees.Find(Positions[0]) != self)
-            return Positions[0];
-        int p = 0;
+        for (size_t i = 0; i < refs.size(); ++i) {
+            if (!refs[i]->MessageIdUtf8().empty())
+                FPositions.push_back(int(i));
+        }
+        std::stable_sort(FPositions.begin(), FPositions.end(),
+                         [&](int a, int b) { return Id(a) < Id(b); });
+        FRunNext.resize(FPositions.size());
+        for (size_t k = 0; k < FRunNext.size(); ++k)
+            FRunNext[k] = int(k);
+    }
+
+    // The first reference carrying id outside the tree whose top (root) is
+    // self, or -1.
+    int FirstOutside(std::string_view id, TTrees& trees, int self)
+    {
+        const auto first = std::lower_bound(FPositions.begin(), FPositions.end(), id,
+                                            [&](int position, std::string_view key) { return Id(position) < key; });
+        if (first == FPositions.end() || Id(*first) != id)
+            return -1;
+        int p = int(first - FPositions.begin());
+        if (trees.Find(FPositions[size_t(p)]) != self)
+            return FPositions[size_t(p)];
         for (;;) {
-            p = RunEnd(p);
-            if (size_t(p) + 1 >= Positions.size())
+            p = ChainEnd(FRunNext, p);
+            if (size_t(p) + 1 >= FPositions.size() || Id(FPositions[size_t(p) + 1]) != id)
                 return -1;
-            const int here = trees.Find(Positions[size_t(p)]);
-            const int next = Positions[size_t(p) + 1];
+            const int here = trees.Find(FPositions[size_t(p)]);
+            const int next = FPositions[size_t(p) + 1];
             if (trees.Find(next) != here)
                 return next;
-            RunNext[size_t(p)] = p + 1;
+            FRunNext[size_t(p)] = p + 1;
         }
     }
+
+private:
+    std::string_view Id(int position) const { return FRefs[size_t(position)]->MessageIdUtf8(); }
+
+    const std::vector<THTMLExporter::THtmlFileRef*>& FRefs;
+    std::vector<int> FPositions;
+    std::vector<int> FRunNext;  // FRunNext[p] == p: the run may end at p
 };
 
 } // namespace
@@ -268,19 +291,10 @@ struct TIdList {
 THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
 {
     const size_t count = sorted.size();
-    std::unordered_map<QString, TIdList> byId;
-    for (size_t i = 0; i < count; ++i) {
-        const QString& id = sorted[i]->MessageId;
-        if (id.isEmpty())
-            continue;
-        TIdList& list = byId[id];
-        list.RunNext.push_back(int(list.Positions.size()));
-        list.Positions.push_back(int(i));
-    }
-
     std::vector<THTMLExporter::THtmlFileRef*> refs(count);
     for (size_t i = 0; i < count; ++i)
         refs[i] = sorted[i].get();
+    TIdIndex byId(refs);
 
     // Taken in date order, a reply can find every reference but itself and
     // the replies already hanging below it, which keeps the trees free of
@@ -289,12 +303,9 @@ THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted)
     THTMLExporter::TRefList roots;
     for (size_t i = 0; i < count; ++i) {
         int parent = -1;
-        const QString& inReplyTo = refs[i]->InReplyTo;
-        if (!inReplyTo.isEmpty()) {
-            const auto it = byId.find(inReplyTo);
-            if (it != byId.end())
-                parent = it->second.FirstOutside(trees, int(i));
-        }
+        const std::string_view inReplyTo = refs[i]->InReplyToUtf8();
+        if (!inReplyTo.empty())
+            parent = byId.FirstOutside(inReplyTo, trees, int(i));
         if (parent < 0) {
             roots.push_back(std::move(sorted[i]));
             continue;
@@ -319,7 +330,7 @@ void WriteThreadRows(THTMLExporter::TRefList& roots, const std::function<void(co
         const TPending next = stack.back();
         stack.pop_back();
         const QString indent(std::min(next.Depth, MaxThreadIndent), QChar(0x3000));
-        write(BuildRow(*next.Ref, indent + next.Ref->Subject));
+        write(BuildRow(*next.Ref, indent + next.Ref->Subject()));
         SortByDate(next.Ref->Children);
         for (auto it = next.Ref->Children.rbegin(); it != next.Ref->Children.rend(); ++it)
             stack.push_back({it->get(), next.Depth + 1});
@@ -339,16 +350,66 @@ QByteArray StyleSheet()
 
 // --- References --------------------------------------------------------------
 
-THTMLExporter::THtmlFileRef::THtmlFileRef(QString date, QString subject, QString sender, QString link,
-                                          QString number, QString messageId, QString inReplyTo)
-    : Date(std::move(date)),
-      Subject(std::move(subject)),
-      Sender(std::move(sender)),
-      Link(std::move(link)),
-      Number(std::move(number)),
-      MessageId(std::move(messageId)),
-      InReplyTo(std::move(inReplyTo))
+namespace {
+
+QString PageNumberText(int number)
 {
+    return QString::asprintf("%05d", number);
+}
+
+QString PageLink(const QString& number)
+{
+    return QStringLiteral("mail/") + number + QStringLiteral(".html");
+}
+
+} // namespace
+
+THTMLExporter::THtmlFileRef::THtmlFileRef(const QString& date, const QString& subject, const QString& sender,
+                                          const QString& link, const QString& number, const QString& messageId,
+                                          const QString& inReplyTo)
+{
+    bool numeric = false;
+    const int value = number.toInt(&numeric);
+    const bool named = numeric && value >= 0 && number == PageNumberText(value) && link == PageLink(number);
+    FNumber = named ? value : -1;
+    const QByteArray pieces[PieceCount] = {date.toUtf8(), subject.toUtf8(), sender.toUtf8(), messageId.toUtf8(),
+                                           inReplyTo.toUtf8(), named ? QByteArray() : number.toUtf8(),
+                                           named ? QByteArray() : link.toUtf8()};
+    qint64 size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    // A header can be long, but not 4 GiB after the per-mail limits.
+    if (size > qint64(std::numeric_limits<quint32>::max()))
+        throw Exception(QStringLiteral("メールのヘッダが大きすぎます。"));
+    FText = std::make_unique_for_overwrite<char[]>(size_t(std::max<qint64>(size, 1)));
+    quint32 end = 0;
+    for (int p = 0; p < PieceCount; ++p) {
+        std::copy(pieces[p].begin(), pieces[p].end(), FText.get() + end);
+        end += quint32(pieces[p].size());
+        FEnds[p] = end;
+    }
+}
+
+QString THTMLExporter::THtmlFileRef::Text(TPiece piece) const
+{
+    const std::string_view text = Piece(piece);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString THTMLExporter::THtmlFileRef::Date() const { return Text(DatePiece); }
+QString THTMLExporter::THtmlFileRef::Subject() const { return Text(SubjectPiece); }
+QString THTMLExporter::THtmlFileRef::Sender() const { return Text(SenderPiece); }
+QString THTMLExporter::THtmlFileRef::MessageId() const { return Text(MessageIdPiece); }
+QString THTMLExporter::THtmlFileRef::InReplyTo() const { return Text(InReplyToPiece); }
+
+QString THTMLExporter::THtmlFileRef::Number() const
+{
+    return FNumber >= 0 ? PageNumberText(FNumber) : Text(NumberPiece);
+}
+
+QString THTMLExporter::THtmlFileRef::Link() const
+{
+    return FNumber >= 0 ? PageLink(PageNumberText(FNumber)) : Text(LinkPiece);
 }
 
 THTMLExporter::THtmlFileRef::~THtmlFileRef()
@@ -412,7 +473,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
     OpenOutput();
     const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
     int& counter = FPageCounters[folder];
-    const QString number = QString::asprintf("%05d", counter);
+    const QString number = PageNumberText(counter);
     ++counter;
 
     const QString mailFolder = folder + QStringLiteral("mail/");
@@ -427,7 +488,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
                       TConfinedFile::TPlace::Replace);
 
     FPageRefs[folder].push_back(std::make_unique<THtmlFileRef>(
-        view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), QStringLiteral("mail/") + fileName,
+        view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), PageLink(number),
         number, ExtractMessageId(ValuesOf(headers, MessageIdKey)), ExtractMessageId(ValuesOf(headers, InReplyToKey))));
 }
 
@@ -478,16 +539,25 @@ void THTMLExporter::FinishExport()
 
 void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
 {
-    QByteArray page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    // Room for either page at once, generously: a page of a million rows
+    // grown step by step would be copied as it grows and leave the heap
+    // holding its old blocks; room asked for and left unused costs nothing.
+    qsizetype room = 4096;
+    for (const auto& ref : refs)
+        room += 192 + 3 * HtmlExport::MaxThreadIndent + 2 * ref->TextBytes();
+    QByteArray page;
+    page.reserve(room);
+    page += HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
     HtmlExport::SortByDate(refs);
     for (const auto& ref : refs)
-        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject), FCodePage);
+        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject()), FCodePage);
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
     FOutput.WriteFile(folder + QStringLiteral("index.html"), page, TConfinedFile::TPlace::Replace);
     page.clear();
 
     refs = HtmlExport::LinkReplies(std::move(refs));
-    page = HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
+    page.reserve(room);
+    page += HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
     HtmlExport::WriteThreadRows(
         refs, [&](const QString& row) { page += HtmlExport::EncodePageText(row, FCodePage); });
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);

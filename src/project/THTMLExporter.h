@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class TParsedMail;
@@ -24,26 +25,53 @@ class TParsedMail;
 // through a link.
 class THTMLExporter : public TBasicExpoter {
 public:
-    // One written page, kept for the list pages until the exporter dies.
+    // One written page, kept for the list pages until the exporter dies:
+    // an export of a million mails keeps a million of them, so the texts
+    // are held as UTF-8 in one block, and the number and link of a page
+    // named as the exporter names them are kept as the number alone.
     class THtmlFileRef {
     public:
-        THtmlFileRef(QString date, QString subject, QString sender, QString link, QString number,
-                     QString messageId, QString inReplyTo);
+        THtmlFileRef(const QString& date, const QString& subject, const QString& sender, const QString& link,
+                     const QString& number, const QString& messageId, const QString& inReplyTo);
         // Frees the whole reply tree below without recursing, so a chain of
         // any length cannot overflow the stack.
         ~THtmlFileRef();
         THtmlFileRef(const THtmlFileRef&) = delete;
         THtmlFileRef& operator=(const THtmlFileRef&) = delete;
 
-        QString Date;       // "yyyy/mm/dd hh:nn", "" for a mail without a usable date
-        QString Subject;    // as decoded, not escaped
-        QString Sender;     // the From value, not escaped
-        QString Link;       // "mail/" + page file name
-        QString Number;     // "00000" and on
-        QString MessageId;  // ExtractMessageId of Message-ID
-        QString InReplyTo;  // ExtractMessageId of In-Reply-To
+        QString Date() const;       // "yyyy/mm/dd hh:nn", "" for a mail without a usable date
+        QString Subject() const;    // as decoded, not escaped
+        QString Sender() const;     // the From value, not escaped
+        QString Link() const;       // "mail/" + page file name
+        QString Number() const;     // "00000" and on
+        QString MessageId() const;  // ExtractMessageId of Message-ID
+        QString InReplyTo() const;  // ExtractMessageId of In-Reply-To
+        // The same texts as UTF-8, valid while the reference lives: UTF-8
+        // compares and matches as the texts do.
+        std::string_view DateUtf8() const { return Piece(DatePiece); }
+        std::string_view MessageIdUtf8() const { return Piece(MessageIdPiece); }
+        std::string_view InReplyToUtf8() const { return Piece(InReplyToPiece); }
+        // The bytes of all its texts as UTF-8.
+        qsizetype TextBytes() const { return qsizetype(FEnds[PieceCount - 1]); }
+
         // Replies, attached by FinishExport in date order.
         std::vector<std::unique_ptr<THtmlFileRef>> Children;
+
+    private:
+        enum TPiece { DatePiece, SubjectPiece, SenderPiece, MessageIdPiece, InReplyToPiece, NumberPiece, LinkPiece,
+                      PieceCount };
+        std::string_view Piece(TPiece piece) const
+        {
+            const quint32 start = piece == 0 ? 0 : FEnds[piece - 1];
+            return std::string_view(FText.get() + start, FEnds[piece] - start);
+        }
+        QString Text(TPiece piece) const;
+
+        std::unique_ptr<char[]> FText;
+        quint32 FEnds[PieceCount] = {};
+        // The page number when number and link are "%05d" and "mail/" +
+        // that + ".html" (their pieces then empty), else -1.
+        int FNumber = -1;
     };
 
     using TRefList = std::vector<std::unique_ptr<THtmlFileRef>>;

@@ -40,8 +40,8 @@ void SortByDate(THTMLExporter::TRefList& refs);
 // reply and the replies below it, whose message id equals its in-reply-to
 // (exact, non-empty); references are taken in date order, so a reply older
 // than its parent is attached all the same and mutual replies end with the
-// earlier under the later. Linear in the references, through an index by
-// message id.
+// earlier under the later. n log n in the references, through an index of
+// the references sorted by message id (two integers each).
 THTMLExporter::TRefList LinkReplies(THTMLExporter::TRefList sorted);
 
 // The rows of thread.html for roots: each reference followed by its replies

@@ -1,5 +1,6 @@
 #include "project/TSearchResult.h"
 
+#include "mail/MailHeader.h"
 #include "mail/stores/BasicMailParser.h"
 #include "platform/Exception.h"
 #include "project/TParsedMail.h"
@@ -8,7 +9,35 @@ namespace {
 
 const QString HitDateFormat = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
+// Hit texts kept by GetHitTexts: a few screens of the grid.
+constexpr size_t kKeptHitTexts = 512;
+
 } // namespace
+
+THitTexts HitTextsOf(const TParsedMail& view)
+{
+    THitTexts texts;
+    texts.From = view.GetFrom();
+    texts.To = view.GetTo();
+    texts.Subject = view.GetSubject();
+    texts.Date = view.FormatDate(HitDateFormat);
+    texts.AttachmentNames = view.GetAttachmentNames();
+    return texts;
+}
+
+THitTexts ReadHitTexts(const TSearchResultData& hit)
+{
+    if (hit.Parser == nullptr)
+        return THitTexts();
+    THeaderWarningCapture dropped;
+    try {
+        return HitTextsOf(TParsedMail(hit.Parser->CreateMail(hit.MailIndex, QString())));
+    } catch (const std::exception&) {
+        // The store changed since the search; the preview and the export
+        // report the failure when they read the mail.
+        return THitTexts();
+    }
+}
 
 TSearchResult::TSearchResult() = default;
 
@@ -52,11 +81,7 @@ std::optional<TSearchResultData> TSearchResult::TestMail(TBasicMailParser& sourc
     // Every field is read before the record is handed out, so a failure
     // leaves no half-built record behind.
     TSearchResultData hit;
-    hit.From = view.GetFrom();
-    hit.To = view.GetTo();
-    hit.Subject = view.GetSubject();
-    hit.Date = view.FormatDate(HitDateFormat);
-    hit.AttachmentNames = view.GetAttachmentNames();
+    hit.HasAttachments = !view.GetAttachmentNames().isEmpty();
     hit.MailIndex = index;
     hit.Parser = &source;
     return hit;
@@ -82,4 +107,19 @@ std::vector<TSearchResultData> TSearchResult::GetCheckedResults() const
             checked.push_back(hit);
     }
     return checked;
+}
+
+const THitTexts& TSearchResult::GetHitTexts(size_t position)
+{
+    if (position >= FResults.size())
+        return FNoTexts;
+    const auto kept = FTexts.find(position);
+    if (kept != FTexts.end())
+        return kept->second;
+    if (FTextOrder.size() >= kKeptHitTexts) {
+        FTexts.erase(FTextOrder.front());
+        FTextOrder.pop_front();
+    }
+    FTextOrder.push_back(position);
+    return FTexts.emplace(position, ReadHitTexts(FResults[position])).first->second;
 }

@@ -8,23 +8,41 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TBasicMailParser;
+class TParsedMail;
 
-// One hit of a search: what the result grid shows, and where the mail is.
-// Holds no mail: the preview and the export ask Parser for mail MailIndex.
-struct TSearchResultData {
+// What the grid, the preview and the export's failure report show of one
+// hit. Not kept with the hit: read again from its mail when shown, so a
+// search that keeps a record for each of millions of mails stays small.
+struct THitTexts {
     QString From;
     QString To;
     QString Subject;
     QString Date;  // "yyyy/mm/dd hh:nn:ss" local time; "" when the mail has no usable date
     QStringList AttachmentNames;
-    int MailIndex = 0;
+};
+
+// One hit of a search: where the mail is and the user's check mark, a few
+// bytes each. Holds no mail and no text: the grid, the preview and the
+// export ask Parser for mail MailIndex.
+struct TSearchResultData {
     // Borrowed from the search run that found the hit; valid while the run lives.
     TBasicMailParser* Parser = nullptr;
+    int MailIndex = 0;
     bool Checked = true;
+    // Whether the mail has attachment names: the grid's clip without reading it.
+    bool HasAttachments = false;
 };
+
+// The texts of a hit as the search saw them in view.
+THitTexts HitTextsOf(const TParsedMail& view);
+// The texts of hit, its mail built again without writing attachments.
+// Header warnings were shown when the search read the mail and are not
+// shown again; a mail that can no longer be read gives empty texts.
+THitTexts ReadHitTexts(const TSearchResultData& hit);
 
 // One search: the mail sources read (owned), the position in the current
 // source, a copy of the conditions and the hits in the order found. The
@@ -70,6 +88,11 @@ public:
     void UncheckAll();
     // Copies of the checked hits in hit order (valid while the run lives).
     std::vector<TSearchResultData> GetCheckedResults() const;
+    // The texts of hit position, read again from its mail (ReadHitTexts)
+    // and kept for the last few hundred positions asked, since a grid asks
+    // each visible cell many times. Empty texts for a position out of range.
+    // The reference is valid until the next call.
+    const THitTexts& GetHitTexts(size_t position);
 
 private:
     std::deque<TSearchResultData> FResults;
@@ -77,4 +100,8 @@ private:
     int FMailIndex = -1;
     TSearchMail FConditions;
     std::vector<std::unique_ptr<TBasicMailParser>> FParsers;
+    // GetHitTexts' texts by hit position, oldest first in FTextOrder.
+    std::unordered_map<size_t, THitTexts> FTexts;
+    std::deque<size_t> FTextOrder;
+    THitTexts FNoTexts;
 };

@@ -79,7 +79,7 @@ QVariant TFindResultModel::data(const QModelIndex& index, int role) const
             return hit.Checked ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case ClipColumn:
-        if (role == Qt::DecorationRole && !hit.AttachmentNames.isEmpty())
+        if (role == Qt::DecorationRole && hit.HasAttachments)
             return FClipIcon;
         return QVariant();
     default:
@@ -87,11 +87,13 @@ QVariant TFindResultModel::data(const QModelIndex& index, int role) const
     }
     if (role != Qt::DisplayRole)
         return QVariant();
+    if (index.column() == PathColumn)
+        return hit.Parser != nullptr ? SingleLine(hit.Parser->GetPath()) : QString();
+    const THitTexts& texts = FRun->GetHitTexts(static_cast<size_t>(index.row()));
     switch (index.column()) {
-    case PathColumn: return hit.Parser != nullptr ? SingleLine(hit.Parser->GetPath()) : QString();
-    case SenderColumn: return SingleLine(hit.From);
-    case SubjectColumn: return SingleLine(hit.Subject);
-    case DateColumn: return hit.Date;
+    case SenderColumn: return SingleLine(texts.From);
+    case SubjectColumn: return SingleLine(texts.Subject);
+    case DateColumn: return texts.Date;
     default: return QVariant();
     }
 }

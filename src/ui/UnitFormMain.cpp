@@ -764,12 +764,13 @@ void TFormMain::ActionResultMailPreviewExecute()
     }
     // A copy: showing a warning box below lets other commands run.
     const TSearchResultData hit = (*FSearchResult->GetResults())[static_cast<size_t>(row - 1)];
-    MemoHeader->setPlainText(QStringLiteral("送信者: ") + hit.From + QStringLiteral(" 宛先: ") + hit.To
-                             + QStringLiteral("\n件名: ") + hit.Subject);
+    const THitTexts texts = FSearchResult->GetHitTexts(static_cast<size_t>(row - 1));
+    MemoHeader->setPlainText(QStringLiteral("送信者: ") + texts.From + QStringLiteral(" 宛先: ") + texts.To
+                             + QStringLiteral("\n件名: ") + texts.Subject);
 
     ListViewAttachedFile->clear();
-    ListViewAttachedFile->setVisible(!hit.AttachmentNames.isEmpty());
-    for (const QString& name : hit.AttachmentNames) {
+    ListViewAttachedFile->setVisible(!texts.AttachmentNames.isEmpty());
+    for (const QString& name : texts.AttachmentNames) {
         const int image = FFileIconList->GetIconIndex(name);
         new QListWidgetItem(FImageListFileIcon.at(image), name, ListViewAttachedFile);
     }

@@ -6,6 +6,7 @@
 // error), with every file inside the attachment folder and memory bounded.
 
 #include "mail/Mail.h"
+#include "mail/MailHeader.h"
 #include "mail/MailMultipart.h"
 #include "mail/MailTestSupport.h"
 #include "mail/SaveAttachedFile.h"
@@ -58,6 +59,18 @@ struct TStoredMail {
             = TExportTarget(TargetType::EML, Root.Sub(QStringLiteral("store"))).CreateParser();
         EXPECT_EQ(reader->GetCount(), 1);
         return reader->CreateMail(0, Attachments());
+    }
+
+    // The message of what Read raises; a failure when it raises nothing.
+    QString ReadError()
+    {
+        try {
+            Read();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        ADD_FAILURE() << "no exception";
+        return QString();
     }
 
     QString Attachments() const { return Root.Sub(QStringLiteral("a/b/att")); }
@@ -192,22 +205,43 @@ TEST(HostileInput, ManyPartsWithOneNameAreNumberedUpToTheLimit)
     stored.ExpectNothingElse(true);
 }
 
-TEST(HostileInput, HeaderLineOf50MegabytesIsKept)
+// A header block past the limits is the mail's error, read at about the
+// cost of its bytes; one within them is kept whole.
+TEST(HostileInput, HeaderBlockPastTheLimitsIsTheMailsError)
 {
-    constexpr qsizetype Size = 50 * 1024 * 1024;
-    TStoredMail stored("Subject: " + QByteArray(Size, 'h') + "\n\nbody\n");
-    ASSERT_TRUE(TPeakMemory::Reset());
-    const qint64 before = TPeakMemory::Now();
-    {
-        const std::unique_ptr<TMail> mail(static_cast<TMail*>(stored.Read().release()));
-        EXPECT_EQ(mail->GetHeaderValue(QStringLiteral("SUBJECT:")).size(), Size);
-        EXPECT_EQ(mail->GetBody(), QStringList{QStringLiteral("body")});
+    struct Row {
+        const char* Name;
+        QByteArray Header;
+        const char* Error;  // nullptr: the mail is read
+    };
+    const qsizetype justFitting = MaxHeaderBlockBytes - 10;
+    const Row rows[] = {
+        {"one line of 50 MiB", "Subject: " + QByteArray(50 * 1024 * 1024, 'h') + "\n",
+         "メールのヘッダが大きすぎて読み込めません（52428809 バイト、1 行）。"},
+        {"a line that fills the block", "Subject: " + QByteArray(justFitting - 9, 'h') + "\nX: y\n", nullptr},
+        {"a part whose header is past the limit",
+         "Content-Type: multipart/mixed; boundary=z\n\n--z\nX-Big: " + QByteArray(MaxHeaderBlockBytes, 'p')
+             + "\n\nx\n--z--\n",
+         "メールのヘッダが大きすぎて読み込めません（16777223 バイト、1 行）。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QByteArray text = row.Header + "\nbody\n";
+        TStoredMail stored(text);
+        const qint64 size = text.size();
+        ASSERT_TRUE(TPeakMemory::Reset());
+        const qint64 before = TPeakMemory::Now();
+        if (row.Error) {
+            EXPECT_EQ(stored.ReadError(), QString::fromUtf8(row.Error));
+            // The bytes and the line list, nothing decoded.
+            EXPECT_LT(TPeakMemory::Peak() - before, 3 * size);
+        } else {
+            const std::unique_ptr<TMail> mail(static_cast<TMail*>(stored.Read().release()));
+            EXPECT_EQ(mail->GetHeaderValue(QStringLiteral("SUBJECT:")).size(), justFitting - 9);
+            EXPECT_EQ(mail->GetBody(), QStringList{QStringLiteral("body")});
+        }
+        stored.ExpectNothingElse(false);
     }
-    // The line, its text in UTF-16 (twice the bytes), the header map's copy
-    // and the decoded header lines: about six times the line.
-    const qint64 used = TPeakMemory::Peak() - before;
-    EXPECT_LT(used, 10 * Size) << used / (1024 * 1024) << " MiB";
-    stored.ExpectNothingElse(false);
 }
 
 TEST(HostileInput, Base64BodyOf100MegabytesStaysWithinMemory)
@@ -259,21 +293,39 @@ TEST(HostileInput, DbxWhoseHeaderCountIs2To31)
 
 } // namespace
 
-TEST(HostileInput, HeaderOfMillionsOfShortLinesStaysWithinMemory)
+// Header lines cost a few dozen bytes each beyond their own: millions of
+// short ones are refused, as many as the limit allows are read in memory
+// bounded by that limit.
+TEST(HostileInput, HeaderOfMillionsOfShortLinesIsRefusedAndUpToTheLimitKept)
 {
-    constexpr qsizetype Lines = 5 * 1024 * 1024;  // 20 MiB of 4-byte lines
-    const QByteArray text = "Subject: x\n" + Repeat("a:b\n", Lines) + "\nbody\n";
-    TStoredMail stored(text);
-    ASSERT_TRUE(TPeakMemory::Reset());
-    const qint64 before = TPeakMemory::Now();
-    {
-        const std::unique_ptr<TBasicMail> mail = stored.Read();
-        EXPECT_EQ(mail->GetHeaders().at(QStringLiteral("A:")).size(), Lines);
+    struct Row {
+        const char* Name;
+        qsizetype Lines;
+        bool Refused;
+    };
+    const Row rows[] = {
+        {"5 Mi lines", 5 * 1024 * 1024, true},
+        {"one line past the limit", MaxHeaderBlockLines, true},  // with the Subject line
+        {"up to the limit", MaxHeaderBlockLines - 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QByteArray text = "Subject: x\n" + Repeat("a:b\n", row.Lines) + "\nbody\n";
+        TStoredMail stored(text);
+        ASSERT_TRUE(TPeakMemory::Reset());
+        const qint64 before = TPeakMemory::Now();
+        if (row.Refused) {
+            const QString error = stored.ReadError();
+            EXPECT_TRUE(error.startsWith(QStringLiteral("メールのヘッダが大きすぎて読み込めません（")))
+                << error.toStdString();
+            EXPECT_LT(TPeakMemory::Peak() - before, 12 * text.size());
+        } else {
+            const std::unique_ptr<TBasicMail> mail = stored.Read();
+            EXPECT_EQ(mail->GetHeaders().at(QStringLiteral("A:")).size(), row.Lines);
+            // A few dozen bytes a line for the list, the map and the header
+            // lines, bounded by the limit whatever the mail.
+            EXPECT_LT(TPeakMemory::Peak() - before, 64 * 1024 * 1024);
+        }
+        stored.ExpectNothingElse(false);
     }
-    // The bytes, one list slot per line for the lines, the header map and the
-    // decoded header lines, the equal texts shared: about 25 times the text
-    // (each line as a string and a copy of its own cost over 40).
-    const qint64 used = TPeakMemory::Peak() - before;
-    EXPECT_LT(used, 30 * text.size()) << used / (1024 * 1024) << " MiB";
-    stored.ExpectNothingElse(false);
 }

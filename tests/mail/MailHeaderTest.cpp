@@ -109,6 +109,27 @@ TEST(MailHeader, ZeroByteCutsOnlyItsLine)
               (TEntries{{"SUBJECT:", Texts({u"s"})}, {"X-TEST:", Texts({u"ab"})}}));
 }
 
+// However many keys a block has, every line of one key (in whatever case,
+// with a Shift_JIS name too) goes under that one key, in header order.
+TEST(MailHeader, EveryKeyCollectsItsLinesWhateverTheirNumber)
+{
+    for (const int keyCount : {1, 31, 32, 33, 200}) {
+        SCOPED_TRACE(keyCount);
+        RawLines lines;
+        THeaderMap expected;
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < keyCount; ++k) {
+                const QByteArray name = (round == 0 ? "X-Key" : "x-KEY") + QByteArray::number(k) + ":";
+                lines.append(name + " v" + QByteArray::number(round));
+                expected["X-KEY" + QString::number(k) + u':'].append(QStringLiteral("v%1").arg(round));
+            }
+            lines.append(QByteArray(SJIS_NIHONGO ":") + " j" + QByteArray::number(round));
+            expected[QString::fromUtf16(NIHONGO) + u':'].append(QStringLiteral("j%1").arg(round));
+        }
+        EXPECT_EQ(Entries(ParseHeaderBlock(lines, {})), Entries(expected));
+    }
+}
+
 TEST(MailHeader, HeaderBlockEndsAtTheFirstEmptyLine)
 {
     const RawLines lines = MailLines("Subject: s\n\nBody: not a header\n");

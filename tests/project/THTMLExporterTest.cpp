@@ -517,7 +517,9 @@ TEST(THTMLExporter, ThreadPageArrangesRepliesUnderTheirParents)
 
 constexpr int kLarge = 100000;
 
-THTMLExporter::TRefList LargeRefs(const std::function<QString(int)>& inReplyTo)
+THTMLExporter::TRefList LargeRefs(const std::function<QString(int)>& inReplyTo,
+                                  const std::function<QString(const QString& number)>& messageId =
+                                      [](const QString& number) { return number; })
 {
     THTMLExporter::TRefList refs;
     refs.reserve(kLarge);
@@ -526,7 +528,7 @@ THTMLExporter::TRefList LargeRefs(const std::function<QString(int)>& inReplyTo)
         refs.push_back(std::make_unique<THTMLExporter::THtmlFileRef>(
             QString::asprintf("2014/11/%02d %02d:%02d", 1 + i / 10000, (i / 60) % 24, i % 60) + number, number,
             QStringLiteral("s@example.jp"), QStringLiteral("mail/") + number + QStringLiteral(".html"), number,
-            number, inReplyTo(i)));
+            messageId(number), inReplyTo(i)));
     }
     return refs;
 }
@@ -617,9 +619,8 @@ TEST(THTMLExporter, ManyPagesSharingOneIdLinkWithoutRescanning)
     size_t roots = 0;
     size_t rows = 0;
     OnSmallStack([&] {
-        THTMLExporter::TRefList refs = LargeRefs([](int) { return QStringLiteral("same"); });
-        for (auto& ref : refs)
-            ref->MessageId = QStringLiteral("same");
+        THTMLExporter::TRefList refs = LargeRefs([](int) { return QStringLiteral("same"); },
+                                                 [](const QString&) { return QStringLiteral("same"); });
         refs = HtmlExport::LinkReplies(std::move(refs));
         roots = refs.size();
         HtmlExport::WriteThreadRows(refs, [&](const QString&) { ++rows; });

@@ -105,9 +105,9 @@ TEST(TSearchDriver, ReportsEveryTargetAndMailAndLogsFailuresOfEach)
         QStringLiteral("mail 1"), QStringLiteral("hit")};
     EXPECT_EQ(progress.Calls, expected);
     ASSERT_EQ(run.GetResults()->size(), 3u);
-    EXPECT_EQ(run.GetResults()->at(0).Subject, QStringLiteral("first"));
-    EXPECT_EQ(run.GetResults()->at(1).Subject, QStringLiteral("third"));
-    EXPECT_EQ(run.GetResults()->at(2).Subject, QStringLiteral("fourth"));
+    EXPECT_EQ(ReadHitTexts(run.GetResults()->at(0)).Subject, QStringLiteral("first"));
+    EXPECT_EQ(ReadHitTexts(run.GetResults()->at(1)).Subject, QStringLiteral("third"));
+    EXPECT_EQ(ReadHitTexts(run.GetResults()->at(2)).Subject, QStringLiteral("fourth"));
     EXPECT_GT(progress.Pumps, 0);
 }
 
@@ -171,7 +171,7 @@ TEST(TSearchDriver, SourceFactoryFailureEscapesWithEarlierHitsKept)
     EXPECT_THROW(RunSearch(run, {Target("b"), Target("throws")}, progress, sources.Factory()),
                  std::runtime_error);
     ASSERT_EQ(run.GetResults()->size(), 1u);
-    EXPECT_EQ(run.GetResults()->at(0).Subject, QStringLiteral("fourth"));
+    EXPECT_EQ(ReadHitTexts(run.GetResults()->at(0)).Subject, QStringLiteral("fourth"));
 }
 
 TEST(TSearchDriver, FailureTextOfEachKind)
@@ -255,12 +255,13 @@ TRunOutcome Search(const std::vector<int>& storeSizes, int threads, int cancelAf
     progress.CancelAfterMails = cancelAfter;
     outcome.Completed = RunSearch(run, targets, progress, factory, threads);
     outcome.Calls = progress.Calls;
-    for (const TSearchResultData& hit : *run.GetResults())
-        outcome.Hits.append(hit.Subject + u'@' + QString::number(hit.MailIndex));
     for (TGeneratedSource* source : made) {
         outcome.Built += source->Built;
         outcome.BuiltElsewhere += source->BuiltElsewhere;
     }
+    // Read after the counts: reading a hit's texts builds its mail again.
+    for (const TSearchResultData& hit : *run.GetResults())
+        outcome.Hits.append(ReadHitTexts(hit).Subject + u'@' + QString::number(hit.MailIndex));
     return outcome;
 }
 

@@ -5,6 +5,8 @@
 #include "mail/stores/ExportTarget.h"
 #include "platform/Exception.h"
 #include "project/SearchFixturesSupport.h"
+#include "project/TParsedMail.h"
+#include "project/TSearchDriver.h"
 
 #include "TestSupport.h"
 
@@ -54,16 +56,20 @@ struct HitRow {
     bool Checked;
 };
 
-void ExpectHits(const std::deque<TSearchResultData>& hits, const std::vector<HitRow>& expected)
+// The records of run and the texts the grid reads of them.
+void ExpectHits(TSearchResult& run, const std::vector<HitRow>& expected)
 {
+    const std::deque<TSearchResultData>& hits = *run.GetResults();
     ASSERT_EQ(hits.size(), expected.size());
     for (size_t i = 0; i < hits.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(hits[i].From, expected[i].From);
-        EXPECT_EQ(hits[i].To, expected[i].To);
-        EXPECT_EQ(hits[i].Subject, expected[i].Subject);
-        EXPECT_EQ(hits[i].Date, expected[i].Date);
-        EXPECT_EQ(hits[i].AttachmentNames, expected[i].AttachmentNames);
+        const THitTexts& texts = run.GetHitTexts(i);
+        EXPECT_EQ(texts.From, expected[i].From);
+        EXPECT_EQ(texts.To, expected[i].To);
+        EXPECT_EQ(texts.Subject, expected[i].Subject);
+        EXPECT_EQ(texts.Date, expected[i].Date);
+        EXPECT_EQ(texts.AttachmentNames, expected[i].AttachmentNames);
+        EXPECT_EQ(hits[i].HasAttachments, !expected[i].AttachmentNames.isEmpty());
         EXPECT_EQ(hits[i].MailIndex, expected[i].MailIndex);
         EXPECT_EQ(hits[i].Parser, expected[i].Parser);
         EXPECT_EQ(hits[i].Checked, expected[i].Checked);
@@ -108,11 +114,12 @@ TEST(TSearchResult, FailingSourceAndFailingMailAreSkipped)
         RunSource(run, std::move(second), log);
 
         EXPECT_EQ(log, (QStringList{"count failed", "mail failed"}));
-        ExpectHits(*run.GetResults(), {Hit(fullHit, 0, secondSource), Hit(attachmentHit, 2, secondSource)});
         // The count is asked before every mail: four mails and the last "no".
         EXPECT_EQ(secondSource->CountCalls, 1 + 5);
-        // A search never writes attachments.
+        // A search never writes attachments, nor does reading a hit's texts.
         EXPECT_EQ(secondSource->Folders, (QStringList{"", "", "", ""}));
+        ExpectHits(run, {Hit(fullHit, 0, secondSource), Hit(attachmentHit, 2, secondSource)});
+        EXPECT_EQ(secondSource->Folders, (QStringList{"", "", "", "", "", ""}));
         EXPECT_FALSE(firstDeleted);
     }
     // The run owned both sources, the one that failed too.
@@ -136,7 +143,7 @@ TEST(TSearchResult, WithoutSource)
     ASSERT_TRUE(run.HasNext());
     EXPECT_TRUE(run.SearchNext());
     EXPECT_FALSE(run.HasNext());
-    ExpectHits(*run.GetResults(), {Hit(fullHit, 0, raw)});
+    ExpectHits(run, {Hit(fullHit, 0, raw)});
 }
 
 TEST(TSearchResult, EmptySourceHasNoNext)
@@ -159,7 +166,7 @@ TEST(TSearchResult, SecondSourceRestartsTheIndex)
     RunSource(run, std::move(first), log);
     RunSource(run, std::move(second), log);
     EXPECT_TRUE(log.isEmpty());
-    ExpectHits(*run.GetResults(),
+    ExpectHits(run,
                {Hit(undatedHit, 0, firstRaw), Hit(fullHit, 1, firstRaw), Hit(attachmentHit, 0, secondRaw)});
 }
 
@@ -193,7 +200,7 @@ TEST(TSearchResult, MailOfAnotherKindGivesAnEmptyHit)
         std::vector<HitRow> expected = row.Expected;
         for (HitRow& hit : expected)
             hit.Parser = copyRaw;
-        ExpectHits(*run.GetResults(), expected);
+        ExpectHits(run, expected);
     }
 }
 
@@ -263,8 +270,10 @@ TEST(TSearchResult, CheckedFlags)
     }
     // Copies: changing one leaves the run's hit as it was.
     std::vector<TSearchResultData> copies = run.GetCheckedResults();
-    copies[0].Subject = "changed";
-    EXPECT_EQ((*run.GetResults())[0].Subject, "xABCx DEF");
+    copies[0].Checked = false;
+    copies[0].MailIndex = 7;
+    EXPECT_TRUE((*run.GetResults())[0].Checked);
+    EXPECT_EQ((*run.GetResults())[0].MailIndex, 0);
 }
 
 TEST(TSearchResult, SearchOverAnEmlFolder)
@@ -320,6 +329,132 @@ TEST(TSearchResult, SearchOverAnEmlFolder)
         std::vector<HitRow> expected = row.Expected;
         for (HitRow& hit : expected)
             hit.Parser = raw;
-        ExpectHits(*run.GetResults(), expected);
+        ExpectHits(run, expected);
     }
+}
+
+namespace {
+
+// One generated mail of the kinds whose hit texts take decoding: encoded
+// words (B and Q, folded), no date or a broken one, several recipients,
+// attachments named plainly and by RFC 2231, odd subjects.
+QByteArray GeneratedMail(int i)
+{
+    const QString subjects[] = {QStringLiteral("検索 %1 の結果"), QStringLiteral("Re: 会議の件 #%1"),
+                                QStringLiteral("plain %1 & <b>"), QString()};
+    const QString subject = subjects[i % 4].isEmpty() ? QString() : subjects[i % 4].arg(i);
+    QByteArray mail = "From: " + QByteArray(i % 3 == 0 ? "=?UTF-8?B?" + QStringLiteral("山田 %1").arg(i).toUtf8().toBase64()
+                                                            + "?= <taro" + QByteArray::number(i) + "@example.jp>"
+                                                      : "sender" + QByteArray::number(i) + "@example.jp")
+        + "\n";
+    mail += "To: a@example.jp,\n b" + QByteArray::number(i % 7) + "@example.jp\n";
+    if (i % 5 == 1)
+        mail += "Cc: c@example.jp\n";
+    if (i % 4 == 1)
+        mail += "Subject: =?UTF-8?Q?" + subject.toUtf8().toPercentEncoding().replace('%', '=') + "?=\n";
+    else if (i % 4 == 0)
+        mail += "Subject: =?UTF-8?B?" + subject.left(3).toUtf8().toBase64() + "?=\n =?UTF-8?B?"
+            + subject.mid(3).toUtf8().toBase64() + "?=\n";
+    else if (i % 4 == 2)
+        mail += "Subject: " + subject.toUtf8() + "\n";
+    if (i % 6 == 1)
+        mail += "Date: not a date\n";
+    else if (i % 6 != 2)
+        mail += "Date: Sun, " + QByteArray::number(1 + i % 28) + " Nov 2014 09:" + QByteArray::number(10 + i % 50)
+            + ":00 +0900\n";
+    if (i % 3 == 2) {
+        mail += "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+                "Content-Type: text/plain; charset=UTF-8\n\n本文 " + QByteArray::number(i) + "\n--b\n"
+                "Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"a"
+            + QByteArray::number(i) + ".txt\"\nContent-Transfer-Encoding: base64\n\neA==\n--b\n"
+                "Content-Type: application/octet-stream\nContent-Disposition: attachment;"
+                " filename*=UTF-8''%E8%B3%87%E6%96%99.pdf\n\nx\n--b--\n";
+    } else {
+        mail += "Content-Type: text/plain; charset=UTF-8\n\n本文 " + QByteArray::number(i) + "\n";
+    }
+    return mail;
+}
+
+class TCountingProgress : public ISearchProgress {
+public:
+    void TargetStarted(int) override {}
+    void MailCountKnown(int) override {}
+    void MailStarted(int) override {}
+    void MailSearched(bool) override {}
+    void LogError(const QString& message) override { Errors.append(message); }
+    void ProcessMessages() override {}
+    bool Cancelled() const override { return false; }
+    QStringList Errors;
+};
+
+} // namespace
+
+// The hit record keeps no text: what the grid, the preview and the export
+// read of a hit must still be what the search saw in its mail, on several
+// threads, for more hits than the run keeps texts of, in any order.
+TEST(TSearchResult, HitTextsOverAGeneratedStoreAreTheSearchedMails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("store.mbox"));
+    constexpr int kMails = 1300;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kMails; ++i)
+            ASSERT_GT(file.write("From someone Sun Nov 23 09:05:00 2014\n" + GeneratedMail(i)), 0);
+    }
+    // What each mail's record held when it kept its texts.
+    std::vector<THitTexts> searched;
+    {
+        std::unique_ptr<TBasicMailParser> reader = TExportTarget(TargetType::MBOX, path).CreateParser();
+        ASSERT_EQ(reader->GetCount(), kMails);
+        for (int i = 0; i < kMails; ++i)
+            searched.push_back(HitTextsOf(TParsedMail(reader->CreateMail(i, QString()))));
+    }
+    EXPECT_EQ(searched[2].AttachmentNames, (QStringList{"a2.txt", QStringLiteral("資料.pdf")}));
+    EXPECT_EQ(searched[3].From, QStringLiteral("山田 3 <taro3@example.jp>"));
+    EXPECT_EQ(searched[4].Subject, QStringLiteral("検索 4 の結果"));
+    EXPECT_EQ(searched[2].Date, "");
+
+    TSearchResult run;
+    TSearchMail conditions;
+    conditions.SetKeyword(QStringLiteral("example.jp"));
+    run.SetSearchMail(conditions);
+    TCountingProgress progress;
+    ASSERT_TRUE(RunSearch(run, {TExportTarget(TargetType::MBOX, path)}, progress, {}, 4));
+    EXPECT_TRUE(progress.Errors.isEmpty());
+    ASSERT_EQ(run.GetResults()->size(), size_t(kMails));
+
+    const auto expectSame = [&](size_t position) {
+        SCOPED_TRACE(position);
+        const TSearchResultData& hit = (*run.GetResults())[position];
+        ASSERT_EQ(hit.MailIndex, int(position));
+        const THitTexts& want = searched[position];
+        const THitTexts& texts = run.GetHitTexts(position);
+        EXPECT_EQ(texts.From, want.From);
+        EXPECT_EQ(texts.To, want.To);
+        EXPECT_EQ(texts.Subject, want.Subject);
+        EXPECT_EQ(texts.Date, want.Date);
+        EXPECT_EQ(texts.AttachmentNames, want.AttachmentNames);
+        EXPECT_EQ(hit.HasAttachments, !want.AttachmentNames.isEmpty());
+        // What the export's failure report reads, without the run.
+        EXPECT_EQ(ReadHitTexts(hit).Subject, want.Subject);
+    };
+    for (size_t p = run.GetResults()->size(); p-- > 0;)
+        expectSame(p);
+    for (size_t p = 0; p < run.GetResults()->size(); p += 3)
+        expectSame(p);
+    EXPECT_TRUE(run.GetHitTexts(size_t(kMails)).Subject.isNull());
+
+    // The export reads the mails the checked records name, in hit order.
+    run.UncheckAll();
+    (*run.GetResults())[5].Checked = true;
+    (*run.GetResults())[kMails - 1].Checked = true;
+    const std::vector<TSearchResultData> checked = run.GetCheckedResults();
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0].MailIndex, 5);
+    EXPECT_EQ(checked[1].MailIndex, kMails - 1);
+    EXPECT_EQ(checked[1].Parser, (*run.GetResults())[0].Parser);
+    EXPECT_EQ(ReadHitTexts(checked[1]).From, searched[size_t(kMails - 1)].From);
 }

@@ -2,6 +2,7 @@
 
 #include "mail/stores/EMLParser.h"
 #include "project/TSearchResult.h"
+#include "ui/UiText.h"
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -155,9 +156,9 @@ TEST(TFindResultGrid, CellsReadTheHitsInPlace)
     // The clip only for the hit with an attachment.
     EXPECT_FALSE(model->index(0, 5).data(Qt::DecorationRole).isValid());
     EXPECT_TRUE(model->index(1, 5).data(Qt::DecorationRole).isValid());
-    // A change made through the run shows without copying anything.
-    (*run.Result.GetResults())[1].Subject = QStringLiteral("changed & <b>plain</b>");
-    EXPECT_EQ(model->index(1, 3).data().toString(), QStringLiteral("changed & <b>plain</b>"));
+    // A check mark changed through the run shows without copying anything.
+    (*run.Result.GetResults())[1].Checked = false;
+    EXPECT_EQ(model->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     EXPECT_EQ(grid.View.verticalHeader()->defaultSectionSize(), 18);
     EXPECT_EQ(grid.View.verticalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
 }
@@ -239,5 +240,39 @@ TEST(TFindResultGrid, FitColumnWidthsSharesOnlyAWideEnoughGrid)
         }
         EXPECT_EQ(grid.columnWidth(0), 25);
         EXPECT_EQ(grid.columnWidth(5), 18);
+    }
+}
+
+// The grid reads a hit's texts from its mail when it shows them: every cell
+// of more rows than the run keeps texts of, scrolled up from the bottom,
+// shows what the mail says.
+TEST(TFindResultGrid, CellsShowTheTextsOfEachHitsMail)
+{
+    TUiTestScope scope;
+    QList<QByteArray> mails;
+    for (int i = 0; i < 600; ++i) {
+        TTestMail mail;
+        mail.From = "=?UTF-8?B?" + QStringLiteral("送信者%1").arg(i).toUtf8().toBase64() + "?= <s@example.jp>";
+        mail.Subject = "=?UTF-8?B?" + QStringLiteral("件名\t%1").arg(i).toUtf8().toBase64() + "?=";
+        if (i % 2 == 1)
+            mail.Date = "Mon, 24 Nov 2014 " + QByteArray::number(10 + i % 10) + ":00:00 +0900";
+        if (i % 7 == 3)
+            mail.Attachments = {"a.pdf"};
+        mails << MakeEml(mail);
+    }
+    FinishedRun run(scope.ConfigHome() + QStringLiteral("/eml"), mails);
+    Grid grid;
+    grid.View.SetSearchResult(&run.Result);
+    grid.View.UpdateRowCount();
+    const QAbstractItemModel* model = grid.View.model();
+    ASSERT_EQ(model->rowCount(), 600);
+    for (int row = 599; row >= 0; --row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(model->index(row, 2).data().toString(), QStringLiteral("送信者%1 <s@example.jp>").arg(row));
+        EXPECT_EQ(model->index(row, 3).data().toString(), SingleLine(QStringLiteral("件名\t%1").arg(row)));
+        EXPECT_EQ(model->index(row, 4).data().toString(),
+                  row % 2 == 1 ? QStringLiteral("2014/11/24 %1:00:00").arg(10 + row % 10)
+                               : QStringLiteral("2014/11/23 09:05:00"));
+        EXPECT_EQ(model->index(row, 5).data(Qt::DecorationRole).isValid(), row % 7 == 3);
     }
 }

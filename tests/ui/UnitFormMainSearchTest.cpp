@@ -81,7 +81,7 @@ struct Window {
         QStringList subjects;
         if (Form.GetSearchResult() != nullptr)
             for (const TSearchResultData& hit : *Form.GetSearchResult()->GetResults())
-                subjects << hit.Subject;
+                subjects << ReadHitTexts(hit).Subject;
         return subjects;
     }
     void AddEml(const QString& folder) { Form.GetTargetGrid()->AddTarget(0, folder); }

@@ -54,7 +54,7 @@ private:
             .Add("position", position)
             .Add("target", hit.Parser ? hit.Parser->GetPath() : QString())
             .Add("index", hit.MailIndex)
-            .Add("subject", hit.Subject);
+            .Add("subject", ReadHitTexts(hit).Subject);
         return line;
     }
 

@@ -1,8 +1,14 @@
 #include "mail/stores/BasicMailParser.h"
 
 #include "platform/Exception.h"
+#include "text/StringUtility.h"
 
 TBasicMailParser::~TBasicMailParser() = default;
+
+QByteArray TBasicMailParser::GetJoinedLines(int index)
+{
+    return TUtility::Join(GetLines(index), QByteArrayLiteral("\r\n"));
+}
 
 void TBasicMailParser::RaiseMailTooLarge(qint64 bytes)
 {

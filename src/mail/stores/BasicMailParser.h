@@ -27,6 +27,11 @@ public:
     virtual QString GetPath() const = 0;
     // The stored lines of the mail at an index, as the EML export writes them.
     virtual RawLines GetLines(int index) = 0;
+    // GetLines(index) joined with CR LF between lines, nothing after the
+    // last: the bytes of an exported .eml file. Readers that can override it
+    // to read the stored bytes in blocks, so that a large mail is held once
+    // rather than as lines and again joined.
+    virtual QByteArray GetJoinedLines(int index);
 
     // A mail is held whole, then as lines and as decoded text, while it is
     // parsed; beyond this size it cannot be, and reading it is that mail's

@@ -17,6 +17,8 @@ namespace {
 
 // Buffer of the reader that loads one .eml file, in KiB.
 constexpr int kLoadBufferKiB = 10;
+// Bytes of an .eml file read at a time when it is joined.
+constexpr qint64 kJoinBlockBytes = 1024 * 1024;
 
 // Windows matches "*.eml" without regard to case. The suffix is ASCII and a
 // Shift_JIS trail byte is never '.', so the bytes can be compared directly
@@ -157,6 +159,37 @@ std::unique_ptr<QFile> TEMLParser::OpenMail(int index)
 RawLines TEMLParser::GetLines(int index)
 {
     return TUtility::LoadArrayFromStream(OpenMail(index), kLoadBufferKiB);
+}
+
+QByteArray TEMLParser::GetJoinedLines(int index)
+{
+    // As GetLines: every LF ends a line, a CR is never part of one, and the
+    // text after the last LF (empty too) is the last line.
+    const std::unique_ptr<QFile> file = OpenMail(index);
+    QByteArray joined;
+    // Room for the file and a few line breaks more; a mail of shorter lines
+    // grows it, which for a large mail moves no bytes.
+    joined.reserve(qsizetype(file->size() + file->size() / 32 + 16));
+    QByteArray block(qsizetype(kJoinBlockBytes), Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file->read(block.data(), block.size());
+        if (got < 0)
+            RaiseFileReadError(DisplayPath(index), file->errorString());
+        if (got == 0)
+            break;
+        const char* p = block.constData();
+        const char* const end = p + got;
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != '\r' && *stop != '\n')
+                ++stop;
+            joined.append(p, stop - p);
+            if (stop < end && *stop == '\n')
+                joined.append("\r\n", 2);
+            p = stop < end ? stop + 1 : end;
+        }
+    }
+    return joined;
 }
 
 QString TEMLParser::DisplayPath(int index) const

@@ -51,6 +51,9 @@ public:
     // index outside 0 .. GetCount() - 1, and Exception for a file larger
     // than kMaxMailBytes (that mail's error).
     RawLines GetLines(int index) override;
+    // The file read in blocks straight into the joined bytes (CR dropped, LF
+    // written as CR LF): the mail is held once, not as lines and joined.
+    QByteArray GetJoinedLines(int index) override;
 
     // One listed mail file.
     struct TEmlFile {

@@ -178,6 +178,95 @@ RawLines TMBOXParser::GetLines(int index)
     return TUtility::SplitLine(bytes);
 }
 
+namespace {
+
+// Bytes of a message read at a time when it is joined.
+constexpr qint64 kJoinReadBlock = 1024 * 1024;
+
+// The length of bytes [0, length) once a final line break is cut off: CR LF,
+// else LF, else CR.
+qint64 WithoutFinalBreak(const char* tail, qint64 tailSize, qint64 length)
+{
+    if (tailSize >= 2 && tail[tailSize - 2] == '\r' && tail[tailSize - 1] == '\n')
+        return length - 2;
+    if (tailSize >= 1 && (tail[tailSize - 1] == '\n' || tail[tailSize - 1] == '\r'))
+        return length - 1;
+    return length;
+}
+
+// Hands take each piece of a run of bytes between line breaks (CR LF, CR or
+// LF), with whether a break followed it; pendingCr carries a CR that ended
+// the previous run, whose LF may begin this one.
+template <class Take>
+void JoinRun(const char* d, qsizetype n, bool& pendingCr, Take take)
+{
+    qsizetype i = 0;
+    if (pendingCr && n > 0 && d[0] == '\n')
+        i = 1;
+    pendingCr = false;
+    while (i < n) {
+        const char* end = d + n;
+        const char* p = d + i;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
+        const char* brk = cr ? cr : lf;
+        if (!brk) {
+            take(p, end - p, false);
+            return;
+        }
+        take(p, brk - p, true);
+        i = brk - d + 1;
+        if (*brk == '\r') {
+            if (i < n && d[i] == '\n')
+                ++i;
+            else if (i == n)
+                pendingCr = true;
+        }
+    }
+}
+
+} // namespace
+
+QByteArray TMBOXParser::GetJoinedLines(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return QByteArray();
+    const TMboxEntry& entry = FIndex[size_t(index)];
+    if (entry.Length > kMaxMailBytes)
+        RaiseMailTooLarge(entry.Length);
+    // As GetLines: one final break is the store's, and a break that then
+    // ends the message starts no line of its own.
+    QByteArray block;
+    const qint64 tailSize = std::min<qint64>(entry.Length, 4);
+    FReader->ReadAt(entry.Offset + entry.Length - tailSize, tailSize, block);
+    qint64 length = WithoutFinalBreak(block.constData(), tailSize, entry.Length);
+    length = WithoutFinalBreak(block.constData(), tailSize - (entry.Length - length), length);
+
+    // Twice through the bytes from the page cache: counted first, so that
+    // the joined bytes take their exact room at once.
+    const auto eachRun = [&](const auto& take) {
+        bool pendingCr = false;
+        for (qint64 at = 0; at < length; at += kJoinReadBlock) {
+            const qint64 count = std::min(kJoinReadBlock, length - at);
+            FReader->ReadAt(entry.Offset + at, count, block);
+            JoinRun(block.constData(), block.size(), pendingCr, take);
+        }
+    };
+    qint64 size = 0;
+    eachRun([&](const char*, qsizetype n, bool brk) { size += n + (brk ? 2 : 0); });
+    QByteArray joined(qsizetype(size), Qt::Uninitialized);
+    char* out = joined.data();
+    eachRun([&](const char* p, qsizetype n, bool brk) {
+        std::memcpy(out, p, size_t(n));
+        out += n;
+        if (brk) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+    });
+    return joined;
+}
+
 std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& attachmentFolder)
 {
     // A search builds every mail of the store: each thread reads the

@@ -38,6 +38,9 @@ public:
     // 0..GetCount()-1. Raises Exception when the store no longer holds the
     // bytes (it shrank) or the message is larger than kMaxMailBytes.
     RawLines GetLines(int index) override;
+    // Read in blocks straight into the joined bytes, every line break made
+    // CR LF: the message is held once.
+    QByteArray GetJoinedLines(int index) override;
 
 protected:
     // Decides which messages the index keeps; nullptr keeps every message.

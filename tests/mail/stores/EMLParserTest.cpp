@@ -257,6 +257,26 @@ TEST(EMLParser, RawLinesOfOneFile)
         ASSERT_EQ(parser.GetCount(), 1);
         EXPECT_EQ(parser.GetLines(0), row.lines);
         EXPECT_EQ(parser.CreateMail(0, QString())->GetBody(), row.body);
+        EXPECT_EQ(parser.GetJoinedLines(0), row.lines.join("\r\n"));
+    }
+}
+
+// The bytes an EML export writes are read in blocks: a CR LF, a lone CR or
+// an LF on either side of a block's end joins as the lines do.
+TEST(EMLParser, JoinedLinesAcrossReadBlocks)
+{
+    const QByteArray fill(1024 * 1024 - 12, 'x');
+    for (const QByteArray& tail : {QByteArray("\r\nnext\r\n"), QByteArray("a\r\nb\n"), QByteArray("\ra\nb"),
+                                   QByteArray("ab\n\r\n")}) {
+        SCOPED_TRACE(tail.toStdString());
+        TTestFolder folder;
+        QFile file(folder.Path() + QStringLiteral("/m.eml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Subject: s\n" + fill + tail);
+        file.close();
+        TEMLParser parser(folder.Path(), TMailParseOptions{});
+        ASSERT_EQ(parser.GetCount(), 1);
+        EXPECT_EQ(parser.GetJoinedLines(0), parser.GetLines(0).join("\r\n"));
     }
 }
 

@@ -80,6 +80,42 @@ TEST(TMBOXParser, ReadsTheMailsOfAFile)
     }
 }
 
+// The joined bytes an EML export writes are the stored lines joined with
+// CR LF, however the store ends its lines, also where a break or a CR LF
+// falls across the blocks the join reads.
+TEST(TMBOXParser, JoinedLinesAreTheLinesJoinedWithCrLf)
+{
+    const QByteArray big(1024 * 1024 - 3, 'b');
+    struct Row {
+        const char* Name;
+        QByteArray Store;
+    };
+    const Row rows[] = {
+        {"LF", "From a\nSubject: 1\n\nbody\nFrom b\nx\n"},
+        {"CR LF", "From a\r\nSubject: 1\r\n\r\nbody\r\n"},
+        {"lone CRs and mixed breaks", "From a\rSubject: 1\r\rbo\r\r\ndy\n\rz\r\n\r\nFrom b\n\r\n"},
+        {"several breaks at the end", "From a\nx\n\n\nFrom b\ny\r\n\r\n\r\nFrom c\nz\r\r\n"},
+        {"no final break, a message of one break, empty messages",
+         "From a\n\r\nFrom b\nFrom c\n\nFrom d\nlast"},
+        {"a CR LF across a block", "From a\n" + big + "\r\nsecond\r\n"},
+        {"a CR at a block's end and a CR LF right after", "From a\n" + big + "x\r\r\nsecond\n"},
+        {"an LF as a block's first byte", "From a\n" + big + "xy\nsecond\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("inbox"));
+        ASSERT_TRUE(WriteFile(path, row.Store));
+        TMBOXParser parser(path, {});
+        for (int i = -1; i <= parser.GetCount(); ++i) {
+            SCOPED_TRACE(i);
+            const QByteArray joined = parser.GetJoinedLines(i);
+            EXPECT_EQ(joined, parser.GetLines(i).join("\r\n"));
+            EXPECT_EQ(joined, parser.TBasicMailParser::GetJoinedLines(i));
+        }
+    }
+}
+
 // A moved store, an archive among them, must not look like an empty one:
 // the first count names the path, later counts give 0 as after any failed load.
 TEST(TMBOXParser, AMissingFileIsAnErrorOfTheFirstCount)
