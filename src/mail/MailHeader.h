@@ -50,9 +50,10 @@ private:
 THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning);
 
-// The header map of raw header lines [first, last). Decoding failures are
-// reported through ReportHeaderWarning(warning, ...) and the map read so far
-// returned.
+// The header map of raw header lines [first, last): one value per field,
+// decoded unfolded and trimmed (a repeated field adds a value), all Subject
+// fields run together as one value. Decoding failures are reported through
+// ReportHeaderWarning(warning, ...) and the map read so far returned.
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning);
 inline THeaderMap ParseHeaderBlock(const RawLines& lines, const THeaderWarningHandler& warning)
@@ -70,8 +71,8 @@ QString CharsetOfContentType(const QString& contentType);
 // CodePageUnknown (0xFFFF) when there is none or it names nothing known.
 int ContentTypeToCodePage(const QString& contentType);
 
-// Every line before the first empty line, decoded on its own with codePage
-// and not trimmed; continuation lines stay separate entries.
+// Every field before the first empty line, its folded lines joined without
+// their line breaks, decoded as one line with codePage and not trimmed.
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage);
 // The same lines held as one text.
 TLineText DecodeHeaderLineText(const RawLines& lines, int codePage);
