@@ -200,13 +200,26 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
     QString out;
     if (value.isEmpty())
         return out;
+    // Raw text around the words is read as one: a name in 8-bit text in
+    // front of an encoded address word is as common as a raw line, and its
+    // bytes say more together than piece by piece.
+    int rawCodePage = -2;  // not chosen yet
+    const auto appendRaw = [&](qsizetype from, qsizetype size) {
+        if (rawCodePage == -2)
+            rawCodePage = RawHeaderCodePage(value, codePage);
+        const QByteArray raw = View(value, from, size);
+        if (ReadsAsLatin1(raw, rawCodePage))
+            out += QLatin1StringView(raw);
+        else
+            out += ConvertToUnicode(raw, rawCodePage);
+    };
     qsizetype pos = 0;  // start of the rest still to decode
     for (;;) {
         const qsizetype start = IndexOfWordStart(value, pos);
         if (start < 0)
             break;
         if (start > pos)
-            out += FromAnsi(View(value, pos, start - pos));
+            appendRaw(pos, start - pos);
         const QByteArray word = FindEncodedWord(value, start);
         if (word.isEmpty()) {
             out += QLatin1String("=?");
@@ -225,10 +238,8 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
             && !FindEncodedWord(value, next).isEmpty())
             pos = next;
     }
-    if (pos < value.size()) {
-        const QByteArray rest = View(value, pos, value.size() - pos);
-        out += ConvertToUnicode(rest, RawHeaderCodePage(rest, codePage));
-    }
+    if (pos < value.size())
+        appendRaw(pos, value.size() - pos);
     return out;
 }
 
