@@ -60,13 +60,28 @@ struct TDelimiter {
         Close = Open + "--";
     }
 
-    bool IsOpen(const QByteArray& line) const { return Usable && line == Open; }
-    bool IsClose(const QByteArray& line) const { return Usable && line == Close; }
+    bool IsOpen(const QByteArray& line) const { return Usable && IsDelimiterLine(line, Open); }
+    bool IsClose(const QByteArray& line) const { return Usable && IsDelimiterLine(line, Close); }
     bool IsEither(const QByteArray& line) const { return IsOpen(line) || IsClose(line); }
 
     QByteArray Open;
     QByteArray Close;
     bool Usable = true;
+
+private:
+    // RFC 2046 section 5.1.1: blanks and tabs may follow a delimiter
+    // ("transport padding"); anything else makes the line text.
+    static bool IsDelimiterLine(const QByteArray& line, const QByteArray& delimiter)
+    {
+        // Every line of every part is asked: most fail on their first byte.
+        if (line.size() < delimiter.size() || line.front() != '-' || !line.startsWith(delimiter))
+            return false;
+        for (qsizetype i = delimiter.size(); i < line.size(); ++i) {
+            if (line[i] != ' ' && line[i] != '\t')
+                return false;
+        }
+        return true;
+    }
 };
 
 // The delimiters in force: the innermost first, then every enclosing one.

@@ -178,7 +178,7 @@ const MultipartRow kRows[] = {
      "--o--\n",
      BodyPreferPlain, Texts({u"signed text"}), Texts({u"hidden.txt"}), Texts({u"hidden.txt"}),
      {{"hidden.txt", "hidden"}}},
-    {"a delimiter with a trailing space is text of its part",
+    {"a delimiter with a trailing space is a delimiter (RFC 2046 transport padding)",
      "Content-Type: multipart/alternative; boundary=b\n"
      "\n"
      "--b\n"
@@ -192,7 +192,39 @@ const MultipartRow kRows[] = {
      "\n"
      "<i>second</i>\n"
      "--b--\n",
-     BodyPreferPlain, Texts({u"first", u"--b ", u"still first"}), {}, {}, {}},
+     BodyPreferPlain, Texts({u"first"}), {}, {}, {}},
+    {"a delimiter followed by other text is text of its part",
+     "Content-Type: multipart/alternative; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "first\n"
+     "--b x\n"
+     "--b-- x\n"
+     "still first\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"first", u"--b x", u"--b-- x", u"still first"}), {}, {}, {}},
+    {"padded delimiters of a nested structure: blanks and tabs, closing ones too",
+     "Content-Type: multipart/mixed; boundary=o\n"
+     "\n"
+     "preamble\n"
+     "--o \t \n"
+     "Content-Type: multipart/alternative; boundary=i\n"
+     "\n"
+     "--i\t\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "nested text\n"
+     "--i--  \n"
+     "--o  \n"
+     "Content-Type: application/pdf\n"
+     "Content-Disposition: attachment; filename=a.pdf\n"
+     "\n"
+     "pdf\n"
+     "--o--\t\n"
+     "after the end\n",
+     BodyPreferPlain, Texts({u"nested text"}), Texts({u"a.pdf"}), Texts({u"a.pdf"}), {{"a.pdf", "pdf"}}},
     {"report: the first part whatever the others hold",
      "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n"
      "\n"
