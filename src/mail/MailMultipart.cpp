@@ -157,12 +157,27 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
     part.Body.AppendDecodedLines(lines, first, index, codePage);
 }
 
+// Whether a lower-cased content-type text is multipart/digest.
+bool IsDigest(const QString& contentType)
+{
+    static constexpr QLatin1StringView digest("multipart/digest");
+    qsizetype start = 0;
+    while (start < contentType.size() && contentType[start].unicode() <= 0x20)
+        ++start;
+    if (!QStringView(contentType).sliced(start).startsWith(digest))
+        return false;
+    const qsizetype end = start + digest.size();
+    return end == contentType.size() || contentType[end] == u';' || contentType[end] == u'('
+        || contentType[end].unicode() <= 0x20;
+}
+
 // Parses the part whose open delimiter (of chain.front()) stands at index and
-// leaves index on the line where the part ended.
+// leaves index on the line where the part ended. In a digest a part without
+// a Content-Type is a mail (RFC 2046 section 5.1.5), never text.
 TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
                          const TDelimiterChain& chain, qsizetype& index,
                          const TMailParseOptions& options, const QString& attachmentFolder,
-                         int depth)
+                         int depth, bool inDigest)
 {
     TMailMultipart part(static_cast<int>(index), boundary);
     ++index;
@@ -201,7 +216,8 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
         return part;
     }
 
-    if (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html")) {
+    const bool digestedMail = inDigest && mediaType.isEmpty();
+    if (!digestedMail && (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html"))) {
         ++index;
         ParsePartText(part, lines, index, chain);
         return part;
@@ -220,7 +236,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
                 break;
             if (inner.IsOpen(line)) {
                 part.Parts.push_back(ParsePart(lines, part.NestedBoundary, innerChain, index,
-                                               options, attachmentFolder, depth + 1));
+                                               options, attachmentFolder, depth + 1, false));
                 continue;
             }
             if (IsPartEnd(lines, chain, index))
@@ -248,12 +264,14 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
     const TDelimiterChain chain{&delimiter};
     qsizetype preambleEnd = firstBodyLine;
     bool partSeen = false;
+    const bool digest = IsDigest(contentType);
     qsizetype index = firstBodyLine;
     while (index < lines.size()) {
         const QByteArray& line = lines[index];
         if (delimiter.IsOpen(line)) {
             partSeen = true;
-            parts.push_back(ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1));
+            parts.push_back(
+                ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1, digest));
             continue;
         }
         if (delimiter.IsClose(line))

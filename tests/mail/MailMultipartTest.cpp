@@ -225,6 +225,46 @@ const MultipartRow kRows[] = {
      "--o--\t\n"
      "after the end\n",
      BodyPreferPlain, Texts({u"nested text"}), Texts({u"a.pdf"}), Texts({u"a.pdf"}), {{"a.pdf", "pdf"}}},
+    {"digest: parts without Content-Type are mails, never the body (RFC 2046 section 5.1.5)",
+     "Content-Type: multipart/digest; boundary=d\n"
+     "\n"
+     "This digest holds two mails\n"
+     "--d\n"
+     "\n"
+     "From: a@example.jp\n"
+     "Subject: first\n"
+     "\n"
+     "first body\n"
+     "--d\n"
+     "\n"
+     "From: b@example.jp\n"
+     "\n"
+     "second body\n"
+     "--d--\n",
+     BodyPreferPlain, Texts({u"This digest holds two mails"}), {}, {}, {}},
+    {"digest: a part typed text/plain is still the body",
+     "Content-Type: Multipart/Digest;\n"
+     "\tboundary=\"d\"\n"
+     "\n"
+     "--d\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "table of contents\n"
+     "--d\n"
+     "\n"
+     "Subject: digested\n"
+     "\n"
+     "digested body\n"
+     "--d--\n",
+     BodyPreferPlain, Texts({u"table of contents"}), {}, {}, {}},
+    {"outside a digest a part without Content-Type is plain text",
+     "Content-Type: multipart/mixed; boundary=d\n"
+     "\n"
+     "--d\n"
+     "\n"
+     "untyped text\n"
+     "--d--\n",
+     BodyPreferPlain, Texts({u"untyped text"}), {}, {}, {}},
     {"report: the first part whatever the others hold",
      "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n"
      "\n"
