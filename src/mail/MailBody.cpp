@@ -210,13 +210,36 @@ void TLineText::AppendSplit(QStringView text)
     }
 }
 
+int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    // Detection looks at no more than its window, so gather no more.
+    QByteArray sample;
+    for (qsizetype i = first; i < last && sample.size() < DetectBufferSize; ++i)
+        sample += lines[i];
+    return TStringUtils::CheckCharset(sample, DetectBufferSize);
+}
+
+int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+{
+    if (!TCharNkfConv::IsSevenBitCodePage(codePage))
+        return codePage;
+    for (qsizetype i = first; i < last; ++i) {
+        // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP.
+        if (TCharNkfConv::HasEightBitByte(lines[i]))
+            return DetectLinesCodePage(lines, first, last);
+    }
+    return codePage;
+}
+
 void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body)
 {
     QByteArray encoded;
     for (qsizetype i = first; i < last; ++i)
         encoded += lines[i];
-    body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+    const QByteArray decoded = TBase64::Decode(encoded);
+    body.AppendSplit(
+        TCharNkfConv::ConvertToUnicode(decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
 }
 
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
@@ -232,22 +255,18 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             encoded += lines[i];
             encoded += "\r\n";
         }
-        body.AppendSplit(
-            TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
+        const QByteArray decoded = DecodeQuotedPrintable(encoded);
+        body.AppendSplit(TCharNkfConv::ConvertToUnicode(
+            decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
         return;
     }
     case TransferEncoding::UUEncode:
     case TransferEncoding::None:
         break;
     }
-    if (codePage == CodePageUnknown) {
-        // Detection looks at no more than its window, so gather no more.
-        QByteArray sample;
-        for (qsizetype i = firstBodyLine;
-             i < lines.size() && sample.size() < DetectBufferSize; ++i)
-            sample += lines[i];
-        codePage = TStringUtils::CheckCharset(sample, DetectBufferSize);
-    }
+    codePage = codePage == CodePageUnknown
+        ? DetectLinesCodePage(lines, firstBodyLine, lines.size())
+        : CodePageForLines(lines, firstBodyLine, lines.size(), codePage);
     body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
 }
 

@@ -65,14 +65,23 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
                                                           const QString& fileName,
                                                           const QString& folder);
 
+// The code page detected over the first DetectBufferSize bytes of the raw
+// lines [first, last) run together; CodePageUnknown when undecided.
+int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last);
+// The code page to read the raw text lines [first, last) declared in
+// codePage with: detected for 8-bit lines declared in a 7-bit charset (see
+// TCharNkfConv::IsSevenBitCodePage), else codePage as it is.
+int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
+
 // The base64 lines [first, last) joined, decoded, read with codePage
-// (CodePageUnknown detects) and appended to body split into lines.
+// (CodePageUnknown detects; 8-bit text in a 7-bit charset too) and appended
+// to body split into lines.
 void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body);
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
-// its transfer encoding and codePage (CodePageUnknown detects) and appends
-// them to body.
+// its transfer encoding and codePage (CodePageUnknown detects, and so does
+// 8-bit text declared in a 7-bit charset) and appends them to body.
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body);
 

@@ -146,15 +146,16 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
                 encoded += '\n';
             encoded += lines[i];
         }
-        part.Body.AppendSplit(
-            TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
+        const QByteArray decoded = DecodeQuotedPrintable(encoded);
+        part.Body.AppendSplit(TCharNkfConv::ConvertToUnicode(
+            decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
         return;
     }
     case TransferEncoding::UUEncode:
     case TransferEncoding::None:
         break;
     }
-    part.Body.AppendDecodedLines(lines, first, index, codePage);
+    part.Body.AppendDecodedLines(lines, first, index, CodePageForLines(lines, first, index, codePage));
 }
 
 // Whether a lower-cased content-type text is multipart/digest.
@@ -282,7 +283,8 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
     }
 
     if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, content.Body)) {
-        content.Body.AppendDecodedLines(lines, firstBodyLine, preambleEnd, codePage);
+        content.Body.AppendDecodedLines(lines, firstBodyLine, preambleEnd,
+                                        CodePageForLines(lines, firstBodyLine, preambleEnd, codePage));
     }
     CollectAttachmentNames(parts, content.AttachmentNames);
     return content;

@@ -16,6 +16,21 @@ struct MultipartRow {
     TFiles files;              // what the folder holds afterwards
 };
 
+// Shift_JIS text labelled ISO-2022-JP beside UTF-8 text labelled US-ASCII,
+// as some clients write them.
+#define kMislabelledAlternative                              \
+    "Content-Type: multipart/alternative; boundary=b\n"      \
+    "\n"                                                     \
+    "--b\n"                                                  \
+    "Content-Type: text/plain; charset=ISO-2022-JP\n"        \
+    "\n"                                                     \
+    "\x93\xfa\x96\x7b\x8c\xea\n"                             \
+    "--b\n"                                                  \
+    "Content-Type: text/html; charset=us-ascii\n"            \
+    "\n"                                                     \
+    "<p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p>\n"           \
+    "--b--\n"
+
 const MultipartRow kRows[] = {
     {"alternative: plain preferred by default",
      "Content-Type: multipart/alternative; boundary=\"b1\"\n"
@@ -265,6 +280,24 @@ const MultipartRow kRows[] = {
      "untyped text\n"
      "--d--\n",
      BodyPreferPlain, Texts({u"untyped text"}), {}, {}, {}},
+    {"a part labelled ISO-2022-JP holding Shift_JIS text is detected",
+     kMislabelledAlternative,
+     BodyPreferPlain, Texts({u"\u65E5\u672C\u8A9E"}), {}, {}, {}},
+    {"a part labelled US-ASCII holding UTF-8 text is detected",
+     kMislabelledAlternative,
+     BodyPreferHtml, Texts({u"<p>\u65E5\u672C\u8A9E</p>"}), {}, {}, {}},
+    {"a preamble labelled ISO-2022-JP holding Shift_JIS text is detected",
+     "Content-Type: multipart/mixed; boundary=b; charset=iso-2022-jp\n"
+     "\n"
+     "\x93\xfa\x96\x7b\x8c\xea\n"
+     "--b\n"
+     "Content-Type: application/pdf\n"
+     "Content-Disposition: attachment; filename=a.pdf\n"
+     "\n"
+     "pdf\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"\u65E5\u672C\u8A9E"}), Texts({u"a.pdf"}), Texts({u"a.pdf"}),
+     {{"a.pdf", "pdf"}}},
     {"report: the first part whatever the others hold",
      "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n"
      "\n"

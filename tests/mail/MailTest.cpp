@@ -196,6 +196,37 @@ const MailRow kMails[] = {
      "\n"
      JIS_TEXT,
      Texts({u"plain"}), Texts({TEXT}), {}, {}, {}},
+    // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP or US-ASCII:
+    // 8-bit bytes cannot be in a 7-bit charset, so they are detected.
+    {"Shift_JIS subject and body labelled ISO-2022-JP are detected",
+     "Subject: " SJIS_TEXT "\n"
+     "Content-Type: text/plain; charset=ISO-2022-JP\n"
+     "\n"
+     "ascii first\n"
+     SJIS_TEXT,
+     Texts({TEXT}), Texts({u"ascii first", TEXT}), {}, {}, {}},
+    {"UTF-8 body labelled US-ASCII is detected",
+     "Content-Type: text/plain; charset=us-ascii\n"
+     "\n"
+     UTF8_TEXT,
+     {}, Texts({TEXT}), {}, {}, {}},
+    {"base64 Shift_JIS body labelled ISO-2022-JP is detected",
+     "Content-Type: text/plain; charset=iso-2022-jp\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     "k/qWe4zqgsyDZYNYg2cNCg==",
+     {}, Texts({TEXT}), {}, {}, {}},
+    {"quoted-printable UTF-8 body labelled ISO-2022-JP is detected",
+     "Content-Type: text/plain; charset=iso-2022-jp\n"
+     "Content-Transfer-Encoding: quoted-printable\n"
+     "\n"
+     "=E6=97=A5=E6=9C=AC=E8=AA=9E",
+     {}, Texts({NIHONGO}), {}, {}, {}},
+    {"a declared 8-bit charset stays as declared, even over UTF-8 bytes",
+     "Content-Type: text/plain; charset=iso-8859-1\n"
+     "\n"
+     "caf\xC3\xA9",
+     {}, Texts({u"caf\u00C3\u00A9"}), {}, {}, {}},
     {"base64 ISO-2022-JP body, one line per decoded line",
      "Content-Type: text/plain; charset=iso-2022-jp\n"
      "Content-Transfer-Encoding: base64\n"
