@@ -26,7 +26,9 @@ public:
     void AppendDecodedLine(const QByteArray& line, int codePage);
     // AppendDecodedLine for each of lines [first, last), in one call to the
     // converter for the whole run when its readers without ICU read all of
-    // it: then every line comes out as decoding it alone gives.
+    // it: then every line comes out as decoding it alone gives. Text in
+    // UTF-16 or UTF-32, which readers split inside characters, is put back
+    // together, decoded whole and split at its own line breaks instead.
     void AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
     // A raw header line decoded as TCharNkfConv::DecodeHeader decodes it,
     // widened straight into the text when DecodeHeader would only widen it.

@@ -432,6 +432,60 @@ TEST(Mail, SinglePartListsTheNameActuallyCreated)
               (TFiles{{"x.pdf", "%PDF-1.4 tiny"}, {"x(2).pdf", "%PDF-1.4 tiny"}}));
 }
 
+// UTF-16 text sent as 8-bit or binary: readers split it at every CR and LF
+// byte, inside characters ("上" U+4E0A holds a LF byte). The EML reader
+// splits at LF and drops every CR byte; the mbox reader splits at CR, LF and
+// CR LF. The text must come back whole either way, in either byte order.
+struct WideRow {
+    const char* name;
+    const char* charset;
+    bool bigEndian;
+    bool multipart;
+    const char16_t* text;
+    QStringList body;
+};
+
+const WideRow kWideRows[] = {
+    {"UTF-16LE, CR LF and an empty line", "utf-16le", false, false,
+     u"\u65E5\u672C\u8A9E\r\n\u4E0A\r\n\r\nend\r\n", Texts({NIHONGO, u"\u4E0A", u"", u"end"})},
+    {"UTF-16BE, CR LF and an empty line", "utf-16be", true, false,
+     u"\u65E5\u672C\u8A9E\r\n\u4E0A\r\n\r\nend\r\n", Texts({NIHONGO, u"\u4E0A", u"", u"end"})},
+    {"UTF-16LE, LF only", "utf-16le", false, false, u"\u65E5\u672C\u8A9E\n\u4E0A\nend",
+     Texts({NIHONGO, u"\u4E0A", u"end"})},
+    {"UTF-16BE part of a multipart mail", "utf-16be", true, true,
+     u"\u65E5\u672C\u8A9E\r\n\u4E0A\r\n\r\nend\r\n", Texts({NIHONGO, u"\u4E0A", u"", u"end"})},
+    {"UTF-16LE part of a multipart mail, text ending without a break", "utf-16le", false, true,
+     u"\u65E5\u672C\u8A9E\r\nend", Texts({NIHONGO, u"end"})},
+};
+
+TEST(Mail, WideTextIsDecodedWholeBeforeItIsSplit)
+{
+    for (const WideRow& row : kWideRows) {
+        const QString text = QString::fromUtf16(row.text);
+        QByteArray wide;
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            wide += row.bigEndian ? high : low;
+            wide += row.bigEndian ? low : high;
+        }
+        const QByteArray type = QByteArray("Content-Type: text/plain; charset=") + row.charset + "\r\n"
+            + "Content-Transfer-Encoding: binary\r\n\r\n";
+        QByteArray mail;
+        if (row.multipart)
+            mail = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n" + type + wide
+                + "\r\n--b--\r\n";
+        else
+            mail = type + wide;
+        for (const bool eml : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (eml ? ", EML reader" : ", mbox reader"));
+            QByteArray bytes = mail;
+            const RawLines lines = eml ? TUtility::SplitLfLineViews(bytes) : TUtility::SplitLine(bytes);
+            EXPECT_EQ(Make(lines).GetBody(), row.body);
+        }
+    }
+}
+
 TEST(Mail, AttachmentFolderThatCannotBeMadeFailsTheMail)
 {
     TTestFolder folder;
