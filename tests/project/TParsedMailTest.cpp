@@ -89,6 +89,15 @@ TEST(TParsedMail, HeaderTextRejoinsFoldedLines)
 {
     const TParsedMail view(MailOf("Subject: x\n y\nTo: a@example.jp\n\nbody"));
     EXPECT_EQ(S(view.GetHeaderText()), "Subject: x y\r\nTo: a@example.jp\r\n");
+    // Encoded words on adjacent folded lines join as the subject does: the
+    // text export writes this text.
+    const TParsedMail folded(MailOf("Subject: =?ISO-2022-JP?B?GyRCMnE1RBsoQg==?=\n"
+                                    " =?UTF-8?B?44Gu6LOH5paZ?=\n"
+                                    "From: =?UTF-8?B?5aSq6YOO?=\n"
+                                    "\t=?UTF-8?B?5aSq6YOO?= <t@example.jp>\n\nbody"));
+    EXPECT_EQ(S(folded.GetHeaderText()), "Subject: \u4F1A\u8B70\u306E\u8CC7\u6599\r\n"
+                                         "From: \u592A\u90CE\u592A\u90CE <t@example.jp>\r\n");
+    EXPECT_EQ(S(folded.GetFrom()), "\u592A\u90CE\u592A\u90CE <t@example.jp>");
 }
 
 TEST(TParsedMail, AttachmentNamesInDocumentOrder)
