@@ -125,6 +125,14 @@ std::vector<Mail> Mails()
                      "Content-Type: text/html; charset=utf-8\n\n<p>" + Utf8Nihon + "</p>\n--alt--\n"
                      "--r\nContent-Type: image/png\nContent-Disposition: inline; filename=\"i.png\"\n"
                      "Content-Transfer-Encoding: base64\n\niVBORw0KGgo=\n--r--\n"});
+    mails.push_back({"digest-padded-mislabelled-wide",
+                     "Subject: \xe6\x97\xa5 " + Word("UTF-8", Utf8Nihon) + "\n\t" + Word("ISO-2022-JP", JisA) + "\n"
+                     "Content-Type: multipart/digest; boundary=d\n\n"
+                     "--d \t\n\nSubject: digested\n\nbody\n"
+                     "--d\nContent-Type: text/plain; charset=iso-2022-jp\n\n" + SjisNihon + "\n"
+                     "--d\t\nContent-Type: text/plain; charset=utf-16le\nContent-Transfer-Encoding: binary\n\n"
+                         + QByteArray("\xe5\x65\x0d\x00\x0a\x00\x0a\x4e\x0d\x00\x0a\x00", 12) + "\n"
+                     "--d-- \n"});
     mails.push_back({"multipart-report",
                      "Content-Type: multipart/report; report-type=delivery-status; boundary=\"rep\"\n\n"
                      "--rep\nContent-Type: text/plain\n\nnot delivered\n--rep\n"

@@ -100,21 +100,7 @@ QString TMail::GetHeaderLinesText() const
 
 QString TMail::GetHeaderText() const
 {
-    QStringList joined;
-    for (const QString& line : HeaderLines.Lines()) {
-        const bool folded = !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
-        // A continuation with nothing before it has nothing to join: keep it.
-        if (folded && !joined.isEmpty())
-            joined.last() += line;
-        else
-            joined.append(line);
-    }
-    QString text;
-    for (const QString& line : joined) {
-        text += line;
-        text += QStringLiteral("\r\n");
-    }
-    return text;
+    return GetHeaderLinesText();
 }
 
 QStringList TMail::GetAddressList(const QString& headerName) const

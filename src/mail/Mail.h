@@ -32,11 +32,12 @@ public:
 
     // The body lines joined with CR LF.
     virtual QString GetBodyText() const;
-    // Every header line decoded on its own, continuation lines separate.
+    // Every header field decoded as one line, its folded lines joined.
     virtual QStringList GetHeaderLines() const;
     // The same lines each followed by CR LF, as one text.
     virtual QString GetHeaderLinesText() const;
-    // The header lines with folded lines joined again, each followed by CR LF.
+    // The header lines, each followed by CR LF: the text of
+    // GetHeaderLinesText, as the fields are already unfolded.
     virtual QString GetHeaderText() const;
     // The addresses of GetHeaderValue(headerName), split at commas outside
     // quotes, comments and angle brackets, each trimmed; empty ones dropped.

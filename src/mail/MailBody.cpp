@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Utility::Common;
 
 TransferEncoding TransferEncodingOf(const THeaderMap& headers)
@@ -123,9 +125,79 @@ bool DecodedByConverterAlone(int codePage, Platform::TDecodeFix& fix)
 
 }
 
+namespace {
+
+// Bytes per character of UTF-16 and UTF-32, 0 for any other code page.
+int WideUnitSize(int codePage)
+{
+    switch (codePage) {
+    case 1200: case 1201:
+        return 2;
+    case 12000: case 12001:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The bytes of text in UTF-16 or UTF-32 put back together from the lines a
+// reader split it into. The reader cut at every CR and LF byte, which in
+// such text is one byte of a character, and may have dropped every CR byte:
+// - each cut gets back a LF byte, in the low byte of a character;
+// - a cut out of step with the characters lost a CR byte: it gets back CR
+//   and LF (the EML reader drops CR bytes);
+// - a line of nothing but the zero high bytes of a line break, between two
+//   cuts, lies between the CR and the LF of a CR LF (the mbox reader splits
+//   there), unless the cut before it closed a CR already or, big-endian,
+//   followed a byte that is not such a zero (the cut was inside a character);
+// - zero bytes a final line break left at the end are dropped.
+// A LF-only break before an empty line then reads as CR LF: one empty line
+// is lost, never the alignment.
+QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+{
+    const qsizetype unit = WideUnitSize(codePage);
+    const bool bigEndian = codePage == 1201 || codePage == 12001;
+    const qsizetype lowByte = bigEndian ? unit - 1 : 0;
+    const auto zeros = [](QByteArrayView bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
+    };
+    qsizetype size = 0;
+    for (qsizetype i = first; i < last; ++i)
+        size += lines[i].size() + 2;
+    QByteArray joined;
+    joined.reserve(size);
+    bool afterCr = false;
+    for (qsizetype i = first; i < last; ++i) {
+        if (i > first) {
+            if (joined.size() % unit != lowByte && joined.size() >= unit - 1) {
+                joined.insert(joined.size() - (unit - 1), '\r');
+                afterCr = false;
+            } else {
+                const QByteArray& line = lines[i];
+                afterCr = !afterCr && i + 1 < last && line.size() == unit - 1 && zeros(line)
+                    && (!bigEndian
+                        || (joined.size() >= unit - 1 && zeros(QByteArrayView(joined).last(unit - 1))));
+            }
+            joined += afterCr ? '\r' : '\n';
+        }
+        joined += lines[i];
+    }
+    while (!joined.isEmpty() && joined.back() == '\0'
+           && (joined.size() % unit != 0 || zeros(QByteArrayView(joined).last(unit))))
+        joined.chop(joined.size() % unit != 0 ? 1 : unit);
+    return joined;
+}
+
+}
+
 void TLineText::AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last,
                                    int codePage)
 {
+    if (WideUnitSize(codePage) && last > first) {
+        AppendSplit(TCharNkfConv::ConvertToUnicode(JoinWideLines(lines, first, last, codePage),
+                                                   codePage));
+        return;
+    }
     // The lines joined with LF are decoded in one call when the converter's
     // readers without ICU read them. Those read ASCII as itself and start
     // every line as ISO-2022-JP starts a text (a line feed met inside JIS X
@@ -210,13 +282,36 @@ void TLineText::AppendSplit(QStringView text)
     }
 }
 
+int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last)
+{
+    // Detection looks at no more than its window, so gather no more.
+    QByteArray sample;
+    for (qsizetype i = first; i < last && sample.size() < DetectBufferSize; ++i)
+        sample += lines[i];
+    return TStringUtils::CheckCharset(sample, DetectBufferSize);
+}
+
+int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+{
+    if (!TCharNkfConv::IsSevenBitCodePage(codePage))
+        return codePage;
+    for (qsizetype i = first; i < last; ++i) {
+        // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP.
+        if (TCharNkfConv::HasEightBitByte(lines[i]))
+            return DetectLinesCodePage(lines, first, last);
+    }
+    return codePage;
+}
+
 void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body)
 {
     QByteArray encoded;
     for (qsizetype i = first; i < last; ++i)
         encoded += lines[i];
-    body.AppendSplit(TCharNkfConv::ConvertToUnicode(TBase64::Decode(encoded), codePage));
+    const QByteArray decoded = TBase64::Decode(encoded);
+    body.AppendSplit(
+        TCharNkfConv::ConvertToUnicode(decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
 }
 
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
@@ -232,22 +327,18 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
             encoded += lines[i];
             encoded += "\r\n";
         }
-        body.AppendSplit(
-            TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
+        const QByteArray decoded = DecodeQuotedPrintable(encoded);
+        body.AppendSplit(TCharNkfConv::ConvertToUnicode(
+            decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
         return;
     }
     case TransferEncoding::UUEncode:
     case TransferEncoding::None:
         break;
     }
-    if (codePage == CodePageUnknown) {
-        // Detection looks at no more than its window, so gather no more.
-        QByteArray sample;
-        for (qsizetype i = firstBodyLine;
-             i < lines.size() && sample.size() < DetectBufferSize; ++i)
-            sample += lines[i];
-        codePage = TStringUtils::CheckCharset(sample, DetectBufferSize);
-    }
+    codePage = codePage == CodePageUnknown
+        ? DetectLinesCodePage(lines, firstBodyLine, lines.size())
+        : CodePageForLines(lines, firstBodyLine, lines.size(), codePage);
     body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
 }
 

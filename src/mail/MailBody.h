@@ -26,7 +26,9 @@ public:
     void AppendDecodedLine(const QByteArray& line, int codePage);
     // AppendDecodedLine for each of lines [first, last), in one call to the
     // converter for the whole run when its readers without ICU read all of
-    // it: then every line comes out as decoding it alone gives.
+    // it: then every line comes out as decoding it alone gives. Text in
+    // UTF-16 or UTF-32, which readers split inside characters, is put back
+    // together, decoded whole and split at its own line breaks instead.
     void AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
     // A raw header line decoded as TCharNkfConv::DecodeHeader decodes it,
     // widened straight into the text when DecodeHeader would only widen it.
@@ -65,14 +67,23 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
                                                           const QString& fileName,
                                                           const QString& folder);
 
+// The code page detected over the first DetectBufferSize bytes of the raw
+// lines [first, last) run together; CodePageUnknown when undecided.
+int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last);
+// The code page to read the raw text lines [first, last) declared in
+// codePage with: detected for 8-bit lines declared in a 7-bit charset (see
+// TCharNkfConv::IsSevenBitCodePage), else codePage as it is.
+int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
+
 // The base64 lines [first, last) joined, decoded, read with codePage
-// (CodePageUnknown detects) and appended to body split into lines.
+// (CodePageUnknown detects; 8-bit text in a 7-bit charset too) and appended
+// to body split into lines.
 void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body);
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
-// its transfer encoding and codePage (CodePageUnknown detects) and appends
-// them to body.
+// its transfer encoding and codePage (CodePageUnknown detects, and so does
+// 8-bit text declared in a 7-bit charset) and appends them to body.
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body);
 

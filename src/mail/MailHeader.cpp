@@ -64,6 +64,24 @@ bool IsFolded(QByteArrayView line)
     return !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
 }
 
+// The pieces of one field unfolded (RFC 5322 section 2.2.3: only the line
+// breaks go, the folding blanks stay), so that encoded words split over
+// lines are decoded as one text. A field of one line is viewed where it
+// stands; a folded one is copied into scratch, which keeps its capacity from
+// field to field.
+template <typename Piece>
+QByteArray UnfoldedField(qsizetype count, Piece piece, QByteArray& scratch)
+{
+    if (count == 1) {
+        const QByteArrayView only = piece(0);
+        return QByteArray::fromRawData(only.data(), only.size());
+    }
+    scratch.resize(0);
+    for (qsizetype i = 0; i < count; ++i)
+        scratch += piece(i);
+    return scratch;
+}
+
 }
 
 void ReportHeaderWarning(const THeaderWarningHandler& handler, const QString& warning)
@@ -136,6 +154,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
     struct TRawValue {
         qsizetype Key;  // into keys
         QByteArrayView Bytes;
+        bool Continues;  // a folded line of the field before it
     };
     std::vector<TRawValue> rawValues;
     rawValues.reserve(size_t(std::max<qsizetype>(last - first, 0)));
@@ -178,19 +197,20 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
     for (qsizetype i = first; i < last; ++i) {
         const QByteArrayView line = HeaderLine(lines[i]);
         if (IsFolded(line)) {
-            if (currentKey < 0)
+            const bool continues = currentKey >= 0;
+            if (!continues)
                 currentKey = indexOf(QString());
-            rawValues.push_back({currentKey, line});
+            rawValues.push_back({currentKey, line, continues});
             continue;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon < 0) {
             currentKey = indexOf(QString());
-            rawValues.push_back({currentKey, line});
+            rawValues.push_back({currentKey, line, false});
             continue;
         }
         currentKey = indexOfName(line.first(colon + 1));
-        rawValues.push_back({currentKey, line.sliced(colon + 1)});
+        rawValues.push_back({currentKey, line.sliced(colon + 1), false});
     }
     const auto bytes = [](QByteArrayView view) {
         return QByteArray::fromRawData(view.data(), view.size());
@@ -208,22 +228,32 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
             }
             codePage = ContentTypeToCodePage(texts.join(u' '));
         }
-        // Unfolding removes the line breaks only (RFC 5322 section 2.2.3):
-        // the folding blank is text, "Re: TEST" folded before an encoded
-        // word keeps its space. Every raw value of every Subject line makes the
-        // one value.
+        // Each field is decoded unfolded, as one value: the folding blank is
+        // text, "Re: TEST" folded before an encoded word keeps its space.
+        // Every raw value of every Subject line makes the one value.
         const qsizetype subjectKey = findKey(HeaderSubject);
         QByteArray subject;
+        QByteArray scratch;
         std::vector<QStringList*> values(keys.size(), nullptr);
-        for (const TRawValue& value : rawValues) {
-            if (value.Key == subjectKey) {
-                subject += value.Bytes;
+        const qsizetype count = qsizetype(rawValues.size());
+        for (qsizetype first = 0; first < count;) {
+            qsizetype end = first + 1;
+            while (end < count && rawValues[size_t(end)].Continues)
+                ++end;
+            const qsizetype key = rawValues[size_t(first)].Key;
+            if (key == subjectKey) {
+                for (qsizetype i = first; i < end; ++i)
+                    subject += rawValues[size_t(i)].Bytes;
+                first = end;
                 continue;
             }
-            QStringList*& list = values[size_t(value.Key)];
+            const QByteArray field = UnfoldedField(
+                end - first, [&](qsizetype i) { return rawValues[size_t(first + i)].Bytes; }, scratch);
+            QStringList*& list = values[size_t(key)];
             if (!list)
-                list = &headers[keys[size_t(value.Key)]];
-            list->append(TrimControl(TCharNkfConv::DecodeHeader(bytes(value.Bytes), codePage)));
+                list = &headers[keys[size_t(key)]];
+            list->append(TrimControl(TCharNkfConv::DecodeHeader(field, codePage)));
+            first = end;
         }
         if (subjectKey >= 0)
             headers[HeaderSubject].append(TrimControl(TCharNkfConv::DecodeHeader(subject, codePage)));
@@ -312,10 +342,17 @@ TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
     }
     TLineText decoded;
     decoded.Reserve(units);
-    for (const QByteArray& line : lines) {
-        if (line.isEmpty())
-            break;
-        decoded.AppendDecodedHeaderLine(line, codePage);
+    QByteArray scratch;
+    const qsizetype count = lines.size();
+    for (qsizetype first = 0; first < count && !lines[first].isEmpty();) {
+        qsizetype end = first + 1;
+        while (end < count && IsFolded(lines[end]))
+            ++end;
+        decoded.AppendDecodedHeaderLine(
+            UnfoldedField(end - first, [&](qsizetype i) { return QByteArrayView(lines[first + i]); },
+                          scratch),
+            codePage);
+        first = end;
     }
     return decoded;
 }

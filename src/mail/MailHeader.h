@@ -57,11 +57,12 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
 inline constexpr qsizetype MaxHeaderBlockBytes = 16 * 1024 * 1024;
 inline constexpr qsizetype MaxHeaderBlockLines = 256 * 1024;
 
-// The header map of raw header lines [first, last). Decoding failures are
-// reported through ReportHeaderWarning(warning, ...) and the map read so far
-// returned. Raises Exception "メールのヘッダが大きすぎて読み込めません（<bytes>
-// バイト、<lines> 行）。" for a block past MaxHeaderBlockBytes or
-// MaxHeaderBlockLines.
+// The header map of raw header lines [first, last): one value per field,
+// decoded unfolded and trimmed (a repeated field adds a value), all Subject
+// fields run together as one value. Decoding failures are reported through
+// ReportHeaderWarning(warning, ...) and the map read so far returned. Raises
+// Exception "メールのヘッダが大きすぎて読み込めません（<bytes> バイト、<lines>
+// 行）。" for a block past MaxHeaderBlockBytes or MaxHeaderBlockLines.
 THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning);
 inline THeaderMap ParseHeaderBlock(const RawLines& lines, const THeaderWarningHandler& warning)
@@ -79,8 +80,8 @@ QString CharsetOfContentType(const QString& contentType);
 // CodePageUnknown (0xFFFF) when there is none or it names nothing known.
 int ContentTypeToCodePage(const QString& contentType);
 
-// Every line before the first empty line, decoded on its own with codePage
-// and not trimmed; continuation lines stay separate entries.
+// Every field before the first empty line, its folded lines joined without
+// their line breaks, decoded as one line with codePage and not trimmed.
 QStringList DecodeHeaderLines(const RawLines& lines, int codePage);
 // The same lines held as one text.
 TLineText DecodeHeaderLineText(const RawLines& lines, int codePage);

@@ -60,13 +60,28 @@ struct TDelimiter {
         Close = Open + "--";
     }
 
-    bool IsOpen(const QByteArray& line) const { return Usable && line == Open; }
-    bool IsClose(const QByteArray& line) const { return Usable && line == Close; }
+    bool IsOpen(const QByteArray& line) const { return Usable && IsDelimiterLine(line, Open); }
+    bool IsClose(const QByteArray& line) const { return Usable && IsDelimiterLine(line, Close); }
     bool IsEither(const QByteArray& line) const { return IsOpen(line) || IsClose(line); }
 
     QByteArray Open;
     QByteArray Close;
     bool Usable = true;
+
+private:
+    // RFC 2046 section 5.1.1: blanks and tabs may follow a delimiter
+    // ("transport padding"); anything else makes the line text.
+    static bool IsDelimiterLine(const QByteArray& line, const QByteArray& delimiter)
+    {
+        // Every line of every part is asked: most fail on their first byte.
+        if (line.size() < delimiter.size() || line.front() != '-' || !line.startsWith(delimiter))
+            return false;
+        for (qsizetype i = delimiter.size(); i < line.size(); ++i) {
+            if (line[i] != ' ' && line[i] != '\t')
+                return false;
+        }
+        return true;
+    }
 };
 
 // The delimiters in force: the innermost first, then every enclosing one.
@@ -131,23 +146,39 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
                 encoded += '\n';
             encoded += lines[i];
         }
-        part.Body.AppendSplit(
-            TCharNkfConv::ConvertToUnicode(DecodeQuotedPrintable(encoded), codePage));
+        const QByteArray decoded = DecodeQuotedPrintable(encoded);
+        part.Body.AppendSplit(TCharNkfConv::ConvertToUnicode(
+            decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
         return;
     }
     case TransferEncoding::UUEncode:
     case TransferEncoding::None:
         break;
     }
-    part.Body.AppendDecodedLines(lines, first, index, codePage);
+    part.Body.AppendDecodedLines(lines, first, index, CodePageForLines(lines, first, index, codePage));
+}
+
+// Whether a lower-cased content-type text is multipart/digest.
+bool IsDigest(const QString& contentType)
+{
+    static constexpr QLatin1StringView digest("multipart/digest");
+    qsizetype start = 0;
+    while (start < contentType.size() && contentType[start].unicode() <= 0x20)
+        ++start;
+    if (!QStringView(contentType).sliced(start).startsWith(digest))
+        return false;
+    const qsizetype end = start + digest.size();
+    return end == contentType.size() || contentType[end] == u';' || contentType[end] == u'('
+        || contentType[end].unicode() <= 0x20;
 }
 
 // Parses the part whose open delimiter (of chain.front()) stands at index and
-// leaves index on the line where the part ended.
+// leaves index on the line where the part ended. In a digest a part without
+// a Content-Type is a mail (RFC 2046 section 5.1.5), never text.
 TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
                          const TDelimiterChain& chain, qsizetype& index,
                          const TMailParseOptions& options, const QString& attachmentFolder,
-                         int depth)
+                         int depth, bool inDigest)
 {
     TMailMultipart part(static_cast<int>(index), boundary);
     ++index;
@@ -186,7 +217,8 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
         return part;
     }
 
-    if (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html")) {
+    const bool digestedMail = inDigest && mediaType.isEmpty();
+    if (!digestedMail && (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html"))) {
         ++index;
         ParsePartText(part, lines, index, chain);
         return part;
@@ -205,7 +237,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
                 break;
             if (inner.IsOpen(line)) {
                 part.Parts.push_back(ParsePart(lines, part.NestedBoundary, innerChain, index,
-                                               options, attachmentFolder, depth + 1));
+                                               options, attachmentFolder, depth + 1, false));
                 continue;
             }
             if (IsPartEnd(lines, chain, index))
@@ -233,12 +265,14 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
     const TDelimiterChain chain{&delimiter};
     qsizetype preambleEnd = firstBodyLine;
     bool partSeen = false;
+    const bool digest = IsDigest(contentType);
     qsizetype index = firstBodyLine;
     while (index < lines.size()) {
         const QByteArray& line = lines[index];
         if (delimiter.IsOpen(line)) {
             partSeen = true;
-            parts.push_back(ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1));
+            parts.push_back(
+                ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1, digest));
             continue;
         }
         if (delimiter.IsClose(line))
@@ -249,7 +283,8 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
     }
 
     if (!SelectBodyPart(parts, MediaTypeOf(contentType), options, content.Body)) {
-        content.Body.AppendDecodedLines(lines, firstBodyLine, preambleEnd, codePage);
+        content.Body.AppendDecodedLines(lines, firstBodyLine, preambleEnd,
+                                        CodePageForLines(lines, firstBodyLine, preambleEnd, codePage));
     }
     CollectAttachmentNames(parts, content.AttachmentNames);
     return content;

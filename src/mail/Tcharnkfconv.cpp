@@ -102,7 +102,8 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
 // before.
 int RawHeaderCodePage(const QByteArray& bytes, int codePage)
 {
-    if (codePage == -1 || IsWideCodePage(codePage))
+    if (codePage == -1 || IsWideCodePage(codePage)
+        || (TCharNkfConv::IsSevenBitCodePage(codePage) && TCharNkfConv::HasEightBitByte(bytes)))
         codePage = CodePageUnknown;
     if (codePage != CodePageUnknown && !IsSingleByteCodePage(codePage))
         return codePage;
@@ -200,13 +201,26 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
     QString out;
     if (value.isEmpty())
         return out;
+    // Raw text around the words is read as one: a name in 8-bit text in
+    // front of an encoded address word is as common as a raw line, and its
+    // bytes say more together than piece by piece.
+    int rawCodePage = -2;  // not chosen yet
+    const auto appendRaw = [&](qsizetype from, qsizetype size) {
+        if (rawCodePage == -2)
+            rawCodePage = RawHeaderCodePage(value, codePage);
+        const QByteArray raw = View(value, from, size);
+        if (ReadsAsLatin1(raw, rawCodePage))
+            out += QLatin1StringView(raw);
+        else
+            out += ConvertToUnicode(raw, rawCodePage);
+    };
     qsizetype pos = 0;  // start of the rest still to decode
     for (;;) {
         const qsizetype start = IndexOfWordStart(value, pos);
         if (start < 0)
             break;
         if (start > pos)
-            out += FromAnsi(View(value, pos, start - pos));
+            appendRaw(pos, start - pos);
         const QByteArray word = FindEncodedWord(value, start);
         if (word.isEmpty()) {
             out += QLatin1String("=?");
@@ -225,10 +239,8 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
             && !FindEncodedWord(value, next).isEmpty())
             pos = next;
     }
-    if (pos < value.size()) {
-        const QByteArray rest = View(value, pos, value.size() - pos);
-        out += ConvertToUnicode(rest, RawHeaderCodePage(rest, codePage));
-    }
+    if (pos < value.size())
+        appendRaw(pos, value.size() - pos);
     return out;
 }
 
@@ -243,6 +255,44 @@ QString TCharNkfConv::ConvertToUnicode(const QByteArray& bytes, int codePage)
 QString TCharNkfConv::DetectAndConvertToUnicode(const QByteArray& bytes)
 {
     return ConvertToUnicode(bytes, CodePageUnknown);
+}
+
+bool TCharNkfConv::IsSevenBitCodePage(int codePage)
+{
+    switch (codePage) {
+    case 20127: case 50220: case 50221: case 50222: case 50225: case 50227: case 50229:
+    case 52936: case 65000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCharNkfConv::HasEightBitByte(QByteArrayView bytes)
+{
+    // Whole bodies are scanned: eight bytes at a time.
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; n > 0; ++p, --n) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+int TCharNkfConv::CodePageForText(const QByteArray& bytes, int codePage)
+{
+    // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP; read by its
+    // label every 8-bit byte would be lost.
+    if (IsSevenBitCodePage(codePage) && HasEightBitByte(bytes))
+        return TStringUtils::CheckCharset(bytes, DetectBufferSize);
+    return codePage;
 }
 
 QByteArray TCharNkfConv::DecodeBase64Text(const QByteArray& text)

@@ -15,11 +15,11 @@ public:
     TCharNkfConv() = delete;
 
     // A raw header value (or a piece of one) with its encoded words decoded.
-    // Bytes in front of a word are read in the system ANSI code page, bytes
-    // after the last word with codePage; there, valid UTF-8 beyond ASCII is
-    // read as UTF-8 when the detection is undecided or codePage has one byte
-    // per character, and UTF-16 or UTF-32 code pages are never used (they
-    // detect instead). White space between two encoded words vanishes
+    // The raw text around the words is read with codePage, chosen once over
+    // the whole value: valid UTF-8 beyond ASCII is read as UTF-8 when the
+    // detection is undecided or codePage has one byte per character, and
+    // UTF-16 or UTF-32 code pages are never used (they detect instead).
+    // White space between two encoded words vanishes
     // (RFC 2047 section 6.2). A "=?" that starts no complete word stays as written, a word with
     // an unknown charset stays whole as written, a word with an unknown
     // encoding gives its text. Each word is converted on its own, so a
@@ -43,6 +43,14 @@ public:
     // detection that stays undecided widens each byte to one character.
     static QString ConvertToUnicode(const QByteArray& bytes, int codePage);
     static QString DetectAndConvertToUnicode(const QByteArray& bytes);
+    // Charsets of 7-bit bytes only (ISO-2022-JP and its kin, US-ASCII,
+    // UTF-7, HZ): text declared in one that holds 8-bit bytes is mislabelled.
+    static bool IsSevenBitCodePage(int codePage);
+    static bool HasEightBitByte(QByteArrayView bytes);
+    // The code page to read bytes declared in codePage with: the detected
+    // one (0xFFFF when undecided) for 8-bit bytes declared in a 7-bit
+    // charset, else codePage as it is.
+    static int CodePageForText(const QByteArray& bytes, int codePage);
     // Base64 with every byte outside the alphabet skipped.
     static QByteArray DecodeBase64Text(const QByteArray& text);
     static QByteArray DecodeQuotedPrintableText(const QByteArray& text);

@@ -115,11 +115,12 @@ TEST(TLineText, DecodedHeaderLinesAreTheDecodedLines)
 // without ICU read it whole; the path it replaces converted every line on
 // its own. Lines that leave JIS X 0208 open, end inside a character, carry
 // a byte-order mark or a CR are mixed in, so both the joined call and its
-// fall-back are held against the line-by-line text.
+// fall-back are held against the line-by-line text. UTF-16 and UTF-32 lines
+// are put back together instead (Mail.WideTextIsDecodedWholeBeforeItIsSplit).
 TEST(TLineText, LinesDecodedInOneCallAreTheLinesDecodedAlone)
 {
     const int codePages[] = {50220, 50221, 50222, 20932, 51932, 65001, 932, 20127, 1252, 28591,
-                             0xFFFF, 1200, 65000};
+                             0xFFFF, 65000};
     static const char* const fragments[] = {"ab ", "~\\", "\x1B$B", "\x1B(B", "\x1B(J", "F|K\\", "!A",
                                          "\xE3\x81\x82", "\xE2\x88\x92", "\xEF\xBB\xBF", "\xFF",
                                          "\x82\xA0", "\xA4\xA2", "\r", "\x0E", "", "\x1B"};

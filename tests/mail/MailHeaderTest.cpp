@@ -47,10 +47,19 @@ const BlockRow kBlocks[] = {
      " subject\n"
      "\tend",
      {{"SUBJECT:", Texts({u"a long subject\tend"})}}},
-    {"a folded To gives one trimmed value per line",
+    {"a folded To is one field: one trimmed value, its folding blank kept",
      "To: a@b, \n"
      "\tc@d ",
-     {{"TO:", Texts({u"a@b,", u"c@d"})}}},
+     {{"TO:", Texts({u"a@b, \tc@d"})}}},
+    {"a From name folded between two encoded words joins without a blank",
+     "From: =?UTF-8?B?5pel5pys?=\n"
+     "\t=?UTF-8?B?6Kqe?= <a@b>",
+     {{"FROM:", Texts({NIHONGO u" <a@b>"})}}},
+    {"each of two folded fields of one name is a value of its own",
+     "Received: from a\n"
+     " by b\n"
+     "Received: from c",
+     {{"RECEIVED:", Texts({u"from a by b", u"from c"})}}},
     {"repeated headers keep header order",
      "Received: one\n"
      "X-Other: x\n"
@@ -72,7 +81,7 @@ const BlockRow kBlocks[] = {
      "Content-Type: text/plain;\n"
      " charset=\"euc-jp\"\n"
      "From: " EUC_NIHONGO " <a@b>",
-     {{"CONTENT-TYPE:", Texts({u"text/plain;", u"charset=\"euc-jp\""})},
+     {{"CONTENT-TYPE:", Texts({u"text/plain; charset=\"euc-jp\""})},
       {"FROM:", Texts({NIHONGO u" <a@b>"})}}},
     {"raw ISO-2022-JP without any charset is detected",
      "Subject: " JIS_NIHONGO,
@@ -83,6 +92,9 @@ const BlockRow kBlocks[] = {
     {"reply prefix kept in front of a B word",
      "Subject: Re: =?UTF-8?B?5pel5pys6Kqe?=",
      {{"SUBJECT:", Texts({u"Re: " NIHONGO})}}},
+    {"raw UTF-8 in front of an encoded word is read as UTF-8",
+     "Subject: \xE4\xBC\x9A\xE8\xAD\xB0 =?UTF-8?B?5pel5pys6Kqe?=",
+     {{"SUBJECT:", Texts({u"\u4F1A\u8B70 " NIHONGO})}}},
     {"EUC-JP encoded word",
      "Subject: =?EUC-JP?B?xvzL3Ljs?=",
      {{"SUBJECT:", Texts({NIHONGO})}}},
@@ -224,14 +236,51 @@ TEST(MailHeader, CharsetScanGivesWhatTheRegularExpressionGave)
     }
 }
 
-TEST(MailHeader, HeaderLinesAreDecodedOneByOneUntrimmed)
+TEST(MailHeader, HeaderLinesAreDecodedFieldByFieldUntrimmed)
 {
     const RawLines lines = MailLines("Subject: =?UTF-8?B?5pel5pys6Kqe?= \n"
                                      "\tnext\n"
                                      "\n"
                                      "Body: no");
     EXPECT_EQ(DecodeHeaderLines(lines, 0xFFFF),
-              Texts({u"Subject: " NIHONGO u" ", u"\tnext"}));
+              Texts({u"Subject: " NIHONGO u" \tnext"}));
+}
+
+struct HeaderLinesRow {
+    const char* name;
+    const char* raw;
+    std::vector<const char16_t*> expected;
+};
+
+// Long Japanese subjects are folded between encoded words by every mail
+// program; the header lines must read as the subject does.
+const HeaderLinesRow kHeaderLines[] = {
+    {"ISO-2022-JP words on two lines",
+     "Subject: =?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\n"
+     " =?ISO-2022-JP?B?GyRCOGwbKEI=?=\n"
+     "To: a@b",
+     {u"Subject: " NIHONGO, u"To: a@b"}},
+    {"UTF-8 words on three lines folded with tabs",
+     "Subject: =?UTF-8?B?5pel?=\n"
+     "\t=?UTF-8?B?5pys?=\n"
+     "\t=?UTF-8?B?6Kqe?=",
+     {u"Subject: " NIHONGO}},
+    {"a continuation line that opens the block is a field of its own",
+     " lead\n"
+     "\tmore\n"
+     "X: y",
+     {u" lead\tmore", u"X: y"}},
+};
+
+TEST(MailHeader, FoldedFieldsAreOneHeaderLine)
+{
+    for (const HeaderLinesRow& row : kHeaderLines) {
+        SCOPED_TRACE(row.name);
+        QStringList expected;
+        for (const char16_t* line : row.expected)
+            expected.append(QString::fromUtf16(line));
+        EXPECT_EQ(DecodeHeaderLines(MailLines(row.raw), 0xFFFF), expected);
+    }
 }
 
 struct UnfoldRow {

@@ -16,6 +16,21 @@ struct MultipartRow {
     TFiles files;              // what the folder holds afterwards
 };
 
+// Shift_JIS text labelled ISO-2022-JP beside UTF-8 text labelled US-ASCII,
+// as some clients write them.
+#define kMislabelledAlternative                              \
+    "Content-Type: multipart/alternative; boundary=b\n"      \
+    "\n"                                                     \
+    "--b\n"                                                  \
+    "Content-Type: text/plain; charset=ISO-2022-JP\n"        \
+    "\n"                                                     \
+    "\x93\xfa\x96\x7b\x8c\xea\n"                             \
+    "--b\n"                                                  \
+    "Content-Type: text/html; charset=us-ascii\n"            \
+    "\n"                                                     \
+    "<p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p>\n"           \
+    "--b--\n"
+
 const MultipartRow kRows[] = {
     {"alternative: plain preferred by default",
      "Content-Type: multipart/alternative; boundary=\"b1\"\n"
@@ -178,7 +193,7 @@ const MultipartRow kRows[] = {
      "--o--\n",
      BodyPreferPlain, Texts({u"signed text"}), Texts({u"hidden.txt"}), Texts({u"hidden.txt"}),
      {{"hidden.txt", "hidden"}}},
-    {"a delimiter with a trailing space is text of its part",
+    {"a delimiter with a trailing space is a delimiter (RFC 2046 transport padding)",
      "Content-Type: multipart/alternative; boundary=b\n"
      "\n"
      "--b\n"
@@ -192,7 +207,97 @@ const MultipartRow kRows[] = {
      "\n"
      "<i>second</i>\n"
      "--b--\n",
-     BodyPreferPlain, Texts({u"first", u"--b ", u"still first"}), {}, {}, {}},
+     BodyPreferPlain, Texts({u"first"}), {}, {}, {}},
+    {"a delimiter followed by other text is text of its part",
+     "Content-Type: multipart/alternative; boundary=b\n"
+     "\n"
+     "--b\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "first\n"
+     "--b x\n"
+     "--b-- x\n"
+     "still first\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"first", u"--b x", u"--b-- x", u"still first"}), {}, {}, {}},
+    {"padded delimiters of a nested structure: blanks and tabs, closing ones too",
+     "Content-Type: multipart/mixed; boundary=o\n"
+     "\n"
+     "preamble\n"
+     "--o \t \n"
+     "Content-Type: multipart/alternative; boundary=i\n"
+     "\n"
+     "--i\t\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "nested text\n"
+     "--i--  \n"
+     "--o  \n"
+     "Content-Type: application/pdf\n"
+     "Content-Disposition: attachment; filename=a.pdf\n"
+     "\n"
+     "pdf\n"
+     "--o--\t\n"
+     "after the end\n",
+     BodyPreferPlain, Texts({u"nested text"}), Texts({u"a.pdf"}), Texts({u"a.pdf"}), {{"a.pdf", "pdf"}}},
+    {"digest: parts without Content-Type are mails, never the body (RFC 2046 section 5.1.5)",
+     "Content-Type: multipart/digest; boundary=d\n"
+     "\n"
+     "This digest holds two mails\n"
+     "--d\n"
+     "\n"
+     "From: a@example.jp\n"
+     "Subject: first\n"
+     "\n"
+     "first body\n"
+     "--d\n"
+     "\n"
+     "From: b@example.jp\n"
+     "\n"
+     "second body\n"
+     "--d--\n",
+     BodyPreferPlain, Texts({u"This digest holds two mails"}), {}, {}, {}},
+    {"digest: a part typed text/plain is still the body",
+     "Content-Type: Multipart/Digest;\n"
+     "\tboundary=\"d\"\n"
+     "\n"
+     "--d\n"
+     "Content-Type: text/plain\n"
+     "\n"
+     "table of contents\n"
+     "--d\n"
+     "\n"
+     "Subject: digested\n"
+     "\n"
+     "digested body\n"
+     "--d--\n",
+     BodyPreferPlain, Texts({u"table of contents"}), {}, {}, {}},
+    {"outside a digest a part without Content-Type is plain text",
+     "Content-Type: multipart/mixed; boundary=d\n"
+     "\n"
+     "--d\n"
+     "\n"
+     "untyped text\n"
+     "--d--\n",
+     BodyPreferPlain, Texts({u"untyped text"}), {}, {}, {}},
+    {"a part labelled ISO-2022-JP holding Shift_JIS text is detected",
+     kMislabelledAlternative,
+     BodyPreferPlain, Texts({u"\u65E5\u672C\u8A9E"}), {}, {}, {}},
+    {"a part labelled US-ASCII holding UTF-8 text is detected",
+     kMislabelledAlternative,
+     BodyPreferHtml, Texts({u"<p>\u65E5\u672C\u8A9E</p>"}), {}, {}, {}},
+    {"a preamble labelled ISO-2022-JP holding Shift_JIS text is detected",
+     "Content-Type: multipart/mixed; boundary=b; charset=iso-2022-jp\n"
+     "\n"
+     "\x93\xfa\x96\x7b\x8c\xea\n"
+     "--b\n"
+     "Content-Type: application/pdf\n"
+     "Content-Disposition: attachment; filename=a.pdf\n"
+     "\n"
+     "pdf\n"
+     "--b--\n",
+     BodyPreferPlain, Texts({u"\u65E5\u672C\u8A9E"}), Texts({u"a.pdf"}), Texts({u"a.pdf"}),
+     {{"a.pdf", "pdf"}}},
     {"report: the first part whatever the others hold",
      "Content-Type: multipart/report; report-type=delivery-status; boundary=r\n"
      "\n"

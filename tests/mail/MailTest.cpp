@@ -196,6 +196,37 @@ const MailRow kMails[] = {
      "\n"
      JIS_TEXT,
      Texts({u"plain"}), Texts({TEXT}), {}, {}, {}},
+    // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP or US-ASCII:
+    // 8-bit bytes cannot be in a 7-bit charset, so they are detected.
+    {"Shift_JIS subject and body labelled ISO-2022-JP are detected",
+     "Subject: " SJIS_TEXT "\n"
+     "Content-Type: text/plain; charset=ISO-2022-JP\n"
+     "\n"
+     "ascii first\n"
+     SJIS_TEXT,
+     Texts({TEXT}), Texts({u"ascii first", TEXT}), {}, {}, {}},
+    {"UTF-8 body labelled US-ASCII is detected",
+     "Content-Type: text/plain; charset=us-ascii\n"
+     "\n"
+     UTF8_TEXT,
+     {}, Texts({TEXT}), {}, {}, {}},
+    {"base64 Shift_JIS body labelled ISO-2022-JP is detected",
+     "Content-Type: text/plain; charset=iso-2022-jp\n"
+     "Content-Transfer-Encoding: base64\n"
+     "\n"
+     "k/qWe4zqgsyDZYNYg2cNCg==",
+     {}, Texts({TEXT}), {}, {}, {}},
+    {"quoted-printable UTF-8 body labelled ISO-2022-JP is detected",
+     "Content-Type: text/plain; charset=iso-2022-jp\n"
+     "Content-Transfer-Encoding: quoted-printable\n"
+     "\n"
+     "=E6=97=A5=E6=9C=AC=E8=AA=9E",
+     {}, Texts({NIHONGO}), {}, {}, {}},
+    {"a declared 8-bit charset stays as declared, even over UTF-8 bytes",
+     "Content-Type: text/plain; charset=iso-8859-1\n"
+     "\n"
+     "caf\xC3\xA9",
+     {}, Texts({u"caf\u00C3\u00A9"}), {}, {}, {}},
     {"base64 ISO-2022-JP body, one line per decoded line",
      "Content-Type: text/plain; charset=iso-2022-jp\n"
      "Content-Transfer-Encoding: base64\n"
@@ -399,6 +430,60 @@ TEST(Mail, SinglePartListsTheNameActuallyCreated)
     EXPECT_EQ(names, Texts({u"x.pdf", u"x(2).pdf"}));
     EXPECT_EQ(FolderContents(folder.Path()),
               (TFiles{{"x.pdf", "%PDF-1.4 tiny"}, {"x(2).pdf", "%PDF-1.4 tiny"}}));
+}
+
+// UTF-16 text sent as 8-bit or binary: readers split it at every CR and LF
+// byte, inside characters ("上" U+4E0A holds a LF byte). The EML reader
+// splits at LF and drops every CR byte; the mbox reader splits at CR, LF and
+// CR LF. The text must come back whole either way, in either byte order.
+struct WideRow {
+    const char* name;
+    const char* charset;
+    bool bigEndian;
+    bool multipart;
+    const char16_t* text;
+    QStringList body;
+};
+
+const WideRow kWideRows[] = {
+    {"UTF-16LE, CR LF and an empty line", "utf-16le", false, false,
+     u"\u65E5\u672C\u8A9E\r\n\u4E0A\r\n\r\nend\r\n", Texts({NIHONGO, u"\u4E0A", u"", u"end"})},
+    {"UTF-16BE, CR LF and an empty line", "utf-16be", true, false,
+     u"\u65E5\u672C\u8A9E\r\n\u4E0A\r\n\r\nend\r\n", Texts({NIHONGO, u"\u4E0A", u"", u"end"})},
+    {"UTF-16LE, LF only", "utf-16le", false, false, u"\u65E5\u672C\u8A9E\n\u4E0A\nend",
+     Texts({NIHONGO, u"\u4E0A", u"end"})},
+    {"UTF-16BE part of a multipart mail", "utf-16be", true, true,
+     u"\u65E5\u672C\u8A9E\r\n\u4E0A\r\n\r\nend\r\n", Texts({NIHONGO, u"\u4E0A", u"", u"end"})},
+    {"UTF-16LE part of a multipart mail, text ending without a break", "utf-16le", false, true,
+     u"\u65E5\u672C\u8A9E\r\nend", Texts({NIHONGO, u"end"})},
+};
+
+TEST(Mail, WideTextIsDecodedWholeBeforeItIsSplit)
+{
+    for (const WideRow& row : kWideRows) {
+        const QString text = QString::fromUtf16(row.text);
+        QByteArray wide;
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            wide += row.bigEndian ? high : low;
+            wide += row.bigEndian ? low : high;
+        }
+        const QByteArray type = QByteArray("Content-Type: text/plain; charset=") + row.charset + "\r\n"
+            + "Content-Transfer-Encoding: binary\r\n\r\n";
+        QByteArray mail;
+        if (row.multipart)
+            mail = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n" + type + wide
+                + "\r\n--b--\r\n";
+        else
+            mail = type + wide;
+        for (const bool eml : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (eml ? ", EML reader" : ", mbox reader"));
+            QByteArray bytes = mail;
+            const RawLines lines = eml ? TUtility::SplitLfLineViews(bytes) : TUtility::SplitLine(bytes);
+            EXPECT_EQ(Make(lines).GetBody(), row.body);
+        }
+    }
 }
 
 TEST(Mail, AttachmentFolderThatCannotBeMadeFailsTheMail)

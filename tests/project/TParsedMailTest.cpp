@@ -49,8 +49,8 @@ const ViewRow kViews[] = {
     {"Date 0: no usable date", "Date: 0\n\nbody", "", "", "", "", "", "body", "Date: 0\r\n"},
     {"Date that is no date at all", "Date: sometime last week\n\nbody", "", "", "", "", "", "body",
      "Date: sometime last week\r\n"},
-    {"folded subject: only the line break goes", "Subject: first\n second\n\nb", "first second", "", "",
-     "", "", "b", "Subject: first\r\n second\r\n"},
+    {"folded subject: only the line break goes, in the header lines too", "Subject: first\n second\n\nb", "first second", "", "",
+     "", "", "b", "Subject: first second\r\n"},
     {"no body lines give an empty body", "Subject: only\n", "only", "", "", "", "", "",
      "Subject: only\r\n"},
     {"empty last body line is kept, nothing after it", "Subject: s\n\nb\n", "s", "", "", "", "", "b\r\n",
@@ -91,6 +91,15 @@ TEST(TParsedMail, HeaderTextRejoinsFoldedLines)
 {
     const TParsedMail view(MailOf("Subject: x\n y\nTo: a@example.jp\n\nbody"));
     EXPECT_EQ(S(view.GetHeaderText()), "Subject: x y\r\nTo: a@example.jp\r\n");
+    // Encoded words on adjacent folded lines join as the subject does: the
+    // text export writes this text.
+    const TParsedMail folded(MailOf("Subject: =?ISO-2022-JP?B?GyRCMnE1RBsoQg==?=\n"
+                                    " =?UTF-8?B?44Gu6LOH5paZ?=\n"
+                                    "From: =?UTF-8?B?5aSq6YOO?=\n"
+                                    "\t=?UTF-8?B?5aSq6YOO?= <t@example.jp>\n\nbody"));
+    EXPECT_EQ(S(folded.GetHeaderText()), "Subject: \u4F1A\u8B70\u306E\u8CC7\u6599\r\n"
+                                         "From: \u592A\u90CE\u592A\u90CE <t@example.jp>\r\n");
+    EXPECT_EQ(S(folded.GetFrom()), "\u592A\u90CE\u592A\u90CE <t@example.jp>");
 }
 
 TEST(TParsedMail, AttachmentNamesInDocumentOrder)

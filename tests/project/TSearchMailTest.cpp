@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 using namespace SearchFixtures;
 
@@ -86,6 +88,55 @@ TEST(TSearchMail, WordsAndPlaces)
             continue;
         }
         EXPECT_EQ(conditions.IsMatch(*view), row.Result == Expect::Match);
+    }
+}
+
+namespace {
+
+struct FoldedRow {
+    const char* Name;
+    const char* Field;  // raw header lines of one field, folded with "\n"
+    const char16_t* Word;
+    std::initializer_list<int> Places;  // the places that find it
+};
+
+// A long Japanese name or subject is written as encoded words on folded
+// lines by every mail program: 会議 / の資料, 太郎 / 送信者, 宛先 / 太郎.
+const FoldedRow foldedRows[] = {
+    {"subject of UTF-8 B words on two lines",
+     "Subject: =?UTF-8?B?5Lya6K2w?=\n =?UTF-8?B?44Gu6LOH5paZ?=", u"\u4F1A\u8B70\u306E\u8CC7\u6599",
+     {0, 2, 5}},
+    {"subject of ISO-2022-JP B words folded with a tab",
+     "Subject: =?ISO-2022-JP?B?GyRCMnE1RBsoQg==?=\n\t=?ISO-2022-JP?B?GyRCJE47cU5BGyhC?=",
+     u"\u4F1A\u8B70\u306E\u8CC7\u6599", {0, 2, 5}},
+    {"subject of a UTF-8 Q word and an ISO-2022-JP word",
+     "Subject: =?utf-8?q?=E4=BC=9A=E8=AD=B0?=\n =?iso-2022-jp?B?GyRCJE47cU5BGyhC?=",
+     u"\u4F1A\u8B70\u306E\u8CC7\u6599", {0, 2, 5}},
+    {"sender name of two words on two lines",
+     "From: =?UTF-8?B?5aSq6YOO?=\n =?ISO-2022-JP?B?GyRCQXc/LjxUGyhC?= <taro@example.jp>",
+     u"\u592A\u90CE\u9001\u4FE1\u8005", {0, 3, 5}},
+    {"recipient name of two words on two lines",
+     "To: =?ISO-2022-JP?B?GyRCMDhAaBsoQg==?=\n =?UTF-8?B?5aSq6YOO?= <a@example.jp>",
+     u"\u5B9B\u5148\u592A\u90CE", {0, 4, 5}},
+};
+
+} // namespace
+
+TEST(TSearchMail, FoldedFieldsAreFoundAsTheyRead)
+{
+    for (const FoldedRow& row : foldedRows) {
+        RawLines lines{QByteArray("Date: Sat, 1 Mar 2014 12:00:00 +0900")};
+        lines += QByteArray(row.Field).split('\n');
+        lines += RawLines{QByteArray(), QByteArray("body")};
+        const auto view = ViewOf(lines);
+        for (int place = 0; place < TSearchMail::PlaceCount; ++place) {
+            SCOPED_TRACE(std::string(row.Name) + ", place " + std::to_string(place));
+            TSearchMail conditions;
+            conditions.SetKeyword(Text(row.Word));
+            conditions.SetPlace(place);
+            const bool found = std::find(row.Places.begin(), row.Places.end(), place) != row.Places.end();
+            EXPECT_EQ(conditions.IsMatch(*view), found);
+        }
     }
 }
 
