@@ -129,12 +129,18 @@ bool TConfinedFolder::Ready()
         return true;
     if (!FDeferred)
         return false;
-    // Each missing folder of the root's path in turn, so that the reason of
-    // a failure is the system's own (a file in the way).
+    // Each missing folder at the end of the root's path in turn, so that the
+    // reason of a failure is the system's own (a file in the way); the
+    // folders that are there are left untouched, not asked to be made again.
     const QStringList names = FRootText.split(u'/', Qt::SkipEmptyParts);
-    QString path;
-    for (const QString& name : names) {
-        path += u'/' + name;
+    qsizetype present = names.size();
+    struct stat info;
+    while (present > 0
+           && ::stat(Encode(u'/' + names.first(present).join(u'/')).constData(), &info) != 0)
+        --present;
+    QString path = present > 0 ? u'/' + names.first(present).join(u'/') : QString();
+    for (qsizetype i = present; i < names.size(); ++i) {
+        path += u'/' + names[i];
         if (::mkdir(Encode(path).constData(), 0777) != 0 && errno != EEXIST) {
             FErrorCode = errno;
             FError = QStringLiteral("フォルダを作成できません: ") + FRootPath + QStringLiteral("（")
