@@ -238,6 +238,62 @@ QList<QByteArray> TUtility::SplitLfLineViews(QByteArray& text)
     return lines;
 }
 
+void TUtility::JoinLinesInPlace(QByteArray& text)
+{
+    // A final break ends the last line and starts no empty one: the lines
+    // are those of the text without it.
+    qsizetype end = text.size();
+    const char* d = text.constData();
+    if (end > 0 && d[end - 1] == '\n')
+        end -= end > 1 && d[end - 2] == '\r' ? 2 : 1;
+    else if (end > 0 && d[end - 1] == '\r')
+        end -= 1;
+    qsizetype lines = 0;
+    qsizetype lineBytes = 0;
+    ForEachByteLine(text, [&](qsizetype, qsizetype length) {
+        ++lines;
+        lineBytes += length;
+    });
+    if (lines == 0) {
+        text.truncate(0);
+        return;
+    }
+    const qsizetype joined = lineBytes + 2 * (lines - 1);
+    if (joined > text.size())
+        text.resize(joined);
+    // Last line first: a line never lands left of where it was read, since
+    // each break before it is at most as wide as the CR LF it becomes, so
+    // every move reads bytes not yet written over. The last LF and CR before
+    // the input's end are searched again only once passed, as in the forward
+    // scan.
+    char* b = text.data();
+    const auto before = [b](char c, qsizetype limit) -> qsizetype {
+        const void* p = ::memrchr(b, c, size_t(limit));
+        return p ? static_cast<const char*>(p) - b : -1;
+    };
+    qsizetype in = end;
+    qsizetype out = joined;
+    qsizetype lf = in;
+    qsizetype cr = in;
+    for (;;) {
+        if (lf >= in)
+            lf = before('\n', in);
+        if (cr >= in)
+            cr = before('\r', in);
+        const qsizetype brk = std::max(lf, cr);
+        const qsizetype start = brk + 1;
+        out -= in - start;
+        std::memmove(b + out, b + start, size_t(in - start));
+        if (brk < 0)
+            break;
+        in = brk - (b[brk] == '\n' && brk > 0 && b[brk - 1] == '\r' ? 1 : 0);
+        out -= 2;
+        b[out] = '\r';
+        b[out + 1] = '\n';
+    }
+    text.truncate(joined);
+}
+
 QStringList TUtility::Split(const QString& text, const QStringList& separators, bool ret)
 {
     return SplitMulti(text, separators, ret);

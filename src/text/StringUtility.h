@@ -68,6 +68,10 @@ public:
     // into `text`: CR bytes are taken out in place, so `text` is changed and
     // must outlive the lines. No line costs an allocation of its own.
     static QList<QByteArray> SplitLfLineViews(QByteArray& text);
+    // Join(SplitLine(text), "\r\n") made in text's own room: every break
+    // (CR LF, CR or LF) becomes CR LF and a final one is dropped, without
+    // holding the lines, so a large text costs itself and its lone breaks.
+    static void JoinLinesInPlace(QByteArray& text);
 
     // Pieces between separators (ret: each piece keeps its separator). With a
     // list of two or more separators a trailing separator gives no trailing

@@ -77,7 +77,32 @@ TEST(TUtilitySplitLine, BytesAndTextGiveTheLinesWithoutBreaks)
         for (const char* line : row.Lines)
             expected.append(QString::fromLatin1(line));
         EXPECT_EQ(TUtility::SplitLine(QString::fromLatin1(row.Text)), expected);
+        QByteArray joined = Bytes(row.Text);
+        TUtility::JoinLinesInPlace(joined);
+        EXPECT_EQ(joined, TUtility::Join(Lines(row.Lines), "\r\n"));
     }
+}
+
+TEST(TUtilitySplitLine, JoinInPlaceGivesTheJoinedLinesOfEveryShortText)
+{
+    // Every text of up to 9 bytes of a line byte, CR and LF: lone breaks
+    // grow the text, CR LF pairs keep its size, breaks at either end drop.
+    const char alphabet[] = {'a', '\r', '\n'};
+    QByteArray text;
+    const auto check = [&](const auto& self, int room) -> void {
+        QByteArray joined = text;
+        TUtility::JoinLinesInPlace(joined);
+        ASSERT_EQ(joined, TUtility::Join(TUtility::SplitLine(text), "\r\n"))
+            << QString::fromLatin1(text.toPercentEncoding()).toStdString();
+        if (room == 0)
+            return;
+        for (const char c : alphabet) {
+            text.append(c);
+            self(self, room - 1);
+            text.chop(1);
+        }
+    };
+    check(check, 9);
 }
 
 TEST(TUtilitySplitLine, LongLfOnlyTextIsSplitInOnePass)
@@ -91,6 +116,9 @@ TEST(TUtilitySplitLine, LongLfOnlyTextIsSplitInOnePass)
     ASSERT_EQ(lines.size(), 200000);
     EXPECT_EQ(lines.back(), "line");
     EXPECT_EQ(TUtility::SplitLineViews(text).size(), 200000);
+    QByteArray joined = text;
+    TUtility::JoinLinesInPlace(joined);
+    EXPECT_EQ(joined.size(), 200000 * 6 - 2);
     // The same with CR only: the search for LF must not restart per line.
     text.replace('\n', '\r');
     EXPECT_EQ(TUtility::SplitLine(text).size(), 200000);

@@ -93,7 +93,7 @@ int TDBXParser::GetCount()
     return FCount;
 }
 
-RawLines TDBXParser::ReadMessage(int index, TPseudoHeaders& pseudoHeaders)
+QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
 {
     if (!FTree || !FDbxFile)
         throw DbxException("Wrong index !");
@@ -105,16 +105,23 @@ RawLines TDBXParser::ReadMessage(int index, TPseudoHeaders& pseudoHeaders)
     const TOeDbx::DbxMessageInfo info(*FDbxFile, offset);
     if (!info.HasValue(TOeDbx::DbxMessageInfo::MessageAddressField))
         return {};
-    const TOeDbx::DbxMessage message(
+    TOeDbx::DbxMessage message(
         *FDbxFile, info.GetValueInt(TOeDbx::DbxMessageInfo::MessageAddressField));
 
     SetTime(pseudoHeaders, SendKey, info, TOeDbx::DbxMessageInfo::SendTimeField);
     SetTime(pseudoHeaders, ReceivedKey, info, TOeDbx::DbxMessageInfo::ReceivedTimeField);
 
     // The text ends at its first NUL, as Outlook Express's own reader saw it.
-    const QByteArray& text = message.Text();
+    QByteArray text = message.TakeText();
     const qsizetype end = text.indexOf('\0');
-    return TUtility::SplitLine(end < 0 ? text : text.left(end));
+    if (end >= 0)
+        text.truncate(end);
+    return text;
+}
+
+RawLines TDBXParser::ReadMessage(int index, TPseudoHeaders& pseudoHeaders)
+{
+    return TUtility::SplitLine(ReadText(index, pseudoHeaders));
 }
 
 RawLines TDBXParser::GetLines(int index)
@@ -123,10 +130,21 @@ RawLines TDBXParser::GetLines(int index)
     return ReadMessage(index, ignored);
 }
 
+QByteArray TDBXParser::GetJoinedLines(int index)
+{
+    TPseudoHeaders ignored;
+    QByteArray text = ReadText(index, ignored);
+    TUtility::JoinLinesInPlace(text);
+    return text;
+}
+
 std::unique_ptr<TBasicMail> TDBXParser::CreateMail(int index, const QString& attachmentFolder)
 {
     TPseudoHeaders pseudoHeaders;
-    const RawLines lines = ReadMessage(index, pseudoHeaders);
+    const QByteArray text = ReadText(index, pseudoHeaders);
+    // The mail keeps nothing of its lines, so they view the text rather than
+    // copy it line by line: a large message is held about once while parsed.
+    const RawLines lines = TUtility::SplitLineViews(text);
     return std::make_unique<TDBXMail>(lines, pseudoHeaders, FOptions, DefaultMailCodePage,
                                       attachmentFolder);
 }

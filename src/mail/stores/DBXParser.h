@@ -52,6 +52,9 @@ public:
     QString GetPath() const override;
     // ReadMessage without the pseudo headers.
     RawLines GetLines(int index) override;
+    // GetLines joined by CR LF, made in the room of the message's text rather
+    // than from its lines, so a large message is held about once.
+    QByteArray GetJoinedLines(int index) override;
 
     // The message's text up to its first NUL byte, split at CR LF, CR or LF,
     // with "X-OE-SEND:" and "X-OE-RECEIVED:" added to pseudoHeaders (a key
@@ -62,6 +65,9 @@ public:
     virtual RawLines ReadMessage(int index, TPseudoHeaders& pseudoHeaders);
 
 private:
+    // The text ReadMessage splits.
+    QByteArray ReadText(int index, TPseudoHeaders& pseudoHeaders);
+
     std::unique_ptr<TOeDbx::DbxFileHeader> FHeader;
     std::unique_ptr<TOeDbx::DbxTree> FTree;
     int FCount = 0;

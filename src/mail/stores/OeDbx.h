@@ -173,6 +173,8 @@ public:
     quint64 Length() const { return FLength; }
     // The text; QByteArray keeps a NUL byte after its end.
     const QByteArray& Text() const { return FText; }
+    // The text moved out; Text() is empty after.
+    QByteArray TakeText() { return std::move(FText); }
 
 private:
     quint32 FStart;

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "mail/stores/DbxFileSupport.h"
+#include "text/StringUtility.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,7 @@ TEST(DBXParser, MessagesGiveTheirLinesAndPseudoHeaders)
         TDBXParser parser(store.Path(), TMailParseOptions());
         ASSERT_EQ(parser.GetCount(), 1);
         EXPECT_EQ(parser.GetLines(0), row.ExpectedLines);
+        EXPECT_EQ(parser.GetJoinedLines(0), TUtility::Join(row.ExpectedLines, "\r\n"));
 
         TPseudoHeaders pseudo;
         EXPECT_EQ(parser.ReadMessage(0, pseudo), row.ExpectedLines);
