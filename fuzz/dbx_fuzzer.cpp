@@ -6,6 +6,7 @@
 
 #include "mail/stores/DBXParser.h"
 #include "platform/Exception.h"
+#include "text/StringUtility.h"
 
 #include <QFile>
 
@@ -20,7 +21,9 @@ void ReadMail(TDBXParser& parser, int index, const QString& folder)
     try {
         TPseudoHeaders pseudo;
         parser.ReadMessage(index, pseudo);
-        parser.GetLines(index);
+        const RawLines lines = parser.GetLines(index);
+        Fuzz::Check(parser.GetJoinedLines(index) == TUtility::Join(lines, QByteArrayLiteral("\r\n")),
+                    "the joined message is not its lines joined");
         std::unique_ptr<TBasicMail> mail = parser.CreateMail(index, folder);
         mail->GetHeadersWithAttachments();
         mail->GetAllText();
