@@ -48,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TBase64::IsKanji(bytes, int(piece));
     TBase64::IsKanji(bytes, int(bytes.size()));
 
-    DecodeQuotedPrintable(bytes);
+    for (const TQpCarriageReturn cr : {TQpCarriageReturn::Drop, TQpCarriageReturn::Keep}) {
+        const QByteArray decoded = DecodeQuotedPrintable(bytes, cr);
+        QByteArray inPlace = bytes;
+        inPlace.truncate(DecodeQuotedPrintableInPlace(inPlace.data(), inPlace.size(), cr));
+        Fuzz::Check(inPlace == decoded, "quoted-printable in place differs");
+    }
     TCharNkfConv::DecodeQuotedPrintableText(bytes);
     TCharNkfConv::DecodeQuotedPrintableLines(lines);
 
