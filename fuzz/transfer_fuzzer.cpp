@@ -36,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz::Check(out.data() == whole, "base64 into a stream differs");
     }
     Fuzz::Check(TCharNkfConv::DecodeBase64Text(bytes) == whole, "base64 text differs");
+    {
+        QByteArray joined;
+        for (const QByteArray& line : lines)
+            joined += line;
+        QByteArray decoded(int(piece), 'x');
+        TBase64::DecodeLines(lines, 0, lines.size(), decoded);
+        Fuzz::Check(decoded == TBase64::Decode(joined), "base64 lines differ from base64 joined");
+    }
     for (bool format : {false, true})
         Fuzz::Check(TBase64::Decode(TBase64::Encode(bytes, format)) == bytes,
                     "base64 does not give back what it encoded");

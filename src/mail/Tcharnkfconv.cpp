@@ -142,6 +142,23 @@ bool IsPrintableAscii(QByteArrayView bytes)
     return true;
 }
 
+// The bytes of a transfer-encoded body between its lines and its text, one
+// buffer per thread kept from body to body; a buffer grown past the size of
+// ordinary bodies is let go after use, so memory follows the work.
+constexpr qsizetype kKeptScratch = qsizetype(1) << 20;
+
+QByteArray& ScratchBytes()
+{
+    thread_local QByteArray scratch;
+    return scratch;
+}
+
+void ReleaseLargeScratch(QByteArray& scratch)
+{
+    if (scratch.capacity() > kKeptScratch)
+        scratch = QByteArray();
+}
+
 } // namespace
 
 void TCharNkfConv::SetShortcuts(bool on)
@@ -293,6 +310,44 @@ int TCharNkfConv::CodePageForText(const QByteArray& bytes, int codePage)
     if (IsSevenBitCodePage(codePage) && HasEightBitByte(bytes))
         return TStringUtils::CheckCharset(bytes, DetectBufferSize);
     return codePage;
+}
+
+QString TCharNkfConv::QuotedPrintableLinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+                                                   qsizetype last, TLineJoin join, int codePage)
+{
+    const QByteArrayView separator = join == TLineJoin::CrLfAfterEach ? QByteArrayView("\r\n", 2)
+                                                                      : QByteArrayView("\n", 1);
+    qsizetype size = 0;
+    for (qsizetype i = first; i < last; ++i)
+        size += lines[i].size() + separator.size();
+    QByteArray& scratch = ScratchBytes();
+    scratch.resize(size);
+    char* const begin = scratch.data();
+    char* w = begin;
+    for (qsizetype i = first; i < last; ++i) {
+        if (i > first && join == TLineJoin::LfBetween)
+            *w++ = '\n';
+        std::memcpy(w, lines[i].constData(), size_t(lines[i].size()));
+        w += lines[i].size();
+        if (join == TLineJoin::CrLfAfterEach) {
+            *w++ = '\r';
+            *w++ = '\n';
+        }
+    }
+    scratch.truncate(DecodeQuotedPrintableInPlace(begin, w - begin));
+    QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));
+    ReleaseLargeScratch(scratch);
+    return text;
+}
+
+QString TCharNkfConv::Base64LinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+                                          qsizetype last, int codePage)
+{
+    QByteArray& scratch = ScratchBytes();
+    TBase64::DecodeLines(lines, first, last, scratch);
+    QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));
+    ReleaseLargeScratch(scratch);
+    return text;
 }
 
 QByteArray TCharNkfConv::DecodeBase64Text(const QByteArray& text)
