@@ -132,14 +132,30 @@ bool ReadsPrintableAsciiAsItself(int codePage)
     }
 }
 
-// Tab and U+0020..U+007E only: no control byte, nothing beyond ASCII.
+bool IsPrintableAsciiByte(char c)
+{
+    return (c >= 0x20 && c <= 0x7E) || c == '\t';
+}
+
+// Tab and U+0020..U+007E only: no control byte, nothing beyond ASCII. Every
+// header line and many body lines are asked: eight bytes at a time, and a
+// word that holds a byte below 0x20 or from 0x7F up (a borrow or carry
+// between bytes only arises next to such a byte) is looked at byte by byte.
 bool IsPrintableAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if ((c < 0x20 || c > 0x7E) && c != '\t')
+    constexpr quint64 kEachByte = 0x0101010101010101ULL;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (!(((word - kEachByte * 0x20) | word | (word + kEachByte)) & kHighBits))
+            continue;
+        if (!std::all_of(p, p + 8, IsPrintableAsciiByte))
             return false;
     }
-    return true;
+    return std::all_of(p, end, IsPrintableAsciiByte);
 }
 
 // The bytes of a transfer-encoded body between its lines and its text, one
