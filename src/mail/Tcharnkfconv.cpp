@@ -234,6 +234,9 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
     QString out;
     if (value.isEmpty())
         return out;
+    // Decoded text has hardly ever more units than the value has bytes (a
+    // word is longer than its text): one allocation for the whole value.
+    out.reserve(value.size());
     // Raw text around the words is read as one: a name in 8-bit text in
     // front of an encoded address word is as common as a raw line, and its
     // bytes say more together than piece by piece.
@@ -394,7 +397,9 @@ QByteArray TCharNkfConv::FindEncodedWord(const QByteArray& text, qsizetype from)
     }
     if (q + 1 >= text.size() || text[q + 1] != '=')
         return QByteArray();
-    return text.mid(from, q + 2 - from);
+    // Viewed, not copied: a word is looked up among the remembered ones,
+    // and only one seen for the first time is copied.
+    return View(text, from, q + 2 - from);
 }
 
 TCharNkfConv::TEncodedWord TCharNkfConv::ParseEncodedWord(const QByteArray& word)

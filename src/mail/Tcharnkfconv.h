@@ -80,6 +80,8 @@ private:
         QByteArray Raw;
     };
 
+    // The word at from, viewing text's bytes (QByteArray::fromRawData):
+    // valid while text lives; empty when no complete word starts there.
     static QByteArray FindEncodedWord(const QByteArray& text, qsizetype from);
     static TEncodedWord ParseEncodedWord(const QByteArray& word);
     static QString DecodeEncodedWord(const TEncodedWord& word);
