@@ -5,24 +5,27 @@
 
 namespace {
 
-// Anything from 16 up is no hexadecimal digit.
-constexpr unsigned char kNotHex = 0x80;
+// The value of a hexadecimal digit in either place of an escape (shifted
+// into the high half for the first), kNotHex for any other byte: the byte an
+// escape stands for is the two values or'ed, told valid by one test.
+constexpr unsigned kNotHex = 0x100;
 
-constexpr std::array<unsigned char, 256> MakeHexTable()
+constexpr std::array<unsigned short, 256> MakeHexTable(int shift)
 {
-    std::array<unsigned char, 256> table{};
+    std::array<unsigned short, 256> table{};
     for (auto& v : table)
         v = kNotHex;
     for (int c = '0'; c <= '9'; ++c)
-        table[c] = static_cast<unsigned char>(c - '0');
+        table[c] = static_cast<unsigned short>((c - '0') << shift);
     for (int c = 'A'; c <= 'F'; ++c) {
-        table[c] = static_cast<unsigned char>(c - 'A' + 10);
-        table[c + ('a' - 'A')] = static_cast<unsigned char>(c - 'A' + 10);
+        table[c] = static_cast<unsigned short>((c - 'A' + 10) << shift);
+        table[c + ('a' - 'A')] = static_cast<unsigned short>((c - 'A' + 10) << shift);
     }
     return table;
 }
 
-constexpr std::array<unsigned char, 256> kHexTable = MakeHexTable();
+constexpr std::array<unsigned short, 256> kHighDigit = MakeHexTable(4);
+constexpr std::array<unsigned short, 256> kLowDigit = MakeHexTable(0);
 
 // Decodes [s, e) to d and returns the end of what it wrote. It never writes
 // more than it has read, so d may be s: the text is then decoded in place.
@@ -42,17 +45,17 @@ char* DecodeRange(const char* s, const char* const e, char* d)
         // Text in a script beyond ASCII is escapes back to back: they are
         // decoded here without a look at anything else. Two digits after
         // the "=" can be neither a soft break nor padding.
-        while (e - s >= 3 && *s == '=') {
-            const unsigned hi = kHexTable[static_cast<unsigned char>(s[1])];
-            const unsigned lo = kHexTable[static_cast<unsigned char>(s[2])];
-            if ((hi | lo) & kNotHex)
+        for (const char* const last = e - 3; s <= last && *s == '=';) {
+            const unsigned byte = kHighDigit[static_cast<unsigned char>(s[1])]
+                | kLowDigit[static_cast<unsigned char>(s[2])];
+            if (byte & kNotHex)
                 break;
-            const char byte = static_cast<char>(hi << 4 | lo);
-            *d = byte;
+            s += 3;
             // An encoded CR is dropped: bodies are split into lines at LF
             // later, and "=0D=0A" must give one line break, not two.
-            d += KeepCr || byte != '\r';
-            s += 3;
+            if (!KeepCr && byte == '\r')
+                continue;
+            *d++ = static_cast<char>(byte);
         }
         if (s == e || *s != '=')
             continue;
