@@ -132,7 +132,7 @@ bool ReadsPrintableAsciiAsItself(int codePage)
     }
 }
 
-bool IsPrintableAsciiByte(char c)
+inline bool IsPrintableAsciiByte(char c)
 {
     return (c >= 0x20 && c <= 0x7E) || c == '\t';
 }
@@ -152,10 +152,16 @@ bool IsPrintableAscii(QByteArrayView bytes)
         std::memcpy(&word, p, sizeof word);
         if (!(((word - kEachByte * 0x20) | word | (word + kEachByte)) & kHighBits))
             continue;
-        if (!std::all_of(p, p + 8, IsPrintableAsciiByte))
+        for (int i = 0; i < 8; ++i) {
+            if (!IsPrintableAsciiByte(p[i]))
+                return false;
+        }
+    }
+    for (; p < end; ++p) {
+        if (!IsPrintableAsciiByte(*p))
             return false;
     }
-    return std::all_of(p, end, IsPrintableAsciiByte);
+    return true;
 }
 
 // The bytes of a transfer-encoded body between its lines and its text, one
