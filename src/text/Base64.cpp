@@ -34,17 +34,25 @@ constexpr std::array<signed char, 256> MakeDecodeTable()
 
 constexpr std::array<signed char, 256> kDecodeTable = MakeDecodeTable();
 
-// The same values read as unsigned: any of four from 64 up (a pad, or 255
-// for a byte that is skipped) takes a packet off the fast path.
-constexpr std::array<unsigned char, 256> MakeFastTable()
+// The six bits of a character already in their place among a packet's 24
+// (shift 18, 12, 6 or 0), or kNotInPacket for a pad or a byte that is
+// skipped: the four values or'ed are the packet, told whole by one test.
+constexpr quint32 kNotInPacket = 0x80000000u;
+
+constexpr std::array<quint32, 256> MakePlacedTable(int shift)
 {
-    std::array<unsigned char, 256> table{};
-    for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<unsigned char>(kDecodeTable[i]);
+    std::array<quint32, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const signed char v = kDecodeTable[i];
+        table[i] = v == kSkip || v == static_cast<signed char>(kPad) ? kNotInPacket : quint32(v) << shift;
+    }
     return table;
 }
 
-constexpr std::array<unsigned char, 256> kFastTable = MakeFastTable();
+constexpr std::array<quint32, 256> kFirstOfPacket = MakePlacedTable(18);
+constexpr std::array<quint32, 256> kSecondOfPacket = MakePlacedTable(12);
+constexpr std::array<quint32, 256> kThirdOfPacket = MakePlacedTable(6);
+constexpr std::array<quint32, 256> kFourthOfPacket = MakePlacedTable(0);
 
 // One packet of four values to its bytes. A pad in third place ends the
 // packet's data whatever stands in fourth place, so "QQ=x" gives one byte,
@@ -73,13 +81,10 @@ qsizetype DecodeRun(unsigned char* held, int& heldCount, const char* data, qsize
         // give three bytes without a look at anything else.
         if (heldCount == 0) {
             for (; size - i >= 4; i += 4) {
-                const unsigned a = kFastTable[in[i]];
-                const unsigned b = kFastTable[in[i + 1]];
-                const unsigned c = kFastTable[in[i + 2]];
-                const unsigned d = kFastTable[in[i + 3]];
-                if ((a | b | c | d) >= 64)
+                const quint32 bits = kFirstOfPacket[in[i]] | kSecondOfPacket[in[i + 1]]
+                    | kThirdOfPacket[in[i + 2]] | kFourthOfPacket[in[i + 3]];
+                if (bits & kNotInPacket)
                     break;
-                const unsigned bits = a << 18 | b << 12 | c << 6 | d;
                 out[written] = static_cast<char>(bits >> 16);
                 out[written + 1] = static_cast<char>(bits >> 8);
                 out[written + 2] = static_cast<char>(bits);
