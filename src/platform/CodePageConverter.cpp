@@ -6,7 +6,6 @@
 #include <unicode/uchar.h>
 
 #include <cstring>
-#include <functional>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -383,11 +382,11 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
 
 // ISO-2022-JP as mail writes it: plain ASCII, and JIS X 0208 after ESC $ B,
 // back to ASCII with ESC ( B or ESC ( J, read through `jis` (ICU's own
-// reading of each pair of bytes below 0x80, TJisX0208Table). False, with text undefined, for anything
-// else: another escape, SO/SI, a byte outside the set in force, a row and
-// cell ICU does not read as one character, an odd byte at the end, and
-// empty segments (an escape right after an escape, or ESC $ B ending the
-// text), which ICU versions have not always read alike.
+// reading of each pair of bytes below 0x80, TJisX0208Table). False, with
+// text undefined, for anything else: another escape, SO/SI, a byte outside
+// the set in force, a row and cell ICU does not read as one character, an
+// odd byte at the end, and empty segments (an escape right after an escape,
+// or ESC $ B ending the text), which ICU versions have not always read alike.
 bool ReadPlainIso2022Jp(QByteArrayView bytes, const char16_t* jis, QString& text)
 {
     text.resize(bytes.size());
@@ -459,9 +458,9 @@ struct TDoubleByteTable {
     bool AsciiAsItself = true;
 };
 
-using TReadWithIcu = std::function<QString(QByteArrayView, bool*)>;
-
-std::unique_ptr<TDoubleByteTable> BuildDoubleByteTable(const TReadWithIcu& read)
+// read(bytes, &invalid) is the converter's own reading through ICU.
+template <class Read>
+std::unique_ptr<TDoubleByteTable> BuildDoubleByteTable(const Read& read)
 {
     auto table = std::make_unique<TDoubleByteTable>();
     const auto one = [&](QByteArrayView bytes) {
