@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "mail/Tcharnkfconv.h"
+#include "platform/CodePageConverter.h"
 #include "text/EncodeDetect.h"
 #include "text/MECSUtils.h"
 #include "text/Utility.Common.h"
@@ -51,6 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TStringUtils::CheckCharset(stream, DetectBufferSize);
     }
     TStringUtils::CheckCharset(bytes, DetectBufferSize);
+
+    // Decode's readers without ICU must read exactly as ICU reads.
+    if (Platform::TCodePageConverter* converter = Platform::TCodePageConverter::For(codePage)) {
+        for (const Platform::TDecodeFix fix : {Platform::TDecodeFix::None, Platform::TDecodeFix::JisX0208}) {
+            bool invalid = false;
+            const QString fast = converter->Decode(bytes, &invalid, fix);
+            Platform::TCodePageConverter::SetShortcuts(false);
+            bool icuInvalid = false;
+            const QString icu = converter->Decode(bytes, &icuInvalid, fix);
+            Platform::TCodePageConverter::SetShortcuts(true);
+            Fuzz::Check(fast == icu && invalid == icuInvalid, "a reader without ICU reads otherwise than ICU");
+        }
+    }
 
     const QString text = TStringUtils::ToUnicode(bytes, codePage);
     TStringUtils::UnicodeToAnsi(text, codePage);

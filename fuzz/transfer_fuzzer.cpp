@@ -36,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz::Check(out.data() == whole, "base64 into a stream differs");
     }
     Fuzz::Check(TCharNkfConv::DecodeBase64Text(bytes) == whole, "base64 text differs");
+    {
+        QByteArray joined;
+        for (const QByteArray& line : lines)
+            joined += line;
+        QByteArray decoded(int(piece), 'x');
+        TBase64::DecodeLines(lines, 0, lines.size(), decoded);
+        Fuzz::Check(decoded == TBase64::Decode(joined), "base64 lines differ from base64 joined");
+    }
     for (bool format : {false, true})
         Fuzz::Check(TBase64::Decode(TBase64::Encode(bytes, format)) == bytes,
                     "base64 does not give back what it encoded");
@@ -48,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TBase64::IsKanji(bytes, int(piece));
     TBase64::IsKanji(bytes, int(bytes.size()));
 
-    DecodeQuotedPrintable(bytes);
+    for (const TQpCarriageReturn cr : {TQpCarriageReturn::Drop, TQpCarriageReturn::Keep}) {
+        const QByteArray decoded = DecodeQuotedPrintable(bytes, cr);
+        QByteArray inPlace = bytes;
+        inPlace.truncate(DecodeQuotedPrintableInPlace(inPlace.data(), inPlace.size(), cr));
+        Fuzz::Check(inPlace == decoded, "quoted-printable in place differs");
+    }
     TCharNkfConv::DecodeQuotedPrintableText(bytes);
     TCharNkfConv::DecodeQuotedPrintableLines(lines);
 

@@ -306,12 +306,7 @@ int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int
 void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body)
 {
-    QByteArray encoded;
-    for (qsizetype i = first; i < last; ++i)
-        encoded += lines[i];
-    const QByteArray decoded = TBase64::Decode(encoded);
-    body.AppendSplit(
-        TCharNkfConv::ConvertToUnicode(decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
+    body.AppendSplit(TCharNkfConv::Base64LinesToUnicode(lines, first, last, codePage));
 }
 
 void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
@@ -321,17 +316,10 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
     case TransferEncoding::Base64:
         AppendBase64Text(lines, firstBodyLine, lines.size(), codePage, body);
         return;
-    case TransferEncoding::QuotedPrintable: {
-        QByteArray encoded;
-        for (qsizetype i = firstBodyLine; i < lines.size(); ++i) {
-            encoded += lines[i];
-            encoded += "\r\n";
-        }
-        const QByteArray decoded = DecodeQuotedPrintable(encoded);
-        body.AppendSplit(TCharNkfConv::ConvertToUnicode(
-            decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
+    case TransferEncoding::QuotedPrintable:
+        body.AppendSplit(TCharNkfConv::QuotedPrintableLinesToUnicode(
+            lines, firstBodyLine, lines.size(), TCharNkfConv::TLineJoin::CrLfAfterEach, codePage));
         return;
-    }
     case TransferEncoding::UUEncode:
     case TransferEncoding::None:
         break;

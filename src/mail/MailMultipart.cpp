@@ -139,18 +139,10 @@ void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index
     case TransferEncoding::Base64:
         AppendBase64Text(lines, first, index, codePage, part.Body);
         return;
-    case TransferEncoding::QuotedPrintable: {
-        QByteArray encoded;
-        for (qsizetype i = first; i < index; ++i) {
-            if (i > first)
-                encoded += '\n';
-            encoded += lines[i];
-        }
-        const QByteArray decoded = DecodeQuotedPrintable(encoded);
-        part.Body.AppendSplit(TCharNkfConv::ConvertToUnicode(
-            decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
+    case TransferEncoding::QuotedPrintable:
+        part.Body.AppendSplit(TCharNkfConv::QuotedPrintableLinesToUnicode(
+            lines, first, index, TCharNkfConv::TLineJoin::LfBetween, codePage));
         return;
-    }
     case TransferEncoding::UUEncode:
     case TransferEncoding::None:
         break;

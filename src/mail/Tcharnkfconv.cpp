@@ -132,14 +132,53 @@ bool ReadsPrintableAsciiAsItself(int codePage)
     }
 }
 
-// Tab and U+0020..U+007E only: no control byte, nothing beyond ASCII.
+inline bool IsPrintableAsciiByte(char c)
+{
+    return (c >= 0x20 && c <= 0x7E) || c == '\t';
+}
+
+// Tab and U+0020..U+007E only: no control byte, nothing beyond ASCII. Every
+// header line and many body lines are asked: eight bytes at a time, and a
+// word that holds a byte below 0x20 or from 0x7F up (a borrow or carry
+// between bytes only arises next to such a byte) is looked at byte by byte.
 bool IsPrintableAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if ((c < 0x20 || c > 0x7E) && c != '\t')
+    constexpr quint64 kEachByte = 0x0101010101010101ULL;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (!(((word - kEachByte * 0x20) | word | (word + kEachByte)) & kHighBits))
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            if (!IsPrintableAsciiByte(p[i]))
+                return false;
+        }
+    }
+    for (; p < end; ++p) {
+        if (!IsPrintableAsciiByte(*p))
             return false;
     }
     return true;
+}
+
+// The bytes of a transfer-encoded body between its lines and its text, one
+// buffer per thread kept from body to body; a buffer grown past the size of
+// ordinary bodies is let go after use, so memory follows the work.
+constexpr qsizetype kKeptScratch = qsizetype(1) << 20;
+
+QByteArray& ScratchBytes()
+{
+    thread_local QByteArray scratch;
+    return scratch;
+}
+
+void ReleaseLargeScratch(QByteArray& scratch)
+{
+    if (scratch.capacity() > kKeptScratch)
+        scratch = QByteArray();
 }
 
 } // namespace
@@ -201,6 +240,9 @@ QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
     QString out;
     if (value.isEmpty())
         return out;
+    // Decoded text has hardly ever more units than the value has bytes (a
+    // word is longer than its text): one allocation for the whole value.
+    out.reserve(value.size());
     // Raw text around the words is read as one: a name in 8-bit text in
     // front of an encoded address word is as common as a raw line, and its
     // bytes say more together than piece by piece.
@@ -295,6 +337,44 @@ int TCharNkfConv::CodePageForText(const QByteArray& bytes, int codePage)
     return codePage;
 }
 
+QString TCharNkfConv::QuotedPrintableLinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+                                                   qsizetype last, TLineJoin join, int codePage)
+{
+    const QByteArrayView separator = join == TLineJoin::CrLfAfterEach ? QByteArrayView("\r\n", 2)
+                                                                      : QByteArrayView("\n", 1);
+    qsizetype size = 0;
+    for (qsizetype i = first; i < last; ++i)
+        size += lines[i].size() + separator.size();
+    QByteArray& scratch = ScratchBytes();
+    scratch.resize(size);
+    char* const begin = scratch.data();
+    char* w = begin;
+    for (qsizetype i = first; i < last; ++i) {
+        if (i > first && join == TLineJoin::LfBetween)
+            *w++ = '\n';
+        std::memcpy(w, lines[i].constData(), size_t(lines[i].size()));
+        w += lines[i].size();
+        if (join == TLineJoin::CrLfAfterEach) {
+            *w++ = '\r';
+            *w++ = '\n';
+        }
+    }
+    scratch.truncate(DecodeQuotedPrintableInPlace(begin, w - begin));
+    QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));
+    ReleaseLargeScratch(scratch);
+    return text;
+}
+
+QString TCharNkfConv::Base64LinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+                                          qsizetype last, int codePage)
+{
+    QByteArray& scratch = ScratchBytes();
+    TBase64::DecodeLines(lines, first, last, scratch);
+    QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));
+    ReleaseLargeScratch(scratch);
+    return text;
+}
+
 QByteArray TCharNkfConv::DecodeBase64Text(const QByteArray& text)
 {
     return TBase64::Decode(text);
@@ -323,7 +403,9 @@ QByteArray TCharNkfConv::FindEncodedWord(const QByteArray& text, qsizetype from)
     }
     if (q + 1 >= text.size() || text[q + 1] != '=')
         return QByteArray();
-    return text.mid(from, q + 2 - from);
+    // Viewed, not copied: a word is looked up among the remembered ones,
+    // and only one seen for the first time is copied.
+    return View(text, from, q + 2 - from);
 }
 
 TCharNkfConv::TEncodedWord TCharNkfConv::ParseEncodedWord(const QByteArray& word)

@@ -51,6 +51,18 @@ public:
     // one (0xFFFF when undecided) for 8-bit bytes declared in a 7-bit
     // charset, else codePage as it is.
     static int CodePageForText(const QByteArray& bytes, int codePage);
+    // How a reader's lines of a transfer-encoded body are put back together
+    // before decoding: LF between two lines, or CR LF after every line.
+    enum class TLineJoin { LfBetween, CrLfAfterEach };
+    // The text of the quoted-printable lines [first, last) of a body: joined
+    // as join says, decoded, and read with codePage as ConvertToUnicode reads
+    // it, the code page chosen by CodePageForText. The bytes on the way live
+    // in a buffer of the thread kept from body to body: no allocation per body.
+    static QString QuotedPrintableLinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+                                                 qsizetype last, TLineJoin join, int codePage);
+    // The same for base64 lines, joined with nothing between them.
+    static QString Base64LinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+                                        qsizetype last, int codePage);
     // Base64 with every byte outside the alphabet skipped.
     static QByteArray DecodeBase64Text(const QByteArray& text);
     static QByteArray DecodeQuotedPrintableText(const QByteArray& text);
@@ -68,6 +80,8 @@ private:
         QByteArray Raw;
     };
 
+    // The word at from, viewing text's bytes (QByteArray::fromRawData):
+    // valid while text lives; empty when no complete word starts there.
     static QByteArray FindEncodedWord(const QByteArray& text, qsizetype from);
     static TEncodedWord ParseEncodedWord(const QByteArray& word);
     static QString DecodeEncodedWord(const TEncodedWord& word);

@@ -14,3 +14,7 @@
 enum class TQpCarriageReturn { Drop, Keep };
 QByteArray DecodeQuotedPrintable(const QByteArray& text,
                                  TQpCarriageReturn cr = TQpCarriageReturn::Drop);
+// The same over the size bytes at text, written over them (the decoded bytes
+// are never more): returns how many there are now.
+qsizetype DecodeQuotedPrintableInPlace(char* text, qsizetype size,
+                                       TQpCarriageReturn cr = TQpCarriageReturn::Drop);

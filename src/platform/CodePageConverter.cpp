@@ -8,6 +8,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Platform {
 
 namespace {
@@ -134,6 +138,16 @@ static_assert(sizeof(FullWidthKana) / sizeof(char16_t) == 0xFF9F - 0xFF61 + 2);
 constexpr char ShiftOut = '\x0E';
 constexpr char ShiftIn = '\x0F';
 
+// Which of Decode's own readers reads a code page without ICU, besides
+// plain ASCII.
+enum class TReader {
+    AsciiOnly,
+    Utf8,
+    Iso2022Jp,
+    ShiftJis,  // windows-31j: 932 and 10001
+    EucJp,
+};
+
 } // namespace
 
 struct TCodePageConverter::TState {
@@ -149,11 +163,7 @@ struct TCodePageConverter::TState {
     // control characters (1A -> U+001C, 1C -> U+007F, 7F -> U+001A); Windows
     // maps them to themselves. Asked of ICU once, undone on both directions.
     bool RotatesPcControls = false;
-    // ISO-2022-JP: what ICU reads for each JIS X 0208 row and cell after
-    // ESC $ B, one UTF-16 unit, 0 where ICU reads no single character.
-    // Asked of ICU once, when first needed.
-    std::unique_ptr<char16_t[]> JisX0208;
-    std::unique_ptr<char16_t[]> JisX0208Fixed;  // the same through JisX0208Fix
+    TReader Reader = TReader::AsciiOnly;
 
     ~TState()
     {
@@ -203,14 +213,84 @@ void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, c
 // Bytes below 0x80 other than ESC, SO and SI, on which the ISO-2022
 // converters change state, and 1A, 1C and 7F, which IBM-derived tables
 // (ICU's windows-31j among them) move around.
-bool IsPlainAscii(QByteArrayView bytes)
+bool IsPlainAsciiByte(unsigned char b)
 {
     constexpr quint32 kSpecialControls = (1u << 0x0E) | (1u << 0x0F) | (1u << 0x1A) | (1u << 0x1B)
         | (1u << 0x1C);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x7F || (b < 0x20 && (kSpecialControls >> b & 1u)))
+    return b < 0x7F && (b >= 0x20 || !(kSpecialControls >> b & 1u));
+}
+
+// Every unit of mail text passes the readers below, most of it ASCII: they
+// look at eight bytes at a time where they can.
+constexpr quint64 kEachByte = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+quint64 LoadWord(const unsigned char* s)
+{
+    quint64 word;
+    std::memcpy(&word, s, sizeof word);
+    return word;
+}
+
+// Whether any of the eight bytes is below 0x20 or from 0x7F up. A borrow or
+// carry between bytes only arises next to a byte that answers yes itself.
+constexpr bool HasControlOrHigh(quint64 word)
+{
+    return ((word - kEachByte * 0x20) | word | (word + kEachByte)) & kHighBits;
+}
+
+// Eight bytes below 0x80 widened to the eight UTF-16 units they stand for.
+void WidenEight(const unsigned char* s, char16_t* w)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+    for (int i = 0; i < 8; ++i)
+        w[i] = s[i];
+#endif
+}
+
+bool IsPlainAscii(QByteArrayView bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const e = s + bytes.size();
+    for (; e - s >= 8; s += 8) {
+        if (!HasControlOrHigh(LoadWord(s)))
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            if (!IsPlainAsciiByte(s[i]))
+                return false;
+        }
+    }
+    for (; s < e; ++s) {
+        if (!IsPlainAsciiByte(*s))
             return false;
+    }
+    return true;
+}
+
+// Plain ASCII (IsPlainAscii) widened in the same pass that checks it; false,
+// with text undefined, at the first byte that is not.
+bool ReadPlainAscii(QByteArrayView bytes, QString& text)
+{
+    text.resize(bytes.size());
+    char16_t* w = reinterpret_cast<char16_t*>(text.data());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const e = s + bytes.size();
+    for (; e - s >= 8; s += 8, w += 8) {
+        if (HasControlOrHigh(LoadWord(s))) {
+            for (int i = 0; i < 8; ++i) {
+                if (!IsPlainAsciiByte(s[i]))
+                    return false;
+            }
+        }
+        WidenEight(s, w);
+    }
+    for (; s < e; ++s) {
+        if (!IsPlainAsciiByte(*s))
+            return false;
+        *w++ = *s;
     }
     return true;
 }
@@ -234,12 +314,46 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
     char16_t* w = begin;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const e = s + bytes.size();
-    const auto trail = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    const auto trail = [](unsigned c) { return (c & 0xC0) == 0x80; };
     while (s < e) {
-        const unsigned char c = *s;
+        const unsigned c = *s;
         if (c < 0x80) {
-            *w++ = c;
-            ++s;
+            // ASCII is itself, and the fix leaves it alone.
+            if (e - s >= 8 && !(LoadWord(s) & kHighBits)) {
+                WidenEight(s, w);
+                s += 8;
+                w += 8;
+            } else {
+                *w++ = char16_t(c);
+                ++s;
+            }
+        } else if ((c & 0xF0) == 0xE0) {
+            // Kana and kanji, which come in runs: the lead byte and both
+            // trail bytes are told by one test of four bytes read at once.
+            // The bounds of table 3-7 after E0 and ED are those of the code
+            // point: no overlong form, no surrogate.
+            while (e - s >= 4) {
+                const quint32 word = quint32(s[0]) | quint32(s[1]) << 8 | quint32(s[2]) << 16
+                    | quint32(s[3]) << 24;
+                if ((word & 0xC0C0F0) != 0x8080E0)
+                    break;
+                const unsigned cp = (word & 0x0F) << 12 | (word >> 2 & 0xFC0) | (word >> 16 & 0x3F);
+                const unsigned low = word & 0x0F;
+                if ((low == 0x0 || low == 0xD) && (cp < 0x800 || cp >= 0xD800))
+                    return false;
+                *w++ = put(char16_t(cp));
+                s += 3;
+            }
+            if (s == e || (*s & 0xF0) != 0xE0)
+                continue;
+            // The last characters, or a broken one.
+            if (e - s < 3 || !trail(s[1]) || !trail(s[2]))
+                return false;
+            const unsigned cp = (*s & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+            if (cp < 0x800 || (cp & 0xF800) == 0xD800)
+                return false;
+            *w++ = put(char16_t(cp));
+            s += 3;
         } else if (c < 0xC2) {
             return false;
         } else if (c < 0xE0) {
@@ -247,18 +361,10 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
                 return false;
             *w++ = put(char16_t((c & 0x1F) << 6 | (s[1] & 0x3F)));
             s += 2;
-        } else if (c < 0xF0) {
-            if (e - s < 3 || !trail(s[2]))
-                return false;
-            const unsigned char c1 = s[1];
-            if (c == 0xE0 ? c1 < 0xA0 || c1 > 0xBF : c == 0xED ? c1 < 0x80 || c1 > 0x9F : !trail(c1))
-                return false;
-            *w++ = put(char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (s[2] & 0x3F)));
-            s += 3;
         } else if (c < 0xF5) {
             if (e - s < 4 || !trail(s[2]) || !trail(s[3]))
                 return false;
-            const unsigned char c1 = s[1];
+            const unsigned c1 = s[1];
             if (c == 0xF0 ? c1 < 0x90 || c1 > 0xBF : c == 0xF4 ? c1 < 0x80 || c1 > 0x8F : !trail(c1))
                 return false;
             const char32_t cp = char32_t(c & 0x07) << 18 | char32_t(c1 & 0x3F) << 12
@@ -276,22 +382,22 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString& text)
 
 // ISO-2022-JP as mail writes it: plain ASCII, and JIS X 0208 after ESC $ B,
 // back to ASCII with ESC ( B or ESC ( J, read through `jis` (ICU's own
-// reading of each row and cell). False, with text undefined, for anything
-// else: another escape, SO/SI, a byte outside the set in force, a row and
-// cell ICU does not read as one character, an odd byte at the end, and
-// empty segments (an escape right after an escape, or ESC $ B ending the
-// text), which ICU versions have not always read alike.
+// reading of each pair of bytes below 0x80, TJisX0208Table). False, with
+// text undefined, for anything else: another escape, SO/SI, a byte outside
+// the set in force, a row and cell ICU does not read as one character, an
+// odd byte at the end, and empty segments (an escape right after an escape,
+// or ESC $ B ending the text), which ICU versions have not always read alike.
 bool ReadPlainIso2022Jp(QByteArrayView bytes, const char16_t* jis, QString& text)
 {
     text.resize(bytes.size());
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* w = begin;
-    const char* s = bytes.data();
-    const char* const e = s + bytes.size();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const e = s + bytes.size();
     bool kanji = false;
     bool afterEscape = false;
     while (s < e) {
-        if (*s == '\x1B') {
+        if (*s == 0x1B) {
             if (afterEscape || e - s < 3)
                 return false;
             if (s[1] == '$' && s[2] == 'B')
@@ -306,28 +412,134 @@ bool ReadPlainIso2022Jp(QByteArrayView bytes, const char16_t* jis, QString& text
         }
         afterEscape = false;
         if (!kanji) {
-            if (!IsPlainAscii(QByteArrayView(s, 1)))
+            if (e - s >= 8 && !HasControlOrHigh(LoadWord(s))) {
+                WidenEight(s, w);
+                s += 8;
+                w += 8;
+                continue;
+            }
+            if (!IsPlainAsciiByte(*s))
                 return false;
-            *w++ = static_cast<unsigned char>(*s++);
+            *w++ = *s++;
             continue;
         }
-        if (e - s < 2)
-            return false;
-        const int row = static_cast<unsigned char>(s[0]) - 0x21;
-        const int cell = static_cast<unsigned char>(s[1]) - 0x21;
-        if (row < 0 || row >= kJisCells || cell < 0 || cell >= kJisCells)
-            return false;
-        const char16_t c = jis[row * kJisCells + cell];
-        if (c == 0)
-            return false;
-        *w++ = c;
-        s += 2;
+        // A run of JIS X 0208 up to the next escape, two bytes a character.
+        for (const auto* const last = e - 2; s <= last && *s != 0x1B; s += 2) {
+            const unsigned first = s[0];
+            const unsigned second = s[1];
+            if ((first | second) & 0x80)
+                return false;
+            const char16_t c = jis[first << 7 | second];
+            if (c == 0)
+                return false;
+            *w++ = c;
+        }
+        if (s < e && *s != 0x1B)
+            return false;  // an odd byte at the end
     }
     if (afterEscape && kanji)
         return false;
     text.truncate(w - begin);
     return true;
 }
+
+// What ICU reads for the bytes of a double-byte code page, asked of ICU once
+// for each single byte and each pair of a lead byte from 0x80 with a trail
+// byte from 0x40: the one UTF-16 unit it reads there, or kNone where it reads
+// anything else (an invalid or unmapped byte, a character cut short, two
+// units). A text of covered bytes alone reads exactly as ICU reads it; any
+// other goes to ICU whole.
+struct TDoubleByteTable {
+    static constexpr char16_t kNone = 0xFFFF;
+    static constexpr int kTrails = 0x100 - 0x40;
+    char16_t Single[0x100];
+    char16_t Pairs[0x80 * kTrails];
+    // Every byte below 0x80 reads as itself: eight of them can be widened at once.
+    bool AsciiAsItself = true;
+};
+
+// read(bytes, &invalid) is the converter's own reading through ICU.
+template <class Read>
+std::unique_ptr<TDoubleByteTable> BuildDoubleByteTable(const Read& read)
+{
+    auto table = std::make_unique<TDoubleByteTable>();
+    const auto one = [&](QByteArrayView bytes) {
+        bool invalid = false;
+        const QString text = read(bytes, &invalid);
+        return !invalid && text.size() == 1 && text[0].unicode() != TDoubleByteTable::kNone
+            ? text[0].unicode()
+            : TDoubleByteTable::kNone;
+    };
+    for (int b = 0; b < 0x100; ++b) {
+        const char byte = char(b);
+        table->Single[b] = one(QByteArrayView(&byte, 1));
+        if (b < 0x80 && table->Single[b] != b)
+            table->AsciiAsItself = false;
+    }
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        char16_t* const row = table->Pairs + (lead - 0x80) * TDoubleByteTable::kTrails;
+        for (int t = 0; t < TDoubleByteTable::kTrails; ++t) {
+            // A byte read alone leads no pair.
+            const char pair[] = {char(lead), char(0x40 + t)};
+            row[t] = table->Single[lead] == TDoubleByteTable::kNone ? one(QByteArrayView(pair, 2))
+                                                                   : TDoubleByteTable::kNone;
+        }
+    }
+    return table;
+}
+
+template <bool Fix>
+bool ReadDoubleByte(QByteArrayView bytes, const TDoubleByteTable& table, QString& text)
+{
+    text.resize(bytes.size());
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* w = begin;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const e = s + bytes.size();
+    while (s < e) {
+        const unsigned b = *s;
+        // ASCII lies outside what the fix maps.
+        if (b < 0x80 && table.AsciiAsItself && e - s >= 8 && !(LoadWord(s) & kHighBits)) {
+            WidenEight(s, w);
+            s += 8;
+            w += 8;
+            continue;
+        }
+        char16_t c = table.Single[b];
+        if (c != TDoubleByteTable::kNone) {
+            ++s;
+        } else {
+            if (b < 0x80 || e - s < 2 || s[1] < 0x40)
+                return false;
+            c = table.Pairs[(b - 0x80) * TDoubleByteTable::kTrails + (s[1] - 0x40)];
+            if (c == TDoubleByteTable::kNone)
+                return false;
+            s += 2;
+        }
+        *w++ = Fix ? JisX0208Fix(c) : c;
+    }
+    text.truncate(w - begin);
+    return true;
+}
+
+// The tables, one per reader, shared by every thread: built by the first
+// thread that needs one, through its own converter.
+template <TReader Reader, class Read>
+const TDoubleByteTable& SharedDoubleByteTable(const Read& read)
+{
+    static const std::unique_ptr<TDoubleByteTable> table = BuildDoubleByteTable(read);
+    return *table;
+}
+
+// What ICU reads for each JIS X 0208 row and cell after ESC $ B, one UTF-16
+// unit, 0 where ICU reads no single character or the bytes are no row and
+// cell; and the same through JisX0208Fix. Indexed by the two bytes, seven
+// bits each: one look-up tells a character from anything else.
+struct TJisX0208Table {
+    static constexpr int kSize = 0x80 * 0x80;
+    char16_t Plain[kSize] = {};
+    char16_t Fixed[kSize] = {};
+};
 
 // Whether ESC ( J occurs; every line of ISO-2022-JP text is asked, and ESC
 // is rare enough for memchr to find the candidates.
@@ -435,6 +647,14 @@ std::unique_ptr<TCodePageConverter::TState> OpenState(const TEntry& entry)
         return nullptr;
     state->RotatesPcControls = ReadsPcControlsRotated(cnv);
     state->AsciiTransparent = ReadsAsciiAsItself(entry, cnv, state->RotatesPcControls);
+    if (entry.CodePage == 65001)
+        state->Reader = TReader::Utf8;
+    else if (entry.Kind == TKind::Iso2022Jp && state->AsciiTransparent)
+        state->Reader = TReader::Iso2022Jp;
+    else if (std::strcmp(entry.IcuName, "windows-31j") == 0)
+        state->Reader = TReader::ShiftJis;
+    else if (std::strcmp(entry.IcuName, "EUC-JP") == 0)
+        state->Reader = TReader::EucJp;
     state->HadInvalid = false;
     return state;
 }
@@ -652,15 +872,20 @@ bool TCodePageConverter::DecodeWithoutIcu(QByteArrayView bytes, TDecodeFix fix, 
 {
     if (!ShortcutsOn)
         return false;
-    if (FState->AsciiTransparent && IsPlainAscii(bytes)) {
-        text = QString::fromLatin1(bytes);
-        return true;
+    // Each reader reads plain ASCII too, in the same pass.
+    const bool fixed = fix == TDecodeFix::JisX0208;
+    switch (FState->Reader) {
+    case TReader::Utf8:
+        return fixed ? DecodeWellFormedUtf8<true>(bytes, text) : DecodeWellFormedUtf8<false>(bytes, text);
+    case TReader::Iso2022Jp:
+        return DecodePlainIso2022Jp(bytes, fix, text);
+    case TReader::ShiftJis:
+    case TReader::EucJp:
+        return DecodeDoubleByte(bytes, fix, text);
+    case TReader::AsciiOnly:
+        break;
     }
-    if (FState->CodePage == 65001)
-        return fix == TDecodeFix::JisX0208 ? DecodeWellFormedUtf8<true>(bytes, text)
-                                           : DecodeWellFormedUtf8<false>(bytes, text);
-    return FState->Kind == TKind::Iso2022Jp && FState->AsciiTransparent
-        && DecodePlainIso2022Jp(bytes, fix, text);
+    return FState->AsciiTransparent && ReadPlainAscii(bytes, text);
 }
 
 void TCodePageConverter::SetShortcuts(bool on)
@@ -670,29 +895,36 @@ void TCodePageConverter::SetShortcuts(bool on)
 
 bool TCodePageConverter::DecodePlainIso2022Jp(QByteArrayView bytes, TDecodeFix fix, QString& text)
 {
-    if (!FState->JisX0208) {
-        FState->JisX0208 = std::make_unique<char16_t[]>(kJisCells * kJisCells);
+    // The three ISO-2022-JP code pages open the same ICU converter, alike.
+    static const std::unique_ptr<TJisX0208Table> table = [this] {
+        auto t = std::make_unique<TJisX0208Table>();
         for (int row = 0; row < kJisCells; ++row) {
             for (int cell = 0; cell < kJisCells; ++cell) {
                 const char pair[] = {'\x1B', '$', 'B', char(0x21 + row), char(0x21 + cell),
                                      '\x1B', '(', 'B'};
                 bool invalid = false;
                 const QString one = DecodeWithIcu(QByteArrayView(pair, sizeof pair), &invalid);
-                if (!invalid && one.size() == 1)
-                    FState->JisX0208[row * kJisCells + cell] = one[0].unicode();
+                if (!invalid && one.size() == 1) {
+                    const int index = (0x21 + row) << 7 | (0x21 + cell);
+                    t->Plain[index] = one[0].unicode();
+                    t->Fixed[index] = JisX0208Fix(one[0].unicode());
+                }
             }
         }
-    }
-    if (fix == TDecodeFix::JisX0208 && !FState->JisX0208Fixed) {
-        FState->JisX0208Fixed = std::make_unique<char16_t[]>(kJisCells * kJisCells);
-        for (int i = 0; i < kJisCells * kJisCells; ++i)
-            FState->JisX0208Fixed[i] = JisX0208Fix(FState->JisX0208[i]);
-    }
+        return t;
+    }();
     // Plain ASCII lies outside what the fix maps: the table alone applies it.
-    return ReadPlainIso2022Jp(bytes,
-                              fix == TDecodeFix::JisX0208 ? FState->JisX0208Fixed.get()
-                                                          : FState->JisX0208.get(),
-                              text);
+    return ReadPlainIso2022Jp(bytes, fix == TDecodeFix::JisX0208 ? table->Fixed : table->Plain, text);
+}
+
+bool TCodePageConverter::DecodeDoubleByte(QByteArrayView bytes, TDecodeFix fix, QString& text)
+{
+    const auto read = [this](QByteArrayView b, bool* invalid) { return DecodeWithIcu(b, invalid); };
+    const TDoubleByteTable& table = FState->Reader == TReader::ShiftJis
+        ? SharedDoubleByteTable<TReader::ShiftJis>(read)
+        : SharedDoubleByteTable<TReader::EucJp>(read);
+    return fix == TDecodeFix::JisX0208 ? ReadDoubleByte<true>(bytes, table, text)
+                                       : ReadDoubleByte<false>(bytes, table, text);
 }
 
 QString TCodePageConverter::DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid)

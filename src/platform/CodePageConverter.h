@@ -69,8 +69,9 @@ public:
     // gives, when one of them reads all of bytes; false (text unspecified)
     // when Decode would need ICU, and always while the shortcuts are off.
     bool DecodeWithoutIcu(QByteArrayView bytes, TDecodeFix fix, QString& text);
-    // Decode reads plain ASCII, well-formed UTF-8 and plain ISO-2022-JP
-    // without ICU, to the text ICU gives. Tests switch that off to hold the
+    // Decode reads plain ASCII, well-formed UTF-8, plain ISO-2022-JP and
+    // Shift_JIS and EUC-JP characters of one or two bytes without ICU, to
+    // the text ICU gives. Tests switch that off to hold the
     // two against each other; nothing else should.
     static void SetShortcuts(bool on);
 
@@ -95,6 +96,7 @@ private:
     explicit TCodePageConverter(std::unique_ptr<TState> state);
     QString DecodeWithIcu(QByteArrayView bytes, bool* hadInvalid);
     bool DecodePlainIso2022Jp(QByteArrayView bytes, TDecodeFix fix, QString& text);
+    bool DecodeDoubleByte(QByteArrayView bytes, TDecodeFix fix, QString& text);
     std::unique_ptr<TState> FState;
 };
 

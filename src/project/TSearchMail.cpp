@@ -2,30 +2,18 @@
 
 #include "project/ParseKeyword.h"
 #include "project/TParsedMail.h"
+#include "text/StringUtility.Case.h"
 
 #include <stdexcept>
 
 namespace {
 
-// Units from U+3000 (CJK punctuation, kana, ideographs) up to here have no
-// case: Japanese mail text needs no table look-up either.
-constexpr char16_t kCaselessEnd = 0xA000;
-constexpr char16_t kCaselessStart = 0x3000;
-
 // Upper-cases one UTF-16 unit at a time (never full case mapping: "ß" stays,
-// and the text keeps its length). Mail text is mostly ASCII, which needs no
-// table look-up.
+// and the text keeps its length).
 void AppendUpper(QChar*& out, QStringView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            *out++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
-        else if (u >= kCaselessStart && u < kCaselessEnd)
-            *out++ = c;
-        else
-            *out++ = c.toUpper();
-    }
+    UpperCasePerUnit(text, out);
+    out += text.size();
 }
 
 QString UpperConcat(std::initializer_list<QStringView> parts)

@@ -34,6 +34,26 @@ constexpr std::array<signed char, 256> MakeDecodeTable()
 
 constexpr std::array<signed char, 256> kDecodeTable = MakeDecodeTable();
 
+// The six bits of a character already in their place among a packet's 24
+// (shift 18, 12, 6 or 0), or kNotInPacket for a pad or a byte that is
+// skipped: the four values or'ed are the packet, told whole by one test.
+constexpr quint32 kNotInPacket = 0x80000000u;
+
+constexpr std::array<quint32, 256> MakePlacedTable(int shift)
+{
+    std::array<quint32, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const signed char v = kDecodeTable[i];
+        table[i] = v == kSkip || v == static_cast<signed char>(kPad) ? kNotInPacket : quint32(v) << shift;
+    }
+    return table;
+}
+
+constexpr std::array<quint32, 256> kFirstOfPacket = MakePlacedTable(18);
+constexpr std::array<quint32, 256> kSecondOfPacket = MakePlacedTable(12);
+constexpr std::array<quint32, 256> kThirdOfPacket = MakePlacedTable(6);
+constexpr std::array<quint32, 256> kFourthOfPacket = MakePlacedTable(0);
+
 // One packet of four values to its bytes. A pad in third place ends the
 // packet's data whatever stands in fourth place, so "QQ=x" gives one byte,
 // as "QQ==" does.
@@ -53,9 +73,27 @@ int DecodePacket(const unsigned char* p, char* out)
 // room for ((heldCount + size) / 4) * 3 bytes; a short packet stays held.
 qsizetype DecodeRun(unsigned char* held, int& heldCount, const char* data, qsizetype size, char* out)
 {
+    const auto* const in = reinterpret_cast<const unsigned char*>(data);
     qsizetype written = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const signed char v = kDecodeTable[static_cast<unsigned char>(data[i])];
+    qsizetype i = 0;
+    for (;;) {
+        // A body is lines of whole packets of the alphabet: four characters
+        // give three bytes without a look at anything else.
+        if (heldCount == 0) {
+            for (; size - i >= 4; i += 4) {
+                const quint32 bits = kFirstOfPacket[in[i]] | kSecondOfPacket[in[i + 1]]
+                    | kThirdOfPacket[in[i + 2]] | kFourthOfPacket[in[i + 3]];
+                if (bits & kNotInPacket)
+                    break;
+                out[written] = static_cast<char>(bits >> 16);
+                out[written + 1] = static_cast<char>(bits >> 8);
+                out[written + 2] = static_cast<char>(bits);
+                written += 3;
+            }
+        }
+        if (i >= size)
+            return written;
+        const signed char v = kDecodeTable[in[i++]];
         if (v == kSkip)
             continue;
         held[heldCount++] = static_cast<unsigned char>(v);
@@ -64,7 +102,6 @@ qsizetype DecodeRun(unsigned char* held, int& heldCount, const char* data, qsize
             heldCount = 0;
         }
     }
-    return written;
 }
 
 // A final packet of 1 to 3 characters: read as if padded with "=", so it
@@ -134,6 +171,22 @@ QByteArray TBase64::Decode(const QByteArray& AString)
     n += FlushRun(held, heldCount, result.data() + n);
     result.truncate(n);
     return result;
+}
+
+void TBase64::DecodeLines(const QList<QByteArray>& Lines, qsizetype First, qsizetype Last,
+                          QByteArray& Out)
+{
+    qsizetype size = 0;
+    for (qsizetype i = First; i < Last; ++i)
+        size += Lines[i].size();
+    Out.resize(size / 4 * 3 + 3);
+    unsigned char held[4];
+    int heldCount = 0;
+    qsizetype n = 0;
+    for (qsizetype i = First; i < Last; ++i)
+        n += DecodeRun(held, heldCount, Lines[i].constData(), Lines[i].size(), Out.data() + n);
+    n += FlushRun(held, heldCount, Out.data() + n);
+    Out.truncate(n);
 }
 
 QByteArray TBase64::Decode(const QString& AString)

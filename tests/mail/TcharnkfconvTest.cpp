@@ -203,4 +203,66 @@ TEST(Tcharnkfconv, TransferDecoders)
     EXPECT_EQ(TCharNkfConv::DecodeQuotedPrintableLines({}), QByteArray());
 }
 
+// A body's transfer-encoded lines to text: the lines [1, size - 1) of Lines
+// (a header line and a boundary line stand around them), read as a whole.
+struct TBodyRow {
+    const char* Name;
+    QList<QByteArray> Lines;
+    int CodePage;
+    QString LfBetween;      // quoted-printable, LF between the lines
+    QString CrLfAfterEach;  // quoted-printable, CR LF after every line
+    QString Base64;
+};
+
+TEST(Tcharnkfconv, TransferEncodedLinesToText)
+{
+    const TBodyRow rows[] = {
+        {"a character cut by a soft break", {"To: x", "=E3=81=", "=82", "--b"}, 65001, kA, kA + "\r\n", QString()},
+        {"a base64 packet cut between lines", {"To: x", "44", "GC44GE", "--b"}, 65001, "44\nGC44GE",
+         "44\r\nGC44GE\r\n", kA + kI},
+        {"an encoded line break at the end", {"To: x", "a=0D=0A", "--b"}, 20127, "a\n", "a\n\r\n", QString()},
+        {"pads and junk in the middle", {"To: x", "QQ==", "*QUI=", "--b"}, 20127, "QQ=*QUI", "QQ=*QUI",
+         "AAB"},
+        {"a bad escape and an equals sign at the end", {"To: x", "=4G", "x=", "--b"}, 20127, "=4G\nx",
+         "=4G\r\nx", QString()},
+        {"Shift_JIS bytes declared ISO-2022-JP are detected",
+         {"To: x", "=93=FA=96=7B=8C=EA=82=CC=83=65=83=4C=83=58=83=67", "--b"}, 50220,
+         kNihon + QStringLiteral("\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8"),
+         kNihon + QStringLiteral("\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\r\n"), QString()},
+        {"no lines", {"To: x", "--b"}, 65001, "", "", ""},
+    };
+    for (const TBodyRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const qsizetype last = row.Lines.size() - 1;
+        using Join = TCharNkfConv::TLineJoin;
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(row.Lines, 1, last, Join::LfBetween, row.CodePage),
+                  row.LfBetween);
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(row.Lines, 1, last, Join::CrLfAfterEach,
+                                                              row.CodePage),
+                  row.CrLfAfterEach);
+        if (!row.Base64.isNull()) {
+            EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(row.Lines, 1, last, row.CodePage), row.Base64);
+        }
+    }
+}
+
+// The buffer a thread keeps between bodies: a body far larger than the ones
+// before, then a short one, each read whole and nothing of the one before.
+TEST(Tcharnkfconv, BodiesOfEverySizeReadWhole)
+{
+    const QList<QByteArray> large(40000, QByteArray(76, 'Q'));
+    const QList<QByteArray> small{"=41=42", "c"};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(large, 0, large.size(),
+                                                              TCharNkfConv::TLineJoin::LfBetween, 20127)
+                      .size(),
+                  40000 * 77 - 1);
+        EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(large, 0, large.size(), 28591).size(), 40000 * 57);
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(small, 0, 2, TCharNkfConv::TLineJoin::LfBetween,
+                                                              20127),
+                  "AB\nc");
+        EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(small, 1, 2, 20127), "");
+    }
+}
+
 } // namespace

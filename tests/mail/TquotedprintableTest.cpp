@@ -45,13 +45,45 @@ const Row kRows[] = {
     {"an equals sign then a blank inside the line stays", "x = y", "x = y"},
     {"plain runs around an escape", "ab=41cd", "abAcd"},
     {"escapes back to back with a soft break between", "=E3=81=\n=82", Bytes("\xE3\x81\x82"sv)},
+    {"a bad escape inside a run of escapes", "=E3=8G=82", Bytes("\xE3=8G\x82"sv)},
+    {"an escape right at the end", "ab=41", "abA"},
+    {"an escape in lower case right at the end", "=e3=81=82", Bytes("\xE3\x81\x82"sv)},
+    {"a soft break with CRLF at the very end", "a=\r\n", "a"},
+    {"a soft break then an escape", "=\r\n=41", "A"},
+    {"an equals sign then a blank before text", "= a", "= a"},
+    {"a soft break inside a run of escapes", "=41=\r\n=42", "AB"},
+    {"an equals sign before a CR that ends no line", "=41=\r=\n=42", "A=\rB"},
+    {"equals signs: the last is a soft break", "===", "=="},
+    {"an escape of an equals sign before digits", "=3D41", "=41"},
 };
 
+// Each row decoded into new bytes and over its own bytes.
 TEST(QuotedPrintable, DecodesAsMailersWriteIt)
 {
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DecodeQuotedPrintable(row.input), row.expected);
+        QByteArray inPlace = row.input;
+        inPlace.truncate(DecodeQuotedPrintableInPlace(inPlace.data(), inPlace.size()));
+        EXPECT_EQ(inPlace, row.expected);
+    }
+}
+
+// Attachments keep every encoded CR; everything else decodes as for text.
+TEST(QuotedPrintable, KeepsEncodedCarriageReturnsWhenAsked)
+{
+    const Row rows[] = {
+        {"encoded CRLF", "=0D=0A", "\r\n"},
+        {"encoded CR in lower case", "a=0db", "a\rb"},
+        {"encoded CR between other escapes", "=41=0D=42", "A\rB"},
+        {"soft break still vanishes", "a=\r\nb", "ab"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DecodeQuotedPrintable(row.input, TQpCarriageReturn::Keep), row.expected);
+        QByteArray inPlace = row.input;
+        inPlace.truncate(DecodeQuotedPrintableInPlace(inPlace.data(), inPlace.size(), TQpCarriageReturn::Keep));
+        EXPECT_EQ(inPlace, row.expected);
     }
 }
 

@@ -168,19 +168,26 @@ void PrintTo(const TDecoded& d, std::ostream* os)
     *os << d.Units << (d.Invalid ? "(invalid)" : "");
 }
 
-TDecoded DecodeWithShortcuts(quint16 codePage, const QByteArray& bytes, bool shortcuts)
+TDecoded DecodeWithShortcuts(quint16 codePage, const QByteArray& bytes, bool shortcuts,
+                             Platform::TDecodeFix fix = Platform::TDecodeFix::None)
 {
     TCodePageConverter::SetShortcuts(shortcuts);
     TDecoded d;
-    d.Units = Units(TCodePageConverter::For(codePage)->Decode(bytes, &d.Invalid));
+    d.Units = Units(TCodePageConverter::For(codePage)->Decode(bytes, &d.Invalid, fix));
     TCodePageConverter::SetShortcuts(true);
     return d;
 }
 
-void ExpectSameAsIcu(quint16 codePage, const QByteArray& bytes)
+void ExpectSameAsIcu(quint16 codePage, const QByteArray& bytes,
+                     Platform::TDecodeFix fix = Platform::TDecodeFix::None)
 {
-    SCOPED_TRACE(bytes.toHex(' ').toStdString());
-    EXPECT_EQ(DecodeWithShortcuts(codePage, bytes, true), DecodeWithShortcuts(codePage, bytes, false));
+    const TDecoded shortcut = DecodeWithShortcuts(codePage, bytes, true, fix);
+    const TDecoded icu = DecodeWithShortcuts(codePage, bytes, false, fix);
+    // Built only for a failure: the exhaustive tests below call this a
+    // million times.
+    if (shortcut != icu) {
+        EXPECT_EQ(shortcut, icu) << codePage << ": " << bytes.toHex(' ').toStdString();
+    }
 }
 
 TEST(CodePageConverter, ShortcutsReadAsIcuReads)
@@ -205,7 +212,7 @@ TEST(CodePageConverter, ShortcutsReadAsIcuReads)
         QString text;
         for (int n = int(random() % 12); n > 0; --n) {
             if (random() % 8 == 0) {
-                utf8 += pick({"\xEF\xBB\xBF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                utf8 += pick({"\xEF\xBB\xBF", "\xC0\xAF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                               "\xE3\x81", "\x80", "\xFF", "\xF0\x9F\x98", "\xC2"});
                 continue;
             }
@@ -249,14 +256,123 @@ TEST(CodePageConverter, ShortcutsReadAsIcuReads)
     }
 }
 
+// Two bytes (braces would call the constructor of a count and a byte).
+QByteArray Pair(int first, int second)
+{
+    const char bytes[] = {char(first), char(second)};
+    return QByteArray(bytes, 2);
+}
+
 // Every row and cell of JIS X 0208, alone and between ASCII text.
 TEST(CodePageConverter, EveryJisX0208CellReadsAsIcuReadsIt)
 {
     for (int row = 0x21; row <= 0x7E; ++row) {
         for (int cell = 0x21; cell <= 0x7E; ++cell) {
-            const QByteArray pair{char(row), char(cell)};
+            const QByteArray pair = Pair(row, cell);
             ExpectSameAsIcu(50220, "\x1B$B" + pair + "\x1B(B");
             ExpectSameAsIcu(50220, "a\x1B$B" + pair + pair + "\x1B(Jb");
+        }
+    }
+}
+
+// Every pair of a byte from 0x80 with any byte, alone and twice between
+// ASCII, and every such byte cutting the text short: unmapped and invalid
+// pairs, the user-defined rows and every lead and trail range of Shift_JIS
+// and EUC-JP (with the JIS X 0208 fix, as EUC-JP text is read, and without).
+TEST(CodePageConverter, EveryDoubleBytePairReadsAsIcuReadsIt)
+{
+    using Platform::TDecodeFix;
+    const struct {
+        quint16 CodePage;
+        TDecodeFix Fix;
+    } readings[] = {{932, TDecodeFix::None}, {20932, TDecodeFix::JisX0208}, {20932, TDecodeFix::None}};
+    for (const auto& reading : readings) {
+        for (int lead = 0x80; lead < 0x100; ++lead) {
+            ExpectSameAsIcu(reading.CodePage, "ab" + QByteArray(1, char(lead)), reading.Fix);
+            for (int trail = 0; trail < 0x100; ++trail) {
+                const QByteArray pair = Pair(lead, trail);
+                ExpectSameAsIcu(reading.CodePage, pair, reading.Fix);
+                ExpectSameAsIcu(reading.CodePage, "a" + pair + pair + "\x1A\x7F", reading.Fix);
+            }
+        }
+    }
+}
+
+// Text as it comes: characters of one and two bytes (three in EUC-JP),
+// ASCII with the control bytes IBM tables move, now and then a broken or
+// unmapped sequence, a lone lead byte at the end.
+TEST(CodePageConverter, MixedDoubleByteTextReadsAsIcuReadsIt)
+{
+    std::mt19937 random(932);
+    const auto byteIn = [&](int low, int high) { return char(low + int(random() % unsigned(high - low + 1))); };
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray sjis;
+        QByteArray euc;
+        for (int n = int(random() % 16); n > 0; --n) {
+            switch (random() % 8) {
+            case 0:
+                sjis += byteIn(0x00, 0x7F);
+                euc += byteIn(0x00, 0x7F);
+                break;
+            case 1:
+                sjis += "Re: \x1A\x1C\x7F";
+                euc += "\x8E" + QByteArray(1, byteIn(0xA1, 0xDF));
+                break;
+            case 2:
+                sjis += byteIn(0xA1, 0xDF);
+                euc += "\x8F" + QByteArray(1, byteIn(0xA1, 0xFE)) + byteIn(0xA1, 0xFE);
+                break;
+            case 3:
+                sjis += QByteArray(1, byteIn(0x80, 0xFF)) + byteIn(0x00, 0xFF);
+                euc += QByteArray(1, byteIn(0x80, 0xFF)) + byteIn(0x00, 0xFF);
+                break;
+            default:
+                sjis += QByteArray(1, random() % 2 ? byteIn(0x81, 0x9F) : byteIn(0xE0, 0xFC))
+                    + byteIn(0x40, 0xFC);
+                euc += QByteArray(1, byteIn(0xA1, 0xFE)) + byteIn(0xA1, 0xFE);
+                break;
+            }
+        }
+        if (random() % 8 == 0) {
+            sjis += byteIn(0x81, 0x9F);
+            euc += byteIn(0xA1, 0xFE);
+        }
+        ExpectSameAsIcu(932, sjis);
+        ExpectSameAsIcu(20932, euc, Platform::TDecodeFix::JisX0208);
+    }
+}
+
+// The readers without ICU take the text mail is mostly written in; what they
+// leave goes to ICU whole.
+TEST(CodePageConverter, CommonJapaneseTextIsReadWithoutIcu)
+{
+    // Shift_JIS 93FA 967B 8CEA = U+65E5 U+672C U+8A9E, B1 = U+FF71, F040 =
+    // U+E000 (user-defined), 8540 unassigned; EUC-JP C6FC CBDC B8EC and 8EB1;
+    // UTF-8 E697A5 E69CAC; ISO-2022-JP 467C 4B5C.
+    const struct {
+        quint16 CodePage;
+        QByteArray Bytes;
+        bool WithoutIcu;
+    } rows[] = {
+        {932, "Subject: \x93\xFA\x96\x7B\x8C\xEA \xB1\xF0\x40 long enough to take eight at once", true},
+        {932, "\x93\xFA\x85\x40", false},
+        {932, "\x93\xFA\x96", false},
+        {10001, "\x93\xFA\x96\x7B", true},
+        {20932, "\xC6\xFC\xCB\xDC\xB8\xEC \x8E\xB1 and ASCII", true},
+        {20932, "\x8F\xB0\xA1", false},
+        {65001, "\xE6\x97\xA5\xE6\x9C\xAC and ASCII", true},
+        {50220, "\x1B$BF|K\\\x1B(B and ASCII", true},
+        {1252, "plain ASCII, long enough\tto take eight at once", true},
+        {1252, "caf\xE9", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Bytes.toHex(' ').toStdString());
+        QString text;
+        const bool withoutIcu =
+            TCodePageConverter::For(row.CodePage)->DecodeWithoutIcu(row.Bytes, Platform::TDecodeFix::None, text);
+        EXPECT_EQ(withoutIcu, row.WithoutIcu);
+        if (withoutIcu) {
+            EXPECT_EQ(Units(text), Units(TCodePageConverter::For(row.CodePage)->Decode(row.Bytes)));
         }
     }
 }

@@ -81,6 +81,13 @@ TEST(Base64, DecodesByteStrings)
         for (char c : row.input)
             single.append(QByteArray(1, c));
         EXPECT_EQ(DecodePieces(single), row.expected);
+        // Into a buffer that still holds a larger body's bytes.
+        QByteArray reused(64, 'x');
+        TBase64::DecodeLines(single, 0, single.size(), reused);
+        EXPECT_EQ(reused, row.expected);
+        const QByteArrayList framed{"header", row.input, "boundary"};
+        TBase64::DecodeLines(framed, 1, 2, reused);
+        EXPECT_EQ(reused, row.expected);
     }
 }
 
