@@ -39,6 +39,12 @@ QStringList TBasicMail::GetAllText() const
 
 TMail::TMail(const RawLines& lines, TMailParseOptions options, int codePage,
              const QString& attachmentFolder)
+    : TMail(TMailLines(lines), options, codePage, attachmentFolder)
+{
+}
+
+TMail::TMail(const TMailLines& lines, TMailParseOptions options, int codePage,
+             const QString& attachmentFolder)
     : CodePage(codePage), AttachmentFolder(attachmentFolder), Options(options)
 {
     Parse(lines);
@@ -184,7 +190,7 @@ void TEMLMail::SetFileName(const QString& fileName)
     FileName = fileName;
 }
 
-void TMail::Parse(const RawLines& lines)
+void TMail::Parse(const TMailLines& lines)
 {
     qsizetype bodyStart = 0;
     Headers = ReadHeaderBlock(lines, bodyStart, Options.HeaderWarning);

@@ -95,10 +95,11 @@ void TLineText::AppendLine(QStringView line)
     AppendView(line);
 }
 
-void TLineText::AppendDecodedLine(const QByteArray& line, int codePage)
+void TLineText::AppendDecodedLine(QByteArrayView line, int codePage)
 {
     if (!TCharNkfConv::ReadsAsLatin1(line, codePage)) {
-        AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
+        AppendLine(TCharNkfConv::ConvertToUnicode(QByteArray::fromRawData(line.data(), line.size()),
+                                                  codePage));
         return;
     }
     AppendView(QLatin1StringView(line));
@@ -153,7 +154,7 @@ int WideUnitSize(int codePage)
 // - zero bytes a final line break left at the end are dropped.
 // A LF-only break before an empty line then reads as CR LF: one empty line
 // is lost, never the alignment.
-QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+QByteArray JoinWideLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage)
 {
     const qsizetype unit = WideUnitSize(codePage);
     const bool bigEndian = codePage == 1201 || codePage == 12001;
@@ -173,7 +174,7 @@ QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last,
                 joined.insert(joined.size() - (unit - 1), '\r');
                 afterCr = false;
             } else {
-                const QByteArray& line = lines[i];
+                const QByteArrayView line = lines[i];
                 afterCr = !afterCr && i + 1 < last && line.size() == unit - 1 && zeros(line)
                     && (!bigEndian
                         || (joined.size() >= unit - 1 && zeros(QByteArrayView(joined).last(unit - 1))));
@@ -190,7 +191,7 @@ QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last,
 
 }
 
-void TLineText::AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last,
+void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last,
                                    int codePage)
 {
     if (WideUnitSize(codePage) && last > first) {
@@ -211,23 +212,15 @@ void TLineText::AppendDecodedLines(const RawLines& lines, qsizetype first, qsize
             ? Platform::TCodePageConverter::For(quint16(codePage))
             : nullptr;
     if (converter) {
-        qsizetype size = 0;
         bool joinable = true;
         for (qsizetype i = first; i < last && joinable; ++i) {
-            const QByteArray& line = lines[i];
-            size += line.size() + 1;
+            const QByteArrayView line = lines[i];
             joinable = !line.contains('\n') && !(codePage == 65001 && line.startsWith("\xEF\xBB\xBF"));
         }
         QString text;
         if (joinable) {
-            QByteArray joined;
-            joined.reserve(size);
-            for (qsizetype i = first; i < last; ++i) {
-                if (i > first)
-                    joined += '\n';
-                joined += lines[i];
-            }
-            joinable = converter->DecodeWithoutIcu(joined, fix, text);
+            QByteArray scratch;
+            joinable = converter->DecodeWithoutIcu(lines.JoinedWithLf(first, last, scratch), fix, text);
         }
         if (joinable) {
             Reserve(text.size() + (last - first) * LineBreak.size());
@@ -282,7 +275,7 @@ void TLineText::AppendSplit(QStringView text)
     }
 }
 
-int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last)
+int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     // Detection looks at no more than its window, so gather no more.
     QByteArray sample;
@@ -291,7 +284,7 @@ int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last)
     return TStringUtils::CheckCharset(sample, DetectBufferSize);
 }
 
-int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage)
 {
     if (!TCharNkfConv::IsSevenBitCodePage(codePage))
         return codePage;
@@ -303,18 +296,18 @@ int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int
     return codePage;
 }
 
-void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
+void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body)
 {
-    QByteArray encoded;
-    for (qsizetype i = first; i < last; ++i)
-        encoded += lines[i];
-    const QByteArray decoded = TBase64::Decode(encoded);
+    // The decoder skips the line breaks between the lines.
+    QByteArray scratch;
+    const QByteArrayView encoded = lines.RunSkippingBreaks(first, last, scratch);
+    const QByteArray decoded = TBase64::Decode(QByteArray::fromRawData(encoded.data(), encoded.size()));
     body.AppendSplit(
         TCharNkfConv::ConvertToUnicode(decoded, TCharNkfConv::CodePageForText(decoded, codePage)));
 }
 
-void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
+void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body)
 {
     switch (TransferEncodingOf(headers)) {
@@ -322,7 +315,11 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
         AppendBase64Text(lines, firstBodyLine, lines.size(), codePage, body);
         return;
     case TransferEncoding::QuotedPrintable: {
+        qsizetype size = 0;
+        for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
+            size += lines[i].size() + 2;
         QByteArray encoded;
+        encoded.reserve(size);
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i) {
             encoded += lines[i];
             encoded += "\r\n";
@@ -342,7 +339,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
     body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
 }
 
-void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
+void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
                           const THeaderMap& headers, QStringList& attachmentNames,
                           const QString& attachmentFolder)
 {
@@ -355,7 +352,7 @@ void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
     }
     const auto writer = CreateAttachmentWriter(TransferEncodingOf(headers), name, attachmentFolder);
     for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        writer->WriteData(lines[i]);
+        writer->WriteData(lines.Bytes(i));
     writer->Flush();
     attachmentNames.append(QFileInfo(writer->GetFileName()).fileName());
 }

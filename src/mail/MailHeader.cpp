@@ -49,9 +49,8 @@ bool IsAsciiKeyOf(QByteArrayView name, const QString& key)
 }
 
 // A raw header line up to its first NUL (nothing after one is read).
-QByteArrayView HeaderLine(const QByteArray& raw)
+QByteArrayView HeaderLine(QByteArrayView line)
 {
-    QByteArrayView line(raw);
     const qsizetype nul = line.indexOf('\0');
     if (nul >= 0)
         line.truncate(nul);
@@ -120,7 +119,7 @@ const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
 
 namespace {
 
-void RefuseOversizedHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
+void RefuseOversizedHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     qsizetype bytes = 0;
     for (qsizetype i = first; i < last; ++i)
@@ -132,7 +131,7 @@ void RefuseOversizedHeaderBlock(const RawLines& lines, qsizetype first, qsizetyp
 
 } // namespace
 
-THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
+THeaderMap ReadHeaderBlock(const TMailLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning)
 {
     qsizetype end = 0;
@@ -142,7 +141,7 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
     return ParseHeaderBlock(lines, 0, end, warning);
 }
 
-THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
+THeaderMap ParseHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning)
 {
     RefuseOversizedHeaderBlock(lines, first, last);
@@ -325,21 +324,18 @@ int ContentTypeToCodePage(const QString& contentType)
     return codePage == 51932 ? 20932 : codePage;
 }
 
-QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
+QStringList DecodeHeaderLines(const TMailLines& lines, int codePage)
 {
     return DecodeHeaderLineText(lines, codePage).Lines();
 }
 
-TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
+TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
 {
     // Room for the block at once, about one unit a byte, instead of the text
     // growing line by line.
     qsizetype units = 0;
-    for (const QByteArray& line : lines) {
-        if (line.isEmpty())
-            break;
-        units += line.size() + 2;
-    }
+    for (qsizetype i = 0; i < lines.size() && !lines[i].isEmpty(); ++i)
+        units += lines[i].size() + 2;
     TLineText decoded;
     decoded.Reserve(units);
     QByteArray scratch;
@@ -349,7 +345,7 @@ TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
         while (end < count && IsFolded(lines[end]))
             ++end;
         decoded.AppendDecodedHeaderLine(
-            UnfoldedField(end - first, [&](qsizetype i) { return QByteArrayView(lines[first + i]); },
+            UnfoldedField(end - first, [&](qsizetype i) { return lines[first + i]; },
                           scratch),
             codePage);
         first = end;
@@ -375,7 +371,7 @@ QString ExtractBoundary(const QString& contentType)
     return contentType.mid(start, i - start);
 }
 
-QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype last)
+QString UnfoldedContentType(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     static constexpr QByteArrayView key("content-type:");
     QString text;
