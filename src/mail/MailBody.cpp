@@ -12,7 +12,14 @@
 
 #include <QFileInfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 using namespace Utility::Common;
 
@@ -81,13 +88,141 @@ QStringList TLineText::Lines() const
     return lines;
 }
 
+QChar* TLineText::NewLine(qsizetype units)
+{
+    // Written in place rather than appended: a body is built a line at a
+    // time, and an append (twice per line, with its break) cost more than
+    // the line's own units.
+    const qsizetype at = FText.size() + (FEnds.empty() ? 0 : LineBreak.size());
+    const qsizetype size = at + units;
+    if (size > FText.capacity())
+        FText.reserve(std::max(size, 2 * FText.capacity()));
+    FText.resize(size);
+    QChar* const text = FText.data();
+    if (!FEnds.empty()) {
+        text[at - 2] = u'\r';
+        text[at - 1] = u'\n';
+    }
+    FEnds.push_back(size);
+    return text + at;
+}
+
 template <typename View>
 void TLineText::AppendView(View line)
 {
-    if (!FEnds.empty())
-        FText += LineBreak;
-    FText += line;
-    FEnds.push_back(FText.size());
+    QChar* const out = NewLine(line.size());
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        const char* const in = line.data();
+        for (qsizetype i = 0; i < line.size(); ++i)
+            out[i] = QChar(uchar(in[i]));
+    } else if (!line.isEmpty()) {
+        std::memcpy(out, line.data(), size_t(line.size()) * sizeof(QChar));
+    }
+}
+
+namespace {
+
+// Whether a unit breaks a line: CR or LF, or LF alone.
+template <bool Cr>
+bool IsBreak(char16_t unit)
+{
+    return unit == u'\n' || (Cr && unit == u'\r');
+}
+
+#if defined(__SSE2__)
+// Two bits for each of the eight units from `units` that IsBreak.
+template <bool Cr = true>
+unsigned BreakMask(const char16_t* units)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    __m128i found = _mm_cmpeq_epi16(block, _mm_set1_epi16(u'\n'));
+    if constexpr (Cr)
+        found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'\r')));
+    return unsigned(_mm_movemask_epi8(found));
+}
+#endif
+
+// The first unit of text from `from` that IsBreak, or its size.
+template <bool Cr = true>
+qsizetype NextBreak(QStringView text, qsizetype from)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8) {
+        if (const unsigned mask = BreakMask<Cr>(units + i))
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (i < size && !IsBreak<Cr>(units[i]))
+        ++i;
+    return i;
+}
+
+// How many units of text are CR or LF.
+qsizetype CountBreaks(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8)
+        count += std::popcount(BreakMask(units + i)) / 2;
+#endif
+    for (; i < size; ++i)
+        count += IsBreak<true>(units[i]);
+    return count;
+}
+
+}
+
+class TLineText::TWriter {
+public:
+    // Room for lines of at most `units` units in all, their breaks included.
+    TWriter(TLineText& lines, qsizetype units, qsizetype count) : FLines(lines)
+    {
+        QString& text = lines.FText;
+        const qsizetype start = text.size();
+        text.resize(start + units);
+        lines.FEnds.reserve(lines.FEnds.size() + size_t(count));
+        FBase = text.data();
+        FOut = FBase + start;
+    }
+    // The text's size is what was written.
+    ~TWriter() { FLines.FText.resize(FOut - FBase); }
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
+    void Put(QStringView line)
+    {
+        if (!FLines.FEnds.empty()) {
+            *FOut++ = u'\r';
+            *FOut++ = u'\n';
+        }
+        if (!line.isEmpty())
+            std::memcpy(FOut, line.data(), size_t(line.size()) * sizeof(QChar));
+        FOut += line.size();
+        FLines.FEnds.push_back(FOut - FBase);
+    }
+
+private:
+    TLineText& FLines;
+    QChar* FBase = nullptr;
+    QChar* FOut = nullptr;
+};
+
+void TLineText::AppendLfLines(QStringView text, qsizetype count)
+{
+    // A CR LF for each LF, and one before the first line when lines are there.
+    TWriter writer(*this, text.size() + count - 1 + LineBreak.size(), count);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype lf = i + 1 < count ? NextBreak<false>(text, start) : text.size();
+        writer.Put(text.sliced(start, lf - start));
+        start = lf + 1;
+    }
 }
 
 void TLineText::AppendLine(QStringView line)
@@ -223,14 +358,7 @@ void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsi
             joinable = converter->DecodeWithoutIcu(lines.JoinedWithLf(first, last, scratch), fix, text);
         }
         if (joinable) {
-            Reserve(text.size() + (last - first) * LineBreak.size());
-            const QStringView all(text);
-            qsizetype start = 0;
-            for (qsizetype i = first; i < last; ++i) {
-                const qsizetype lf = i + 1 < last ? all.indexOf(u'\n', start) : all.size();
-                AppendLine(all.sliced(start, lf - start));
-                start = lf + 1;
-            }
+            AppendLfLines(text, last - first);
             return;
         }
     }
@@ -259,16 +387,17 @@ void TLineText::Append(const TLineText& lines)
         FEnds.push_back(offset + end);
 }
 
+
 void TLineText::AppendSplit(QStringView text)
 {
     const qsizetype size = text.size();
-    Reserve(size + LineBreak.size());
+    // Each break becomes a CR LF, one unit more at most.
+    const qsizetype breaks = CountBreaks(text);
+    TWriter writer(*this, size + breaks + LineBreak.size(), breaks + 1);
     qsizetype start = 0;
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        AppendLine(text.sliced(start, end - start));
+        qsizetype end = NextBreak(text, start);
+        writer.Put(text.sliced(start, end - start));
         if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
             ++end;
         start = end + 1;

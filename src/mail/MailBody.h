@@ -38,13 +38,26 @@ public:
     // The lines of decoded text as SplitDecodedLines splits it, without
     // making each line a string of its own.
     void AppendSplit(QStringView text);
-    // Room for about this many more units.
-    void Reserve(qsizetype units) { FText.reserve(FText.size() + units); }
+    // Room for about this many more units, in about this many more lines.
+    void Reserve(qsizetype units, qsizetype lines = 0)
+    {
+        FText.reserve(FText.size() + units);
+        FEnds.reserve(FEnds.size() + size_t(lines));
+    }
 
 private:
     // One line (QStringView, or bytes read as Latin-1) after a CR LF.
     template <typename View>
     void AppendView(View line);
+    // The `count` lines of text, whose first count - 1 LF units are the
+    // breaks between them.
+    void AppendLfLines(QStringView text, qsizetype count);
+    // Room for one more line of `units` units, after the CR LF that ends the
+    // line before it: where its units go (their end is recorded).
+    QChar* NewLine(qsizetype units);
+    // Writes lines straight into the text, in room made once for them all,
+    // rather than growing it line by line.
+    class TWriter;
 
     QString FText;
     std::vector<qsizetype> FEnds;  // where each line ends in FText

@@ -334,10 +334,11 @@ TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
     // Room for the block at once, about one unit a byte, instead of the text
     // growing line by line.
     qsizetype units = 0;
-    for (qsizetype i = 0; i < lines.size() && !lines[i].isEmpty(); ++i)
-        units += lines[i].size() + 2;
+    qsizetype lineCount = 0;
+    for (; lineCount < lines.size() && !lines[lineCount].isEmpty(); ++lineCount)
+        units += lines[lineCount].size() + 2;
     TLineText decoded;
-    decoded.Reserve(units);
+    decoded.Reserve(units, lineCount);
     QByteArray scratch;
     const qsizetype count = lines.size();
     for (qsizetype first = 0; first < count && !lines[first].isEmpty();) {
