@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -168,8 +169,23 @@ qsizetype CountBreaks(QStringView text)
     qsizetype count = 0;
     qsizetype i = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= size; i += 8)
-        count += std::popcount(BreakMask(units + i)) / 2;
+    // Each break adds one to its lane (a match compares as -1); the lanes
+    // are summed before one could overflow.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    constexpr qsizetype kBlocksPerSum = 4096;
+    while (i + 8 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype stop = std::min(size, i + 8 * kBlocksPerSum);
+        for (; i + 8 <= stop; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            lanes = _mm_sub_epi16(
+                lanes, _mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)));
+        }
+        alignas(16) std::int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        count += sums[0] + sums[1] + sums[2] + sums[3];
+    }
 #endif
     for (; i < size; ++i)
         count += IsBreak<true>(units[i]);
@@ -447,11 +463,15 @@ void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
         qsizetype size = 0;
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
             size += lines[i].size() + 2;
-        QByteArray encoded;
-        encoded.reserve(size);
+        QByteArray encoded(size, Qt::Uninitialized);
+        char* out = encoded.data();
         for (qsizetype i = firstBodyLine; i < lines.size(); ++i) {
-            encoded += lines[i];
-            encoded += "\r\n";
+            const QByteArrayView line = lines[i];
+            if (!line.isEmpty())
+                std::memcpy(out, line.data(), size_t(line.size()));
+            out += line.size();
+            *out++ = '\r';
+            *out++ = '\n';
         }
         const QByteArray decoded = DecodeQuotedPrintable(encoded);
         body.AppendSplit(TCharNkfConv::ConvertToUnicode(

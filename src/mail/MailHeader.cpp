@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -75,9 +76,17 @@ QByteArray UnfoldedField(qsizetype count, Piece piece, QByteArray& scratch)
         const QByteArrayView only = piece(0);
         return QByteArray::fromRawData(only.data(), only.size());
     }
-    scratch.resize(0);
+    qsizetype size = 0;
     for (qsizetype i = 0; i < count; ++i)
-        scratch += piece(i);
+        size += piece(i).size();
+    scratch.resize(size);
+    char* out = scratch.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArrayView bytes = piece(i);
+        if (!bytes.isEmpty())
+            std::memcpy(out, bytes.data(), size_t(bytes.size()));
+        out += bytes.size();
+    }
     return scratch;
 }
 
