@@ -93,8 +93,12 @@ bool IsPartEnd(const TMailLines& lines, const TDelimiterChain& chain, qsizetype 
 {
     if (index >= lines.size())
         return true;
+    // Every line of every part is asked, and every delimiter starts "--".
+    const QByteArrayView line = lines[index];
+    if (line.size() < 2 || line[0] != '-' || line[1] != '-')
+        return false;
     for (const TDelimiter* delimiter : chain) {
-        if (delimiter->IsEither(lines[index]))
+        if (delimiter->IsEither(line))
             return true;
     }
     return false;
