@@ -363,11 +363,9 @@ void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsi
             ? Platform::TCodePageConverter::For(quint16(codePage))
             : nullptr;
     if (converter) {
-        bool joinable = true;
-        for (qsizetype i = first; i < last && joinable; ++i) {
-            const QByteArrayView line = lines[i];
-            joinable = !line.contains('\n') && !(codePage == 65001 && line.startsWith("\xEF\xBB\xBF"));
-        }
+        bool joinable = !lines.HoldLineFeed(first, last);
+        for (qsizetype i = first; i < last && joinable && codePage == 65001; ++i)
+            joinable = !lines[i].startsWith("\xEF\xBB\xBF");
         QString text;
         if (joinable) {
             QByteArray scratch;

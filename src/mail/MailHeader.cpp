@@ -52,7 +52,7 @@ bool IsAsciiKeyOf(QByteArrayView name, const QString& key)
 // A raw header line up to its first NUL (nothing after one is read).
 QByteArrayView HeaderLine(QByteArrayView line)
 {
-    const qsizetype nul = line.indexOf('\0');
+    const qsizetype nul = IndexOfByte(line, '\0');
     if (nul >= 0)
         line.truncate(nul);
     return line;
@@ -211,7 +211,7 @@ THeaderMap ParseHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype 
             rawValues.push_back({currentKey, line, continues});
             continue;
         }
-        const qsizetype colon = line.indexOf(':');
+        const qsizetype colon = IndexOfByte(line, ':');
         if (colon < 0) {
             currentKey = indexOf(QString());
             rawValues.push_back({currentKey, line, false});
@@ -405,7 +405,11 @@ QString UnfoldedContentType(const TMailLines& lines, qsizetype first, qsizetype 
             continue;
         }
         endField();
-        const qsizetype colon = line.indexOf(':');
+        // Only a line starting "c" can name the field: no colon is looked
+        // for in the others.
+        if (line.size() < key.size() || (line[0] | 0x20) != 'c')
+            continue;
+        const qsizetype colon = IndexOfByte(line, ':');
         if (colon + 1 == key.size() && line.first(colon + 1).compare(key, Qt::CaseInsensitive) == 0) {
             inField = true;
             field = line.sliced(colon + 1).toByteArray();

@@ -58,6 +58,17 @@ void TMailLines::Split(QByteArrayView bytes)
         FLines.push_back({d + start, n - start});
 }
 
+bool TMailLines::HoldLineFeed(qsizetype first, qsizetype last) const
+{
+    if (FSplit)
+        return false;
+    for (qsizetype i = first; i < last; ++i) {
+        if (IndexOfByte((*this)[i], '\n') >= 0)
+            return true;
+    }
+    return false;
+}
+
 bool TMailLines::JoinedByLf(qsizetype first, qsizetype last) const
 {
     if (!FSplit)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstring>
 #include <vector>
 
 // The raw lines a mail is parsed from: each a view of bytes that outlive the
@@ -14,6 +15,16 @@
 // also the run of bytes it stood in, so a body joined for a decoder is
 // viewed where it stands instead of being copied. A list of lines
 // (RawLines) is viewed as it is, a line at a time.
+// Where byte c first stands in bytes, -1 if nowhere: asked of every line of
+// a mail, it goes straight to memchr.
+inline qsizetype IndexOfByte(QByteArrayView bytes, char c)
+{
+    if (bytes.isEmpty())
+        return -1;
+    const void* found = std::memchr(bytes.data(), c, size_t(bytes.size()));
+    return found ? static_cast<const char*>(found) - bytes.data() : -1;
+}
+
 class TMailLines {
 public:
     TMailLines() = default;
@@ -36,6 +47,9 @@ public:
     {
         return QByteArrayView(FLines[size_t(i)].Data, FLines[size_t(i)].Size);
     }
+    // Whether a line of [first, last) holds an LF of its own (split lines
+    // never do).
+    bool HoldLineFeed(qsizetype first, qsizetype last) const;
     // Line i as a byte array that views its bytes, for what takes one.
     QByteArray Bytes(qsizetype i) const
     {
