@@ -365,11 +365,23 @@ TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
 
 QString ExtractBoundary(const QString& contentType)
 {
-    static const QString key = QStringLiteral("boundary=");
-    const qsizetype at = LowerPerUnit(contentType).indexOf(key);
+    // The first "boundary=" of the text lower-cased unit by unit, found as
+    // the scan lower-cases it: every mail and part asks, and a lower-cased
+    // copy cost a call per unit.
+    static constexpr char16_t key[] = u"boundary=";
+    constexpr qsizetype keySize = std::size(key) - 1;
+    const char16_t* const text = reinterpret_cast<const char16_t*>(contentType.constData());
+    qsizetype at = -1;
+    for (qsizetype start = 0; at < 0 && start + keySize <= contentType.size(); ++start) {
+        qsizetype k = 0;
+        while (k < keySize && LowerUnit(text[start + k]) == key[k])
+            ++k;
+        if (k == keySize)
+            at = start;
+    }
     if (at < 0)
         return QString();
-    qsizetype i = at + key.size();
+    qsizetype i = at + keySize;
     // Unfolding can leave the folding blank between "=" and the value.
     while (i < contentType.size() && (contentType[i] == u' ' || contentType[i] == u'\t'))
         ++i;
