@@ -1,5 +1,6 @@
 #include "mail/stores/MboxIndex.h"
 
+#include "platform/CpuFeatures.h"
 #include "text/StringUtility.BigFileReader.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if QV_HAS_AVX2_TARGET
+#include <immintrin.h>
 #endif
 
 TMboxMessageFilter::~TMboxMessageFilter() = default;
@@ -25,6 +29,38 @@ bool MayStartSeparator(char c)
     return c == 'F' || c == '\r';
 }
 
+#if QV_HAS_AVX2_TARGET
+// The bytes of the 32 from p that are an LF followed by "F" or CR.
+__attribute__((target("avx2"), always_inline)) inline __m256i SeparatorCandidatesAvx2(const char* p)
+{
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    return _mm256_and_si256(
+        _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\n')),
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('F')),
+                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\r'))));
+}
+
+// NextSeparatorCandidate over blocks of 64 bytes from `from` whose next byte
+// is in the piece: the candidate, or where the blocks end (no candidate in
+// them).
+__attribute__((target("avx2"))) qsizetype NextSeparatorCandidateAvx2(const char* data, qsizetype from,
+                                                                     qsizetype size)
+{
+    qsizetype i = from;
+    for (; i + 64 < size; i += 64) {
+        const __m256i a = SeparatorCandidatesAvx2(data + i);
+        const __m256i b = SeparatorCandidatesAvx2(data + i + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)))
+            continue;
+        const std::uint64_t mask = std::uint64_t(unsigned(_mm256_movemask_epi8(a)))
+            | std::uint64_t(unsigned(_mm256_movemask_epi8(b))) << 32;
+        return i + std::countr_zero(mask);
+    }
+    return i;
+}
+#endif
+
 // The first LF in [from, size) after which a separator line may start: the
 // next byte is "F" or CR, or it is not in this piece. size when there is
 // none. Nearly every line of a store starts otherwise, so without a filter,
@@ -33,6 +69,13 @@ bool MayStartSeparator(char c)
 qsizetype NextSeparatorCandidate(const char* data, qsizetype from, qsizetype size)
 {
     qsizetype i = from;
+#if QV_HAS_AVX2_TARGET
+    if (CpuHasAvx2()) {
+        i = NextSeparatorCandidateAvx2(data, from, size);
+        if (i + 64 < size)
+            return i;
+    }
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time, each compared with the byte after it: a
     // block is only taken while the byte after its last one is in the piece.
