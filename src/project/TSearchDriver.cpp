@@ -18,9 +18,9 @@ namespace {
 // search logs it once instead.
 const QString PlaceOutOfRangeMessage = QStringLiteral("SearchPlage is out of range.");
 
-// Mails a worker takes at once: few enough that a cancel or the last mails
-// of a store wait for little, enough that taking a batch, and the calling
-// thread's waking for one, cost nothing next to its mails.
+// Mails a worker takes at once: few enough that the last mails of a store
+// wait for little, enough that taking a batch, and the calling thread's
+// waking for one, cost nothing next to its mails.
 constexpr int kMailsPerBatch = 32;
 // Batches each worker may run ahead of the mail the calling thread records:
 // bounds the finished records held, and with them the memory, per worker,
@@ -81,7 +81,7 @@ public:
     TParallelSource(const TParallelSource&) = delete;
     TParallelSource& operator=(const TParallelSource&) = delete;
 
-    // Lets the batches in hand finish, starts no other.
+    // Lets the mails in hand finish, starts no other.
     void Stop()
     {
         // A worker waiting for room wakes when the count it waits on moves.
@@ -140,10 +140,13 @@ private:
             if (FStop.load(std::memory_order_relaxed))
                 return;
             for (int index = first; index < end; ++index) {
+                // Once stopped, nobody takes the rest of the batch.
+                if (FStop.load(std::memory_order_relaxed))
+                    return;
                 TSlot& slot = FSlots[size_t(index % FWindow)];
                 BuildOutcome(FRun, FSource, index, slot.Outcome);
                 slot.Ready.store(index, std::memory_order_release);
-                if (index == end - 1 || FStop.load(std::memory_order_relaxed))
+                if (index == end - 1)
                     slot.Ready.notify_one();
             }
         }
