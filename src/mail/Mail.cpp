@@ -7,8 +7,10 @@
 bool TUtf16Less::operator()(const QString& a, const QString& b) const noexcept
 {
     const qsizetype n = std::min(a.size(), b.size());
-    const auto* pa = a.utf16();
-    const auto* pb = b.utf16();
+    // constData, not utf16: every lookup of a header key compares a few
+    // keys, and utf16 is a call of its own.
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
     for (qsizetype i = 0; i < n; ++i) {
         if (pa[i] != pb[i])
             return pa[i] < pb[i];
@@ -38,6 +40,12 @@ QStringList TBasicMail::GetAllText() const
 }
 
 TMail::TMail(const RawLines& lines, TMailParseOptions options, int codePage,
+             const QString& attachmentFolder)
+    : TMail(TMailLines(lines), options, codePage, attachmentFolder)
+{
+}
+
+TMail::TMail(const TMailLines& lines, TMailParseOptions options, int codePage,
              const QString& attachmentFolder)
     : CodePage(codePage), AttachmentFolder(attachmentFolder), Options(options)
 {
@@ -184,7 +192,7 @@ void TEMLMail::SetFileName(const QString& fileName)
     FileName = fileName;
 }
 
-void TMail::Parse(const RawLines& lines)
+void TMail::Parse(const TMailLines& lines)
 {
     qsizetype bodyStart = 0;
     Headers = ReadHeaderBlock(lines, bodyStart, Options.HeaderWarning);

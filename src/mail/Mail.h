@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "mail/MailLines.h"
 #include "mail/MailMultipart.h"
 
 #include <vector>
@@ -18,6 +19,10 @@ public:
     // Keeps nothing of `lines` once constructed, so a reader may pass lines
     // that view a buffer of its own (QByteArray::fromRawData) and free it after.
     TMail(const RawLines& lines, TMailParseOptions options, int codePage,
+          const QString& attachmentFolder);
+    // The same from lines that view a reader's buffer, which need only
+    // outlive the constructor.
+    TMail(const TMailLines& lines, TMailParseOptions options, int codePage,
           const QString& attachmentFolder);
     ~TMail() override;
 
@@ -48,7 +53,7 @@ public:
 
 protected:
     // Parses the raw lines into the fields below; run once, by the constructor.
-    virtual void Parse(const RawLines& lines);
+    virtual void Parse(const TMailLines& lines);
 
     THeaderMap Headers;
     TLineText Body;

@@ -4,15 +4,21 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
-#include "mail/Tquotedprintable.h"
 #include "platform/CodePageConverter.h"
-#include "text/Base64.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
 #include <QFileInfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 using namespace Utility::Common;
 
@@ -81,13 +87,156 @@ QStringList TLineText::Lines() const
     return lines;
 }
 
+QChar* TLineText::NewLine(qsizetype units)
+{
+    // Written in place rather than appended: a body is built a line at a
+    // time, and an append (twice per line, with its break) cost more than
+    // the line's own units.
+    const qsizetype at = FText.size() + (FEnds.empty() ? 0 : LineBreak.size());
+    const qsizetype size = at + units;
+    if (size > FText.capacity())
+        FText.reserve(std::max(size, 2 * FText.capacity()));
+    FText.resize(size);
+    QChar* const text = FText.data();
+    if (!FEnds.empty()) {
+        text[at - 2] = u'\r';
+        text[at - 1] = u'\n';
+    }
+    FEnds.push_back(size);
+    return text + at;
+}
+
 template <typename View>
 void TLineText::AppendView(View line)
 {
-    if (!FEnds.empty())
-        FText += LineBreak;
-    FText += line;
-    FEnds.push_back(FText.size());
+    QChar* const out = NewLine(line.size());
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        const char* const in = line.data();
+        for (qsizetype i = 0; i < line.size(); ++i)
+            out[i] = QChar(uchar(in[i]));
+    } else if (!line.isEmpty()) {
+        std::memcpy(out, line.data(), size_t(line.size()) * sizeof(QChar));
+    }
+}
+
+namespace {
+
+// Whether a unit breaks a line: CR or LF, or LF alone.
+template <bool Cr>
+bool IsBreak(char16_t unit)
+{
+    return unit == u'\n' || (Cr && unit == u'\r');
+}
+
+#if defined(__SSE2__)
+// Two bits for each of the eight units from `units` that IsBreak.
+template <bool Cr = true>
+unsigned BreakMask(const char16_t* units)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    __m128i found = _mm_cmpeq_epi16(block, _mm_set1_epi16(u'\n'));
+    if constexpr (Cr)
+        found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'\r')));
+    return unsigned(_mm_movemask_epi8(found));
+}
+#endif
+
+// The first unit of text from `from` that IsBreak, or its size.
+template <bool Cr = true>
+qsizetype NextBreak(QStringView text, qsizetype from)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8) {
+        if (const unsigned mask = BreakMask<Cr>(units + i))
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (i < size && !IsBreak<Cr>(units[i]))
+        ++i;
+    return i;
+}
+
+// How many units of text are CR or LF.
+qsizetype CountBreaks(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Each break adds one to its lane (a match compares as -1); the lanes
+    // are summed before one could overflow.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    constexpr qsizetype kBlocksPerSum = 4096;
+    while (i + 8 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype stop = std::min(size, i + 8 * kBlocksPerSum);
+        for (; i + 8 <= stop; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            lanes = _mm_sub_epi16(
+                lanes, _mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)));
+        }
+        alignas(16) std::int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        count += sums[0] + sums[1] + sums[2] + sums[3];
+    }
+#endif
+    for (; i < size; ++i)
+        count += IsBreak<true>(units[i]);
+    return count;
+}
+
+}
+
+class TLineText::TWriter {
+public:
+    // Room for lines of at most `units` units in all, their breaks included.
+    TWriter(TLineText& lines, qsizetype units, qsizetype count) : FLines(lines)
+    {
+        QString& text = lines.FText;
+        const qsizetype start = text.size();
+        text.resize(start + units);
+        lines.FEnds.reserve(lines.FEnds.size() + size_t(count));
+        FBase = text.data();
+        FOut = FBase + start;
+    }
+    // The text's size is what was written.
+    ~TWriter() { FLines.FText.resize(FOut - FBase); }
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
+    void Put(QStringView line)
+    {
+        if (!FLines.FEnds.empty()) {
+            *FOut++ = u'\r';
+            *FOut++ = u'\n';
+        }
+        if (!line.isEmpty())
+            std::memcpy(FOut, line.data(), size_t(line.size()) * sizeof(QChar));
+        FOut += line.size();
+        FLines.FEnds.push_back(FOut - FBase);
+    }
+
+private:
+    TLineText& FLines;
+    QChar* FBase = nullptr;
+    QChar* FOut = nullptr;
+};
+
+void TLineText::AppendLfLines(QStringView text, qsizetype count)
+{
+    // A CR LF for each LF, and one before the first line when lines are there.
+    TWriter writer(*this, text.size() + count - 1 + LineBreak.size(), count);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype lf = i + 1 < count ? NextBreak<false>(text, start) : text.size();
+        writer.Put(text.sliced(start, lf - start));
+        start = lf + 1;
+    }
 }
 
 void TLineText::AppendLine(QStringView line)
@@ -95,10 +244,11 @@ void TLineText::AppendLine(QStringView line)
     AppendView(line);
 }
 
-void TLineText::AppendDecodedLine(const QByteArray& line, int codePage)
+void TLineText::AppendDecodedLine(QByteArrayView line, int codePage)
 {
     if (!TCharNkfConv::ReadsAsLatin1(line, codePage)) {
-        AppendLine(TCharNkfConv::ConvertToUnicode(line, codePage));
+        AppendLine(TCharNkfConv::ConvertToUnicode(QByteArray::fromRawData(line.data(), line.size()),
+                                                  codePage));
         return;
     }
     AppendView(QLatin1StringView(line));
@@ -153,7 +303,7 @@ int WideUnitSize(int codePage)
 // - zero bytes a final line break left at the end are dropped.
 // A LF-only break before an empty line then reads as CR LF: one empty line
 // is lost, never the alignment.
-QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+QByteArray JoinWideLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage)
 {
     const qsizetype unit = WideUnitSize(codePage);
     const bool bigEndian = codePage == 1201 || codePage == 12001;
@@ -173,7 +323,7 @@ QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last,
                 joined.insert(joined.size() - (unit - 1), '\r');
                 afterCr = false;
             } else {
-                const QByteArray& line = lines[i];
+                const QByteArrayView line = lines[i];
                 afterCr = !afterCr && i + 1 < last && line.size() == unit - 1 && zeros(line)
                     && (!bigEndian
                         || (joined.size() >= unit - 1 && zeros(QByteArrayView(joined).last(unit - 1))));
@@ -190,7 +340,7 @@ QByteArray JoinWideLines(const RawLines& lines, qsizetype first, qsizetype last,
 
 }
 
-void TLineText::AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last,
+void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last,
                                    int codePage)
 {
     if (WideUnitSize(codePage) && last > first) {
@@ -211,33 +361,16 @@ void TLineText::AppendDecodedLines(const RawLines& lines, qsizetype first, qsize
             ? Platform::TCodePageConverter::For(quint16(codePage))
             : nullptr;
     if (converter) {
-        qsizetype size = 0;
-        bool joinable = true;
-        for (qsizetype i = first; i < last && joinable; ++i) {
-            const QByteArray& line = lines[i];
-            size += line.size() + 1;
-            joinable = !line.contains('\n') && !(codePage == 65001 && line.startsWith("\xEF\xBB\xBF"));
-        }
+        bool joinable = !lines.HoldLineFeed(first, last);
+        for (qsizetype i = first; i < last && joinable && codePage == 65001; ++i)
+            joinable = !lines[i].startsWith("\xEF\xBB\xBF");
         QString text;
         if (joinable) {
-            QByteArray joined;
-            joined.reserve(size);
-            for (qsizetype i = first; i < last; ++i) {
-                if (i > first)
-                    joined += '\n';
-                joined += lines[i];
-            }
-            joinable = converter->DecodeWithoutIcu(joined, fix, text);
+            QByteArray scratch;
+            joinable = converter->DecodeWithoutIcu(lines.JoinedWithLf(first, last, scratch), fix, text);
         }
         if (joinable) {
-            Reserve(text.size() + (last - first) * LineBreak.size());
-            const QStringView all(text);
-            qsizetype start = 0;
-            for (qsizetype i = first; i < last; ++i) {
-                const qsizetype lf = i + 1 < last ? all.indexOf(u'\n', start) : all.size();
-                AppendLine(all.sliced(start, lf - start));
-                start = lf + 1;
-            }
+            AppendLfLines(text, last - first);
             return;
         }
     }
@@ -266,23 +399,24 @@ void TLineText::Append(const TLineText& lines)
         FEnds.push_back(offset + end);
 }
 
+
 void TLineText::AppendSplit(QStringView text)
 {
     const qsizetype size = text.size();
-    Reserve(size + LineBreak.size());
+    // Each break becomes a CR LF, one unit more at most.
+    const qsizetype breaks = CountBreaks(text);
+    TWriter writer(*this, size + breaks + LineBreak.size(), breaks + 1);
     qsizetype start = 0;
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        AppendLine(text.sliced(start, end - start));
+        qsizetype end = NextBreak(text, start);
+        writer.Put(text.sliced(start, end - start));
         if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
             ++end;
         start = end + 1;
     }
 }
 
-int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last)
+int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     // Detection looks at no more than its window, so gather no more.
     QByteArray sample;
@@ -291,7 +425,7 @@ int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last)
     return TStringUtils::CheckCharset(sample, DetectBufferSize);
 }
 
-int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage)
+int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage)
 {
     if (!TCharNkfConv::IsSevenBitCodePage(codePage))
         return codePage;
@@ -303,13 +437,13 @@ int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int
     return codePage;
 }
 
-void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
+void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body)
 {
     body.AppendSplit(TCharNkfConv::Base64LinesToUnicode(lines, first, last, codePage));
 }
 
-void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
+void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body)
 {
     switch (TransferEncodingOf(headers)) {
@@ -330,7 +464,7 @@ void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
     body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
 }
 
-void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
+void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
                           const THeaderMap& headers, QStringList& attachmentNames,
                           const QString& attachmentFolder)
 {
@@ -343,7 +477,7 @@ void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
     }
     const auto writer = CreateAttachmentWriter(TransferEncodingOf(headers), name, attachmentFolder);
     for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        writer->WriteData(lines[i]);
+        writer->WriteData(lines.Bytes(i));
     writer->Flush();
     attachmentNames.append(QFileInfo(writer->GetFileName()).fileName());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "mail/MailLines.h"
 #include "mail/SaveAttachedFile.h"
 
 #include <QStringView>
@@ -23,13 +24,13 @@ public:
     // A line of raw bytes decoded with codePage as ConvertToUnicode decodes
     // it; a line that reads as Latin-1 (TCharNkfConv::ReadsAsLatin1) is
     // widened straight into the text, with no string of its own.
-    void AppendDecodedLine(const QByteArray& line, int codePage);
+    void AppendDecodedLine(QByteArrayView line, int codePage);
     // AppendDecodedLine for each of lines [first, last), in one call to the
     // converter for the whole run when its readers without ICU read all of
     // it: then every line comes out as decoding it alone gives. Text in
     // UTF-16 or UTF-32, which readers split inside characters, is put back
     // together, decoded whole and split at its own line breaks instead.
-    void AppendDecodedLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
+    void AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage);
     // A raw header line decoded as TCharNkfConv::DecodeHeader decodes it,
     // widened straight into the text when DecodeHeader would only widen it.
     void AppendDecodedHeaderLine(const QByteArray& line, int codePage);
@@ -37,13 +38,26 @@ public:
     // The lines of decoded text as SplitDecodedLines splits it, without
     // making each line a string of its own.
     void AppendSplit(QStringView text);
-    // Room for about this many more units.
-    void Reserve(qsizetype units) { FText.reserve(FText.size() + units); }
+    // Room for about this many more units, in about this many more lines.
+    void Reserve(qsizetype units, qsizetype lines = 0)
+    {
+        FText.reserve(FText.size() + units);
+        FEnds.reserve(FEnds.size() + size_t(lines));
+    }
 
 private:
     // One line (QStringView, or bytes read as Latin-1) after a CR LF.
     template <typename View>
     void AppendView(View line);
+    // The `count` lines of text, whose first count - 1 LF units are the
+    // breaks between them.
+    void AppendLfLines(QStringView text, qsizetype count);
+    // Room for one more line of `units` units, after the CR LF that ends the
+    // line before it: where its units go (their end is recorded).
+    QChar* NewLine(qsizetype units);
+    // Writes lines straight into the text, in room made once for them all,
+    // rather than growing it line by line.
+    class TWriter;
 
     QString FText;
     std::vector<qsizetype> FEnds;  // where each line ends in FText
@@ -69,29 +83,29 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
 
 // The code page detected over the first DetectBufferSize bytes of the raw
 // lines [first, last) run together; CodePageUnknown when undecided.
-int DetectLinesCodePage(const RawLines& lines, qsizetype first, qsizetype last);
+int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last);
 // The code page to read the raw text lines [first, last) declared in
 // codePage with: detected for 8-bit lines declared in a 7-bit charset (see
 // TCharNkfConv::IsSevenBitCodePage), else codePage as it is.
-int CodePageForLines(const RawLines& lines, qsizetype first, qsizetype last, int codePage);
+int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage);
 
 // The base64 lines [first, last) joined, decoded, read with codePage
 // (CodePageUnknown detects; 8-bit text in a 7-bit charset too) and appended
 // to body split into lines.
-void AppendBase64Text(const RawLines& lines, qsizetype first, qsizetype last, int codePage,
+void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body);
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
 // its transfer encoding and codePage (CodePageUnknown detects, and so does
 // 8-bit text declared in a 7-bit charset) and appends them to body.
-void ParseSingleTextBody(const RawLines& lines, qsizetype firstBodyLine,
+void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body);
 
 // A single-part non-text mail: with a Content-Disposition, appends its file
 // name to attachmentNames and, when attachmentFolder is not empty, writes the
 // file there and appends the name actually created instead. Raises when the
 // file cannot be written.
-void SaveSingleAttachment(const RawLines& lines, qsizetype firstBodyLine,
+void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
                           const THeaderMap& headers, QStringList& attachmentNames,
                           const QString& attachmentFolder);
 

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -49,10 +50,9 @@ bool IsAsciiKeyOf(QByteArrayView name, const QString& key)
 }
 
 // A raw header line up to its first NUL (nothing after one is read).
-QByteArrayView HeaderLine(const QByteArray& raw)
+QByteArrayView HeaderLine(QByteArrayView line)
 {
-    QByteArrayView line(raw);
-    const qsizetype nul = line.indexOf('\0');
+    const qsizetype nul = IndexOfByte(line, '\0');
     if (nul >= 0)
         line.truncate(nul);
     return line;
@@ -76,9 +76,17 @@ QByteArray UnfoldedField(qsizetype count, Piece piece, QByteArray& scratch)
         const QByteArrayView only = piece(0);
         return QByteArray::fromRawData(only.data(), only.size());
     }
-    scratch.resize(0);
+    qsizetype size = 0;
     for (qsizetype i = 0; i < count; ++i)
-        scratch += piece(i);
+        size += piece(i).size();
+    scratch.resize(size);
+    char* out = scratch.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArrayView bytes = piece(i);
+        if (!bytes.isEmpty())
+            std::memcpy(out, bytes.data(), size_t(bytes.size()));
+        out += bytes.size();
+    }
     return scratch;
 }
 
@@ -120,7 +128,7 @@ const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
 
 namespace {
 
-void RefuseOversizedHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last)
+void RefuseOversizedHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     qsizetype bytes = 0;
     for (qsizetype i = first; i < last; ++i)
@@ -132,7 +140,7 @@ void RefuseOversizedHeaderBlock(const RawLines& lines, qsizetype first, qsizetyp
 
 } // namespace
 
-THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
+THeaderMap ReadHeaderBlock(const TMailLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning)
 {
     qsizetype end = 0;
@@ -142,7 +150,7 @@ THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
     return ParseHeaderBlock(lines, 0, end, warning);
 }
 
-THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
+THeaderMap ParseHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning)
 {
     RefuseOversizedHeaderBlock(lines, first, last);
@@ -203,7 +211,7 @@ THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype la
             rawValues.push_back({currentKey, line, continues});
             continue;
         }
-        const qsizetype colon = line.indexOf(':');
+        const qsizetype colon = IndexOfByte(line, ':');
         if (colon < 0) {
             currentKey = indexOf(QString());
             rawValues.push_back({currentKey, line, false});
@@ -325,23 +333,21 @@ int ContentTypeToCodePage(const QString& contentType)
     return codePage == 51932 ? 20932 : codePage;
 }
 
-QStringList DecodeHeaderLines(const RawLines& lines, int codePage)
+QStringList DecodeHeaderLines(const TMailLines& lines, int codePage)
 {
     return DecodeHeaderLineText(lines, codePage).Lines();
 }
 
-TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
+TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
 {
     // Room for the block at once, about one unit a byte, instead of the text
     // growing line by line.
     qsizetype units = 0;
-    for (const QByteArray& line : lines) {
-        if (line.isEmpty())
-            break;
-        units += line.size() + 2;
-    }
+    qsizetype lineCount = 0;
+    for (; lineCount < lines.size() && !lines[lineCount].isEmpty(); ++lineCount)
+        units += lines[lineCount].size() + 2;
     TLineText decoded;
-    decoded.Reserve(units);
+    decoded.Reserve(units, lineCount);
     QByteArray scratch;
     const qsizetype count = lines.size();
     for (qsizetype first = 0; first < count && !lines[first].isEmpty();) {
@@ -349,7 +355,7 @@ TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
         while (end < count && IsFolded(lines[end]))
             ++end;
         decoded.AppendDecodedHeaderLine(
-            UnfoldedField(end - first, [&](qsizetype i) { return QByteArrayView(lines[first + i]); },
+            UnfoldedField(end - first, [&](qsizetype i) { return lines[first + i]; },
                           scratch),
             codePage);
         first = end;
@@ -359,11 +365,23 @@ TLineText DecodeHeaderLineText(const RawLines& lines, int codePage)
 
 QString ExtractBoundary(const QString& contentType)
 {
-    static const QString key = QStringLiteral("boundary=");
-    const qsizetype at = LowerPerUnit(contentType).indexOf(key);
+    // The first "boundary=" of the text lower-cased unit by unit, found as
+    // the scan lower-cases it: every mail and part asks, and a lower-cased
+    // copy cost a call per unit.
+    static constexpr char16_t key[] = u"boundary=";
+    constexpr qsizetype keySize = std::size(key) - 1;
+    const char16_t* const text = reinterpret_cast<const char16_t*>(contentType.constData());
+    qsizetype at = -1;
+    for (qsizetype start = 0; at < 0 && start + keySize <= contentType.size(); ++start) {
+        qsizetype k = 0;
+        while (k < keySize && LowerUnit(text[start + k]) == key[k])
+            ++k;
+        if (k == keySize)
+            at = start;
+    }
     if (at < 0)
         return QString();
-    qsizetype i = at + key.size();
+    qsizetype i = at + keySize;
     // Unfolding can leave the folding blank between "=" and the value.
     while (i < contentType.size() && (contentType[i] == u' ' || contentType[i] == u'\t'))
         ++i;
@@ -375,7 +393,7 @@ QString ExtractBoundary(const QString& contentType)
     return contentType.mid(start, i - start);
 }
 
-QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype last)
+QString UnfoldedContentType(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     static constexpr QByteArrayView key("content-type:");
     QString text;
@@ -399,7 +417,11 @@ QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype la
             continue;
         }
         endField();
-        const qsizetype colon = line.indexOf(':');
+        // Only a line starting "c" can name the field: no colon is looked
+        // for in the others.
+        if (line.size() < key.size() || (line[0] | 0x20) != 'c')
+            continue;
+        const qsizetype colon = IndexOfByte(line, ':');
         if (colon + 1 == key.size() && line.first(colon + 1).compare(key, Qt::CaseInsensitive) == 0) {
             inField = true;
             field = line.sliced(colon + 1).toByteArray();

@@ -2,6 +2,7 @@
 
 #include "mail/BasicMail.h"
 #include "mail/MailBody.h"
+#include "mail/MailLines.h"
 #include "platform/TrimControl.h"
 
 #include <QStringList>
@@ -47,7 +48,7 @@ private:
 
 // The header map of the lines before the first empty line; bodyStart gets
 // the index after that empty line, or lines.size() when there is none.
-THeaderMap ReadHeaderBlock(const RawLines& lines, qsizetype& bodyStart,
+THeaderMap ReadHeaderBlock(const TMailLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning);
 
 // A header block is held as its bytes, decoded into the header map and
@@ -63,9 +64,9 @@ inline constexpr qsizetype MaxHeaderBlockLines = 256 * 1024;
 // ReportHeaderWarning(warning, ...) and the map read so far returned. Raises
 // Exception "メールのヘッダが大きすぎて読み込めません（<bytes> バイト、<lines>
 // 行）。" for a block past MaxHeaderBlockBytes or MaxHeaderBlockLines.
-THeaderMap ParseHeaderBlock(const RawLines& lines, qsizetype first, qsizetype last,
+THeaderMap ParseHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype last,
                             const THeaderWarningHandler& warning);
-inline THeaderMap ParseHeaderBlock(const RawLines& lines, const THeaderWarningHandler& warning)
+inline THeaderMap ParseHeaderBlock(const TMailLines& lines, const THeaderWarningHandler& warning)
 {
     return ParseHeaderBlock(lines, 0, lines.size(), warning);
 }
@@ -82,9 +83,9 @@ int ContentTypeToCodePage(const QString& contentType);
 
 // Every field before the first empty line, its folded lines joined without
 // their line breaks, decoded as one line with codePage and not trimmed.
-QStringList DecodeHeaderLines(const RawLines& lines, int codePage);
+QStringList DecodeHeaderLines(const TMailLines& lines, int codePage);
 // The same lines held as one text.
-TLineText DecodeHeaderLineText(const RawLines& lines, int codePage);
+TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage);
 
 // The boundary parameter of a content-type text as written: blanks before
 // the value skipped, no other trimming, ends before ";" or a closing double
@@ -95,7 +96,7 @@ QString ExtractBoundary(const QString& contentType);
 // an empty line), each unfolded by removing only its line breaks and trimmed,
 // joined by ";"; one character per byte, as delimiter lines are compared byte
 // for byte. A boundary folded inside its quotes then keeps its blank.
-QString UnfoldedContentType(const RawLines& lines, qsizetype first, qsizetype last);
+QString UnfoldedContentType(const TMailLines& lines, qsizetype first, qsizetype last);
 
 // The media type ("text/plain") of the first Content-Type field of a header
 // map, lower-cased, without parameters; "" when there is none. Decides what

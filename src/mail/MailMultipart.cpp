@@ -5,7 +5,6 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
-#include "mail/Tquotedprintable.h"
 
 #include <QFileInfo>
 
@@ -60,9 +59,9 @@ struct TDelimiter {
         Close = Open + "--";
     }
 
-    bool IsOpen(const QByteArray& line) const { return Usable && IsDelimiterLine(line, Open); }
-    bool IsClose(const QByteArray& line) const { return Usable && IsDelimiterLine(line, Close); }
-    bool IsEither(const QByteArray& line) const { return IsOpen(line) || IsClose(line); }
+    bool IsOpen(QByteArrayView line) const { return Usable && IsDelimiterLine(line, Open); }
+    bool IsClose(QByteArrayView line) const { return Usable && IsDelimiterLine(line, Close); }
+    bool IsEither(QByteArrayView line) const { return IsOpen(line) || IsClose(line); }
 
     QByteArray Open;
     QByteArray Close;
@@ -71,7 +70,7 @@ struct TDelimiter {
 private:
     // RFC 2046 section 5.1.1: blanks and tabs may follow a delimiter
     // ("transport padding"); anything else makes the line text.
-    static bool IsDelimiterLine(const QByteArray& line, const QByteArray& delimiter)
+    static bool IsDelimiterLine(QByteArrayView line, const QByteArray& delimiter)
     {
         // Every line of every part is asked: most fail on their first byte.
         if (line.size() < delimiter.size() || line.front() != '-' || !line.startsWith(delimiter))
@@ -89,12 +88,16 @@ private:
 // cannot swallow the rest of the mail.
 using TDelimiterChain = std::vector<const TDelimiter*>;
 
-bool IsPartEnd(const RawLines& lines, const TDelimiterChain& chain, qsizetype index)
+bool IsPartEnd(const TMailLines& lines, const TDelimiterChain& chain, qsizetype index)
 {
     if (index >= lines.size())
         return true;
+    // Every line of every part is asked, and every delimiter starts "--".
+    const QByteArrayView line = lines[index];
+    if (line.size() < 2 || line[0] != '-' || line[1] != '-')
+        return false;
     for (const TDelimiter* delimiter : chain) {
-        if (delimiter->IsEither(lines[index]))
+        if (delimiter->IsEither(line))
             return true;
     }
     return false;
@@ -126,7 +129,7 @@ bool IsNestedMediaType(const QString& mediaType)
     return std::find(std::begin(kinds), std::end(kinds), mediaType) != std::end(kinds);
 }
 
-void ParsePartText(TMailMultipart& part, const RawLines& lines, qsizetype& index,
+void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& index,
                    const TDelimiterChain& chain)
 {
     const qsizetype first = index;
@@ -167,7 +170,7 @@ bool IsDigest(const QString& contentType)
 // Parses the part whose open delimiter (of chain.front()) stands at index and
 // leaves index on the line where the part ended. In a digest a part without
 // a Content-Type is a mail (RFC 2046 section 5.1.5), never text.
-TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
+TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
                          const TDelimiterChain& chain, qsizetype& index,
                          const TMailParseOptions& options, const QString& attachmentFolder,
                          int depth, bool inDigest)
@@ -202,7 +205,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
         }
         for (; !IsPartEnd(lines, chain, index); ++index) {
             if (writer)
-                writer->WriteData(lines[index]);
+                writer->WriteData(lines.Bytes(index));
         }
         if (writer)
             writer->Flush();
@@ -224,7 +227,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
         innerChain.push_back(&inner);
         innerChain.insert(innerChain.end(), chain.begin(), chain.end());
         while (index < lines.size()) {
-            const QByteArray& line = lines[index];
+            const QByteArrayView line = lines[index];
             if (inner.IsClose(line))
                 break;
             if (inner.IsOpen(line)) {
@@ -246,7 +249,7 @@ TMailMultipart ParsePart(const RawLines& lines, const QString& boundary,
 
 }
 
-TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
+TMultipartContent ParseMultipart(qsizetype firstBodyLine, const TMailLines& lines,
                                  const QString& boundary, int codePage,
                                  const QString& contentType, const TMailParseOptions& options,
                                  const QString& attachmentFolder)
@@ -260,7 +263,7 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
     const bool digest = IsDigest(contentType);
     qsizetype index = firstBodyLine;
     while (index < lines.size()) {
-        const QByteArray& line = lines[index];
+        const QByteArrayView line = lines[index];
         if (delimiter.IsOpen(line)) {
             partSeen = true;
             parts.push_back(

@@ -42,7 +42,7 @@ struct TMultipartContent {
 // not empty; then chooses the body part (or takes the preamble) and collects
 // the attachment names. contentType is the mail's lower-cased content type.
 // Raises when a decoder or an attachment writer does.
-TMultipartContent ParseMultipart(qsizetype firstBodyLine, const RawLines& lines,
+TMultipartContent ParseMultipart(qsizetype firstBodyLine, const TMailLines& lines,
                                  const QString& boundary, int codePage,
                                  const QString& contentType, const TMailParseOptions& options,
                                  const QString& attachmentFolder);

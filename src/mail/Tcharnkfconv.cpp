@@ -337,7 +337,7 @@ int TCharNkfConv::CodePageForText(const QByteArray& bytes, int codePage)
     return codePage;
 }
 
-QString TCharNkfConv::QuotedPrintableLinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+QString TCharNkfConv::QuotedPrintableLinesToUnicode(const TMailLines& lines, qsizetype first,
                                                    qsizetype last, TLineJoin join, int codePage)
 {
     const QByteArrayView separator = join == TLineJoin::CrLfAfterEach ? QByteArrayView("\r\n", 2)
@@ -352,8 +352,10 @@ QString TCharNkfConv::QuotedPrintableLinesToUnicode(const QList<QByteArray>& lin
     for (qsizetype i = first; i < last; ++i) {
         if (i > first && join == TLineJoin::LfBetween)
             *w++ = '\n';
-        std::memcpy(w, lines[i].constData(), size_t(lines[i].size()));
-        w += lines[i].size();
+        const QByteArrayView line = lines[i];
+        if (!line.isEmpty())
+            std::memcpy(w, line.data(), size_t(line.size()));
+        w += line.size();
         if (join == TLineJoin::CrLfAfterEach) {
             *w++ = '\r';
             *w++ = '\n';
@@ -365,11 +367,15 @@ QString TCharNkfConv::QuotedPrintableLinesToUnicode(const QList<QByteArray>& lin
     return text;
 }
 
-QString TCharNkfConv::Base64LinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+QString TCharNkfConv::Base64LinesToUnicode(const TMailLines& lines, qsizetype first,
                                           qsizetype last, int codePage)
 {
+    // The decoder skips the line breaks that stand between the lines where
+    // they were split, so most bodies are decoded from where they lie.
+    QByteArray joined;
+    const QByteArrayView encoded = lines.RunSkippingBreaks(first, last, joined);
     QByteArray& scratch = ScratchBytes();
-    TBase64::DecodeLines(lines, first, last, scratch);
+    TBase64::DecodeInto(encoded, scratch);
     QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));
     ReleaseLargeScratch(scratch);
     return text;

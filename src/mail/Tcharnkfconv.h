@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/MailLines.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -58,10 +60,10 @@ public:
     // as join says, decoded, and read with codePage as ConvertToUnicode reads
     // it, the code page chosen by CodePageForText. The bytes on the way live
     // in a buffer of the thread kept from body to body: no allocation per body.
-    static QString QuotedPrintableLinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+    static QString QuotedPrintableLinesToUnicode(const TMailLines& lines, qsizetype first,
                                                  qsizetype last, TLineJoin join, int codePage);
     // The same for base64 lines, joined with nothing between them.
-    static QString Base64LinesToUnicode(const QList<QByteArray>& lines, qsizetype first,
+    static QString Base64LinesToUnicode(const TMailLines& lines, qsizetype first,
                                         qsizetype last, int codePage);
     // Base64 with every byte outside the alphabet skipped.
     static QByteArray DecodeBase64Text(const QByteArray& text);

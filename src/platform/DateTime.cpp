@@ -3,7 +3,9 @@
 #include "platform/Exception.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +69,25 @@ bool IsValidTime(int h, int n, int s, int ms)
     return h >= 0 && h <= 23 && n >= 0 && n <= 59 && s >= 0 && s <= 59 && ms >= 0 && ms <= 999;
 }
 
-QString Padded(int value, int width)
+// The text of a formatted date, built without a string per field.
+using TFormatted = QVarLengthArray<QChar, 64>;
+
+// QString::number(value) right-justified with "0" to width, appended to out.
+void AppendPadded(TFormatted& out, int value, int width)
 {
-    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+    char digits[16];
+    int size = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[size++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[size++] = '-';
+    for (int i = size; i < width; ++i)
+        out.append(QLatin1Char('0'));
+    while (size > 0)
+        out.append(QLatin1Char(digits[--size]));
 }
 
 bool IsAsciiDigits(QStringView s)
@@ -100,19 +118,26 @@ bool ReadNumber(QStringView s, int maxDigits, int& value)
 {
     if (!IsAsciiDigits(s) || s.size() > maxDigits)
         return false;
-    value = s.toInt();
+    value = 0;
+    for (const QChar c : s)
+        value = value * 10 + (c.unicode() - u'0');
     return true;
 }
 
 // h:n or h:n:s with one or two digits each.
 bool ReadTime(QStringView s, int& h, int& n, int& sec)
 {
-    const QList<QStringView> parts = s.split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3)
+    const qsizetype first = s.indexOf(QLatin1Char(':'));
+    if (first < 0)
+        return false;
+    const qsizetype second = s.indexOf(QLatin1Char(':'), first + 1);
+    if (second >= 0 && s.indexOf(QLatin1Char(':'), second + 1) >= 0)
         return false;
     sec = 0;
-    return ReadNumber(parts[0], 2, h) && ReadNumber(parts[1], 2, n)
-        && (parts.size() == 2 || ReadNumber(parts[2], 2, sec));
+    if (second < 0)
+        return ReadNumber(s.first(first), 2, h) && ReadNumber(s.sliced(first + 1), 2, n);
+    return ReadNumber(s.first(first), 2, h) && ReadNumber(s.sliced(first + 1, second - first - 1), 2, n)
+        && ReadNumber(s.sliced(second + 1), 2, sec);
 }
 
 // --- Internet dates ---------------------------------------------------------
@@ -124,15 +149,15 @@ const char* const kDayNames[] = {"sunday", "monday", "tuesday", "wednesday",
 
 // The three-letter abbreviation, a longer prefix of the full name ("Sept"),
 // or the full name, in any case.
-bool MatchesName(const QString& lower, const char* full)
+bool MatchesName(QLatin1StringView lower, const char* full)
 {
     const qsizetype len = lower.size();
     if (len < 3 || len > static_cast<qsizetype>(std::strlen(full)))
         return false;
-    return QLatin1String(full, len) == lower;
+    return QLatin1StringView(full, len) == lower;
 }
 
-int MonthOf(const QString& lower)
+int MonthOf(QLatin1StringView lower)
 {
     for (int i = 0; i < 12; ++i) {
         if (MatchesName(lower, kMonthNames[i]))
@@ -141,7 +166,7 @@ int MonthOf(const QString& lower)
     return 0;
 }
 
-bool IsDayName(const QString& lower)
+bool IsDayName(QLatin1StringView lower)
 {
     for (const char* name : kDayNames) {
         if (MatchesName(lower, name))
@@ -152,7 +177,7 @@ bool IsDayName(const QString& lower)
 
 // Offsets in minutes east of UTC of the zone names RFC 822 section 5 lists,
 // plus JST, which Japanese mailers write.
-bool ZoneOfName(const QString& lower, int& minutes)
+bool ZoneOfName(QLatin1StringView lower, int& minutes)
 {
     static const struct {
         const char* name;
@@ -163,7 +188,7 @@ bool ZoneOfName(const QString& lower, int& minutes)
         {"mdt", -6 * 60},  {"pst", -8 * 60},  {"pdt", -7 * 60},
     };
     for (const auto& zone : kZones) {
-        if (lower == QLatin1String(zone.name)) {
+        if (lower == QLatin1StringView(zone.name)) {
             minutes = zone.minutes;
             return true;
         }
@@ -174,13 +199,20 @@ bool ZoneOfName(const QString& lower, int& minutes)
 // +hhmm, +hh:mm, +hmm or +hh; the sign is the first character.
 bool ReadNumericZone(QStringView s, int& minutes)
 {
-    QString digits = s.mid(1).toString();
-    digits.remove(QLatin1Char(':'));
+    // The digits after the sign, colons left out: 1 to 4 of them.
+    int digits = 0;
     int value = 0;
-    if (!ReadNumber(digits, 4, value))
+    for (const QChar c : s.sliced(1)) {
+        if (c == QLatin1Char(':'))
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || ++digits > 4)
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (digits == 0)
         return false;
-    const int hours = digits.size() <= 2 ? value : value / 100;
-    const int mins = digits.size() <= 2 ? 0 : value % 100;
+    const int hours = digits <= 2 ? value : value / 100;
+    const int mins = digits <= 2 ? 0 : value % 100;
     if (hours > 23 || mins > 59)
         return false;
     minutes = (hours * 60 + mins) * (s.front() == QLatin1Char('-') ? -1 : 1);
@@ -222,7 +254,7 @@ QString StripComments(const QString& text, QString& comments)
     return clean;
 }
 
-bool ReadToken(const QString& token, InternetDate& date)
+bool ReadToken(QStringView token, InternetDate& date)
 {
     if (IsAsciiDigits(token)) {
         int value = 0;
@@ -254,15 +286,20 @@ bool ReadToken(const QString& token, InternetDate& date)
         }
         return true;
     }
-    const QString lower = token.toLower();
     // "GMT+0900", written by some web mailers.
     for (const char* prefix : {"gmt", "utc"}) {
-        if (lower.size() > 4 && lower.startsWith(QLatin1String(prefix))
-            && (lower[3] == QLatin1Char('+') || lower[3] == QLatin1Char('-')))
-            return ReadToken(token.mid(3), date);
+        if (token.size() > 4 && token.startsWith(QLatin1StringView(prefix), Qt::CaseInsensitive)
+            && (token[3] == QLatin1Char('+') || token[3] == QLatin1Char('-')))
+            return ReadToken(token.sliced(3), date);
     }
     if (!IsAsciiLetters(token))
         return false;
+    // The names are read lower-cased; none is longer than nine letters.
+    char lowered[16];
+    const qsizetype length = std::min<qsizetype>(token.size(), sizeof lowered);
+    for (qsizetype i = 0; i < length; ++i)
+        lowered[i] = char(token[i].unicode() | 0x20);
+    const QLatin1StringView lower(lowered, token.size() <= qsizetype(sizeof lowered) ? length : 0);
     if (IsDayName(lower))
         return true;
     if (const int month = MonthOf(lower)) {
@@ -281,7 +318,7 @@ bool ReadToken(const QString& token, InternetDate& date)
     }
     // RFC 822's military letters have their signs reversed, so RFC 5322 4.3
     // reads them, and any other unknown zone name after the time, as UTC.
-    if (lower.size() == 1 || date.hasTime) {
+    if (token.size() == 1 || date.hasTime) {
         date.hasZone = true;
         return true;
     }
@@ -298,7 +335,7 @@ void ZoneFromComments(const QString& comments, InternetDate& date)
         while (end < comments.size() && IsAsciiLetters(QStringView(comments).mid(end, 1)))
             ++end;
         int minutes = 0;
-        if (end - i > 1 && ZoneOfName(comments.mid(i, end - i).toLower(), minutes)) {
+        if (end - i > 1 && ZoneOfName(QLatin1StringView(comments.mid(i, end - i).toLower().toLatin1()), minutes)) {
             date.hasZone = true;
             date.zoneMinutes = minutes;
             return;
@@ -310,6 +347,25 @@ void ZoneFromComments(const QString& comments, InternetDate& date)
 bool IsBlank(QChar c)
 {
     return c.unicode() <= 0x20;
+}
+
+// Calls take(token) for each run of characters between blanks and commas
+// of text, in order, while it returns true; false when one returned false.
+template <typename Take>
+bool ForEachToken(QStringView text, Take take)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || IsBlank(text[i]) || text[i] == QLatin1Char(',');
+        if (blank && start >= 0) {
+            if (!take(text.sliced(start, i - start)))
+                return false;
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
+    return true;
 }
 
 QStringList SplitAtBlanks(const QString& text)
@@ -441,51 +497,57 @@ TDateTime TDateTime::FromQDateTime(const QDateTime& value)
 QString FormatDateTime(const QString& pattern, TDateTime value)
 {
     const TDateTime::TParts p = value.Decode();
-    QString out;
-    out.reserve(pattern.size() + 8);
+    // Pattern letters are ASCII: other characters are lower-cased only to
+    // tell where a run of them ends.
+    const auto lower = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 ? char16_t(u >= u'A' && u <= u'Z' ? u + 0x20 : u) : c.toLower().unicode();
+    };
+    const auto append = [](TFormatted& out, QStringView text) { out.append(text.data(), text.size()); };
+    TFormatted out;
     qsizetype i = 0;
     while (i < pattern.size()) {
         const QChar c = pattern[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = pattern.indexOf(c, i + 1);
             const qsizetype end = close < 0 ? pattern.size() : close;
-            out.append(QStringView(pattern).mid(i + 1, end - i - 1));
+            append(out, QStringView(pattern).mid(i + 1, end - i - 1));
             i = end + 1;
             continue;
         }
-        const char16_t letter = c.toLower().unicode();
+        const char16_t letter = lower(c);
         qsizetype run = 1;
-        while (i + run < pattern.size() && pattern[i + run].toLower().unicode() == letter)
+        while (i + run < pattern.size() && lower(pattern[i + run]) == letter)
             ++run;
         switch (letter) {
         case 'y':
-            out.append(run <= 2 ? Padded(p.Year % 100, 2) : Padded(p.Year, 4));
+            AppendPadded(out, run <= 2 ? p.Year % 100 : p.Year, run <= 2 ? 2 : 4);
             break;
         case 'm':
-            out.append(Padded(p.Month, run >= 2 ? 2 : 1));
+            AppendPadded(out, p.Month, run >= 2 ? 2 : 1);
             break;
         case 'd':
-            out.append(Padded(p.Day, run >= 2 ? 2 : 1));
+            AppendPadded(out, p.Day, run >= 2 ? 2 : 1);
             break;
         case 'h':
-            out.append(Padded(p.Hour, run >= 2 ? 2 : 1));
+            AppendPadded(out, p.Hour, run >= 2 ? 2 : 1);
             break;
         case 'n':
-            out.append(Padded(p.Minute, run >= 2 ? 2 : 1));
+            AppendPadded(out, p.Minute, run >= 2 ? 2 : 1);
             break;
         case 's':
-            out.append(Padded(p.Second, run >= 2 ? 2 : 1));
+            AppendPadded(out, p.Second, run >= 2 ? 2 : 1);
             break;
         case 'z':
-            out.append(Padded(p.Millisecond, run >= 3 ? 3 : 1));
+            AppendPadded(out, p.Millisecond, run >= 3 ? 3 : 1);
             break;
         default:
-            out.append(QStringView(pattern).mid(i, run));
+            append(out, QStringView(pattern).mid(i, run));
             break;
         }
         i += run;
     }
-    return out;
+    return QString(out.constData(), out.size());
 }
 
 namespace {
@@ -498,32 +560,50 @@ void ReadZoneIfChanged()
     thread_local bool read = false;
     thread_local std::optional<std::string> lastTz;  // none while TZ is not set
     const char* const tz = std::getenv("TZ");
-    const std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
-    if (read && now == lastTz)
+    if (read && (tz ? lastTz && *lastTz == tz : !lastTz))
         return;
     tzset();
     read = true;
-    lastTz = now;
+    lastTz = tz ? std::optional<std::string>(tz) : std::nullopt;
 }
 
 } // namespace
 
 bool TryParseInternetDate(const QString& text, TDateTime& result)
 {
+    // Every mail a search reads may have its date read: the text is taken
+    // apart in views, with no string made for a token. Most dates have no
+    // comment, and are read where they stand.
     QString comments;
-    const QStringList tokens = SplitAtBlanks(StripComments(text, comments));
+    QString stripped;
+    QStringView clean = text;
+    if (text.contains(QLatin1Char('(')) || text.contains(QLatin1Char(')'))) {
+        stripped = StripComments(text, comments);
+        clean = stripped;
+    }
     InternetDate date;
-    for (const QString& token : tokens) {
+    const bool read = ForEachToken(clean, [&](QStringView token) {
         // "01-Jan-2013" of RFC 850 dates; a leading sign is a zone.
         const bool dashed = token.contains(QLatin1Char('-')) && token.front() != QLatin1Char('-')
-                         && token.front() != QLatin1Char('+') && !token.startsWith(QLatin1String("GMT"), Qt::CaseInsensitive)
-                         && !token.startsWith(QLatin1String("UTC"), Qt::CaseInsensitive);
-        const QStringList pieces = dashed ? token.split(QLatin1Char('-'), Qt::SkipEmptyParts) : QStringList{token};
-        for (const QString& piece : pieces) {
-            if (!ReadToken(piece, date))
+                         && token.front() != QLatin1Char('+')
+                         && !token.startsWith(QLatin1StringView("GMT"), Qt::CaseInsensitive)
+                         && !token.startsWith(QLatin1StringView("UTC"), Qt::CaseInsensitive);
+        if (!dashed)
+            return ReadToken(token, date);
+        // The pieces between dashes, empty ones skipped.
+        qsizetype start = 0;
+        while (start <= token.size()) {
+            qsizetype end = token.indexOf(QLatin1Char('-'), start);
+            if (end < 0)
+                end = token.size();
+            if (end > start && !ReadToken(token.sliced(start, end - start), date))
                 return false;
+            start = end + 1;
         }
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     if (date.year < 0 || date.month == 0 || date.day < 0)
         return false;
     // A leap second (RFC 5322 3.3 allows 60) is kept within its minute.

@@ -9,7 +9,13 @@ namespace {
 QString JoinedValues(const THeaderMap& headers, const QString& key, const QString& separator)
 {
     const auto it = headers.find(key);
-    return it == headers.end() ? QString() : JoinStrings(it->second, separator);
+    if (it == headers.end())
+        return QString();
+    // Nearly every field has one value: shared as it is, not joined into a
+    // copy (an empty one is joined, which gives a null text).
+    const QStringList& values = it->second;
+    return values.size() == 1 && !values.front().isEmpty() ? values.front()
+                                                            : JoinStrings(values, separator);
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 #include "mail/MailHeader.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -19,14 +18,19 @@ namespace {
 // search logs it once instead.
 const QString PlaceOutOfRangeMessage = QStringLiteral("SearchPlage is out of range.");
 
-// Mails a worker takes at once: few enough that a cancel or the last mails
-// of a store wait for little, enough that handing them out costs nothing.
-constexpr int kMailsPerBatch = 8;
+// Mails a worker takes at once: few enough that the last mails of a store
+// wait for little, enough that taking a batch, and the calling thread's
+// waking for one, cost nothing next to its mails.
+constexpr int kMailsPerBatch = 32;
 // Batches each worker may run ahead of the mail the calling thread records:
-// bounds the finished records held, and with them the memory, per worker.
-constexpr int kBatchesAhead = 2;
+// bounds the finished records held, and with them the memory, per worker,
+// while a worker held up by one large mail leaves the others room to go on.
+constexpr int kBatchesAhead = 8;
 // More threads than this only add contention on the store's reads.
 constexpr int kMaxSearchThreads = 64;
+// A cache line: what one thread writes often is kept off the lines the
+// others read.
+constexpr std::size_t kCacheLine = 64;
 
 // What building and testing one mail gave, kept until its turn comes.
 struct TMailOutcome {
@@ -35,11 +39,12 @@ struct TMailOutcome {
     THeaderWarnings Warnings;
 };
 
-// Builds and tests one mail. Its header warnings are kept with the outcome:
-// a warning box belongs to the calling thread, which delivers them in turn.
-TMailOutcome BuildOutcome(const TSearchResult& run, TBasicMailParser& source, int index)
+// Builds and tests one mail into outcome. Its header warnings are kept with
+// the outcome: a warning box belongs to the calling thread, which delivers
+// them in turn.
+void BuildOutcome(const TSearchResult& run, TBasicMailParser& source, int index,
+                  TMailOutcome& outcome)
 {
-    TMailOutcome outcome;
     THeaderWarningCapture capture;
     try {
         outcome.Hit = run.TestMail(source, index);
@@ -47,11 +52,15 @@ TMailOutcome BuildOutcome(const TSearchResult& run, TBasicMailParser& source, in
         outcome.Error = std::current_exception();
     }
     outcome.Warnings = capture.Take();
-    return outcome;
 }
 
 // Builds and tests the mails of one source on worker threads, ahead of the
-// calling thread, which takes the outcomes in the order of the mails.
+// calling thread, which takes the outcomes in the order of the mails. The
+// batches are aligned (batch k holds mails k * kMailsPerBatch onwards) and
+// handed out in order through one counter; each outcome goes straight into
+// its slot of a ring, marked with its mail's index once it is there. No lock
+// is taken: the calling thread sleeps only when the batch it is at is not
+// done, once per batch, and a worker only when it is a whole window ahead.
 class TParallelSource {
 public:
     TParallelSource(const TSearchResult& run, TBasicMailParser& source, int count, int threads)
@@ -72,14 +81,13 @@ public:
     TParallelSource(const TParallelSource&) = delete;
     TParallelSource& operator=(const TParallelSource&) = delete;
 
-    // Lets the batches in hand finish, starts no other.
+    // Lets the mails in hand finish, starts no other.
     void Stop()
     {
-        {
-            const std::lock_guard lock(FLock);
-            FStop = true;
-        }
-        FRoom.notify_all();
+        // A worker waiting for room wakes when the count it waits on moves.
+        FStop.store(true);
+        FTaken.Value.fetch_add(FWindow);
+        FTaken.Value.notify_all();
         for (std::thread& worker : FWorkers) {
             if (worker.joinable())
                 worker.join();
@@ -89,50 +97,58 @@ public:
     // The outcome of mail index, waiting for it; indexes in order from 0.
     TMailOutcome Take(int index)
     {
-        std::unique_lock lock(FLock);
-        std::optional<TMailOutcome>& slot = FSlots[size_t(index % FWindow)];
-        FReady.wait(lock, [&] { return slot.has_value(); });
-        TMailOutcome outcome = std::move(*slot);
-        slot.reset();
-        FTaken = index + 1;
-        lock.unlock();
-        // Workers waiting for room are woken once a batch's worth is free,
-        // not after every mail: a wake-up per mail and worker costs more
-        // than the mail. Those in flight still finish, so the calling thread
-        // always reaches the next wake-up.
-        if (FTaken % kMailsPerBatch == 0)
-            FRoom.notify_all();
+        TSlot& slot = FSlots[size_t(index % FWindow)];
+        if (slot.Ready.load(std::memory_order_acquire) != index) {
+            // The mails of a batch are done in order by one worker: waiting
+            // for the batch's last one wakes this thread once per batch.
+            const int last = std::min((index / kMailsPerBatch + 1) * kMailsPerBatch, FCount) - 1;
+            std::atomic<int>& ready = FSlots[size_t(last % FWindow)].Ready;
+            for (int seen = ready.load(std::memory_order_acquire); seen != last;
+                 seen = ready.load(std::memory_order_acquire))
+                ready.wait(seen, std::memory_order_acquire);
+        }
+        TMailOutcome outcome = std::move(slot.Outcome);
+        slot.Outcome = TMailOutcome();
+        FTaken.Value.store(index + 1, std::memory_order_release);
+        // Workers waiting for room are woken once a batch's worth is free.
+        if ((index + 1) % kMailsPerBatch == 0)
+            FTaken.Value.notify_all();
         return outcome;
     }
 
 private:
+    struct alignas(kCacheLine) TSlot {
+        // The mail whose outcome the slot holds; -1 before the first.
+        std::atomic<int> Ready {-1};
+        TMailOutcome Outcome;
+    };
+    struct alignas(kCacheLine) TCounter {
+        std::atomic<int> Value {0};
+    };
+
     void Work()
     {
-        std::vector<TMailOutcome> done;
         for (;;) {
-            int first = 0;
-            int count = 0;
-            {
-                std::unique_lock lock(FLock);
-                FRoom.wait(lock, [&] {
-                    return FStop || FNext >= FCount || FNext < FTaken + FWindow;
-                });
-                if (FStop || FNext >= FCount)
+            const int first = FNext.Value.fetch_add(kMailsPerBatch, std::memory_order_relaxed);
+            if (first >= FCount || FStop.load(std::memory_order_relaxed))
+                return;
+            const int end = std::min(first + kMailsPerBatch, FCount);
+            // Room: the slots of this batch were taken by the calling thread.
+            for (int taken = FTaken.Value.load(std::memory_order_acquire); end > taken + FWindow;
+                 taken = FTaken.Value.load(std::memory_order_acquire))
+                FTaken.Value.wait(taken, std::memory_order_acquire);
+            if (FStop.load(std::memory_order_relaxed))
+                return;
+            for (int index = first; index < end; ++index) {
+                // Once stopped, nobody takes the rest of the batch.
+                if (FStop.load(std::memory_order_relaxed))
                     return;
-                first = FNext;
-                count = std::min({kMailsPerBatch, FCount - FNext, FTaken + FWindow - FNext});
-                FNext += count;
+                TSlot& slot = FSlots[size_t(index % FWindow)];
+                BuildOutcome(FRun, FSource, index, slot.Outcome);
+                slot.Ready.store(index, std::memory_order_release);
+                if (index == end - 1)
+                    slot.Ready.notify_one();
             }
-            done.clear();
-            for (int index = first; index < first + count; ++index)
-                done.push_back(BuildOutcome(FRun, FSource, index));
-            {
-                const std::lock_guard lock(FLock);
-                for (int i = 0; i < count; ++i)
-                    FSlots[size_t((first + i) % FWindow)] = std::move(done[size_t(i)]);
-            }
-            // Only the calling thread waits for outcomes.
-            FReady.notify_one();
         }
     }
 
@@ -140,13 +156,10 @@ private:
     TBasicMailParser& FSource;
     const int FCount;
     const int FWindow;
-    std::mutex FLock;
-    std::condition_variable FReady;  // an outcome was stored
-    std::condition_variable FRoom;   // an outcome was taken, or stop
-    std::vector<std::optional<TMailOutcome>> FSlots;  // mail index modulo FWindow
-    int FNext = 0;   // the next mail to hand out
-    int FTaken = 0;  // the mails taken by the calling thread
-    bool FStop = false;
+    std::vector<TSlot> FSlots;  // mail index modulo FWindow
+    TCounter FNext;   // the first mail of the next batch to hand out
+    TCounter FTaken;  // the mails taken by the calling thread
+    std::atomic<bool> FStop {false};
     std::vector<std::thread> FWorkers;
 };
 
@@ -171,7 +184,11 @@ bool SearchSource(TSearchResult& run, TBasicMailParser& source, ISearchProgress&
         parallel.emplace(run, source, mailCount, threads);
     for (int index = 0; index < mailCount; ++index) {
         progress.MailStarted(index + 1);
-        TMailOutcome outcome = parallel ? parallel->Take(index) : BuildOutcome(run, source, index);
+        TMailOutcome outcome;
+        if (parallel)
+            outcome = parallel->Take(index);
+        else
+            BuildOutcome(run, source, index, outcome);
         DeliverHeaderWarnings(outcome.Warnings);
         try {
             if (outcome.Error)

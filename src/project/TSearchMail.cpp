@@ -33,22 +33,26 @@ QString Upper(const QString& text)
     return UpperConcat({text});
 }
 
-bool Occurs(const QStringMatcher& word, const QString& text)
-{
-    return word.indexIn(text) >= 0;
-}
 
 const QString HeaderBodySeparator = QStringLiteral("\n");
 
 } // namespace
+
+bool TSearchMail::Occurs(const TUpperWord& word, const QString& text)
+{
+    return word.Text.size() == 1 ? text.indexOf(word.Text.front()) >= 0
+                                 : word.Matcher.indexIn(text) >= 0;
+}
 
 void TSearchMail::TWordList::Set(const QString& phrase)
 {
     Words = ParseKeyword(phrase);
     Upper.clear();
     Upper.reserve(size_t(Words.size()));
-    for (const QString& word : Words)
-        Upper.emplace_back(::Upper(word), Qt::CaseSensitive);
+    for (const QString& word : Words) {
+        const QString upper = ::Upper(word);
+        Upper.push_back({upper, QStringMatcher(upper, Qt::CaseSensitive)});
+    }
 }
 
 TSearchMail::TSearchMail()
@@ -143,13 +147,13 @@ bool TSearchMail::IsMatch(const TParsedMail& view) const
     CheckPlace();
     if (!FAll.Empty() || !FAny.Empty() || !FNo.Empty()) {
         const QString text = UpperSearchText(view);
-        for (const QStringMatcher& word : FAll.Upper) {
+        for (const TUpperWord& word : FAll.Upper) {
             if (!Occurs(word, text))
                 return false;
         }
         if (!FAny.Empty()) {
             bool found = false;
-            for (const QStringMatcher& word : FAny.Upper) {
+            for (const TUpperWord& word : FAny.Upper) {
                 if (Occurs(word, text)) {
                     found = true;
                     break;
@@ -158,7 +162,7 @@ bool TSearchMail::IsMatch(const TParsedMail& view) const
             if (!found)
                 return false;
         }
-        for (const QStringMatcher& word : FNo.Upper) {
+        for (const TUpperWord& word : FNo.Upper) {
             if (Occurs(word, text))
                 return false;
         }

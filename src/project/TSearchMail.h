@@ -62,14 +62,22 @@ public:
     static std::vector<QString> GetPlaceNames();
 
 private:
+    // A word upper-cased and its matcher, made once, not per mail. A word
+    // of one unit (one kana or kanji) is looked for as that unit, a scan
+    // many units at a time.
+    struct TUpperWord {
+        QString Text;
+        QStringMatcher Matcher;
+    };
     // A word list with the upper-cased words compiled once, not per mail.
     struct TWordList {
         QStringList Words;
-        std::vector<QStringMatcher> Upper;
+        std::vector<TUpperWord> Upper;
         void Set(const QString& phrase);
         bool Empty() const { return Words.isEmpty(); }
     };
 
+    static bool Occurs(const TUpperWord& word, const QString& text);
     void CheckPlace() const;
     QString UpperSearchText(const TParsedMail& view) const;
 

@@ -164,12 +164,7 @@ bool IsLeadByte932(unsigned char b)
 QByteArray TBase64::Decode(const QByteArray& AString)
 {
     QByteArray result;
-    result.resize((AString.size() / 4) * 3 + 3);
-    unsigned char held[4];
-    int heldCount = 0;
-    qsizetype n = DecodeRun(held, heldCount, AString.constData(), AString.size(), result.data());
-    n += FlushRun(held, heldCount, result.data() + n);
-    result.truncate(n);
+    DecodeInto(AString, result);
     return result;
 }
 
@@ -185,6 +180,16 @@ void TBase64::DecodeLines(const QList<QByteArray>& Lines, qsizetype First, qsize
     qsizetype n = 0;
     for (qsizetype i = First; i < Last; ++i)
         n += DecodeRun(held, heldCount, Lines[i].constData(), Lines[i].size(), Out.data() + n);
+    n += FlushRun(held, heldCount, Out.data() + n);
+    Out.truncate(n);
+}
+
+void TBase64::DecodeInto(QByteArrayView AString, QByteArray& Out)
+{
+    Out.resize(AString.size() / 4 * 3 + 3);
+    unsigned char held[4];
+    int heldCount = 0;
+    qsizetype n = DecodeRun(held, heldCount, AString.data(), AString.size(), Out.data());
     n += FlushRun(held, heldCount, Out.data() + n);
     Out.truncate(n);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     // from body to body costs no allocation once it is large enough.
     static void DecodeLines(const QList<QByteArray>& Lines, qsizetype First, qsizetype Last,
                             QByteArray& Out);
+    // AString decoded into Out, resized to the bytes, its room used again.
+    static void DecodeInto(QByteArrayView AString, QByteArray& Out);
 
     // Format true: lines of 76 characters, each followed by CRLF (an output
     // whose length is a multiple of 76 ends in CRLF); false: one line.

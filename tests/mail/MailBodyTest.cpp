@@ -8,12 +8,13 @@
 
 namespace {
 
-// Random text over the characters that decide where lines break.
+// Random text over the characters that decide where lines break, long
+// enough for breaks on both sides of the blocks a scan reads at once.
 QString RandomText(std::mt19937& random)
 {
     static const char16_t units[] = u"ab\r\n\r\n \u3042";
     QString text;
-    for (int n = int(random() % 16); n > 0; --n)
+    for (int n = int(random() % 40); n > 0; --n)
         text += QChar(units[random() % (std::size(units) - 1)]);
     return text;
 }

@@ -287,15 +287,17 @@ TEST(TSearchDriver, ThreadsGiveTheOneThreadOutcomeMailForMail)
 
 TEST(TSearchDriver, ThreadsStopSoonAfterACancel)
 {
+    // More mails than the workers may run ahead of the calling thread.
     for (const int cancelAfter : {1, 40, 999}) {
         SCOPED_TRACE(cancelAfter);
-        const TRunOutcome one = Search({1000}, 1, cancelAfter);
-        const TRunOutcome many = Search({1000}, 8, cancelAfter);
+        const TRunOutcome one = Search({4000}, 1, cancelAfter);
+        const TRunOutcome many = Search({4000}, 8, cancelAfter);
         EXPECT_FALSE(many.Completed);
         EXPECT_EQ(many.Calls, one.Calls);
         EXPECT_EQ(many.Hits, one.Hits);
-        // Workers run at most a few batches ahead of the mail recorded.
-        EXPECT_LE(many.Built, cancelAfter + 8 * 8 * 3);
+        // Workers run at most eight batches of 32 mails each ahead of the
+        // mail recorded.
+        EXPECT_LE(many.Built, cancelAfter + 8 * 32 * 8);
     }
 }
 

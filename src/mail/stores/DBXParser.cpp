@@ -44,7 +44,7 @@ void SetTime(TPseudoHeaders& pseudoHeaders, const QByteArray& key,
 
 // ---------------------------------------------------------------------------
 
-TDBXMail::TDBXMail(const RawLines& lines, const TPseudoHeaders& pseudoHeaders,
+TDBXMail::TDBXMail(const TMailLines& lines, const TPseudoHeaders& pseudoHeaders,
                    TMailParseOptions options, int codePage, const QString& attachmentFolder)
     : TMail(lines, options, codePage, attachmentFolder)
 {
@@ -144,7 +144,8 @@ std::unique_ptr<TBasicMail> TDBXParser::CreateMail(int index, const QString& att
     const QByteArray text = ReadText(index, pseudoHeaders);
     // The mail keeps nothing of its lines, so they view the text rather than
     // copy it line by line: a large message is held about once while parsed.
-    const RawLines lines = TUtility::SplitLineViews(text);
+    TMailLines lines;
+    lines.Split(text);
     return std::make_unique<TDBXMail>(lines, pseudoHeaders, FOptions, DefaultMailCodePage,
                                       attachmentFolder);
 }

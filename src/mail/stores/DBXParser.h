@@ -27,7 +27,7 @@ using TPseudoHeaders = std::map<QByteArray, QByteArray>;
 class TDBXMail : public TMail {
 public:
     // Raises what TMail raises while parsing.
-    TDBXMail(const RawLines& lines, const TPseudoHeaders& pseudoHeaders,
+    TDBXMail(const TMailLines& lines, const TPseudoHeaders& pseudoHeaders,
              TMailParseOptions options, int codePage, const QString& attachmentFolder);
     ~TDBXMail() override;
 };

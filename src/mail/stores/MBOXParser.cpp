@@ -274,22 +274,22 @@ std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& at
     // lines view it instead of copying each one. TMail keeps nothing of its
     // lines, and the buffer outlives its constructor. A buffer grown by a
     // rare large message is let go rather than kept for the thread's life.
-    // The list of line views is kept the same way.
+    // The room for the line views is kept the same way.
     constexpr qsizetype kKeptBufferBytes = 4 * 1024 * 1024;
     constexpr qsizetype kKeptLines = 64 * 1024;
     thread_local QByteArray buffer;
-    thread_local RawLines lines;
+    thread_local TMailLines lines;
     struct TRelease {
         ~TRelease()
         {
-            lines.clear();
+            lines.Clear();
             if (buffer.capacity() > kKeptBufferBytes)
                 buffer = QByteArray();
-            if (lines.capacity() > kKeptLines)
-                lines = RawLines();
+            if (lines.Capacity() > kKeptLines)
+                lines = TMailLines();
         }
     } release;
     ReadMessage(index, buffer);
-    TUtility::SplitLineViews(buffer, lines);
+    lines.Split(buffer);
     return std::make_unique<TMail>(lines, FOptions, DefaultMailCodePage, attachmentFolder);
 }

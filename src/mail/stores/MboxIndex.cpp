@@ -1,9 +1,19 @@
 #include "mail/stores/MboxIndex.h"
 
+#include "platform/CpuFeatures.h"
 #include "text/StringUtility.BigFileReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if QV_HAS_AVX2_TARGET
+#include <immintrin.h>
+#endif
 
 TMboxMessageFilter::~TMboxMessageFilter() = default;
 
@@ -11,6 +21,103 @@ namespace {
 
 constexpr char kFrom[] = "From ";
 constexpr int kFromLength = 5;
+
+// Whether a line starting at c can be a separator line: its first byte
+// other than CR must be the "F" of "From ".
+bool MayStartSeparator(char c)
+{
+    return c == 'F' || c == '\r';
+}
+
+#if QV_HAS_AVX2_TARGET
+// The bytes of the 32 from p that are an LF followed by "F" or CR.
+__attribute__((target("avx2"), always_inline)) inline __m256i SeparatorCandidatesAvx2(const char* p)
+{
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    return _mm256_and_si256(
+        _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\n')),
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('F')),
+                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\r'))));
+}
+
+// NextSeparatorCandidate over blocks of 64 bytes from `from` whose next byte
+// is in the piece: the candidate, or where the blocks end (no candidate in
+// them).
+__attribute__((target("avx2"))) qsizetype NextSeparatorCandidateAvx2(const char* data, qsizetype from,
+                                                                     qsizetype size)
+{
+    qsizetype i = from;
+    for (; i + 64 < size; i += 64) {
+        const __m256i a = SeparatorCandidatesAvx2(data + i);
+        const __m256i b = SeparatorCandidatesAvx2(data + i + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)))
+            continue;
+        const std::uint64_t mask = std::uint64_t(unsigned(_mm256_movemask_epi8(a)))
+            | std::uint64_t(unsigned(_mm256_movemask_epi8(b))) << 32;
+        return i + std::countr_zero(mask);
+    }
+    return i;
+}
+#endif
+
+// The first LF in [from, size) after which a separator line may start: the
+// next byte is "F" or CR, or it is not in this piece. size when there is
+// none. Nearly every line of a store starts otherwise, so without a filter,
+// which needs every line, the scan steps over whole runs of lines at once
+// instead of stopping at each one.
+qsizetype NextSeparatorCandidate(const char* data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if QV_HAS_AVX2_TARGET
+    if (CpuHasAvx2()) {
+        i = NextSeparatorCandidateAvx2(data, from, size);
+        if (i + 64 < size)
+            return i;
+    }
+#endif
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each compared with the byte after it: a
+    // block is only taken while the byte after its last one is in the piece.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i f = _mm_set1_epi8('F');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto candidates = [&](qsizetype at) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(here, lf),
+                             _mm_or_si128(_mm_cmpeq_epi8(next, f), _mm_cmpeq_epi8(next, cr)));
+    };
+    for (; i + 64 < size; i += 64) {
+        const __m128i a = candidates(i);
+        const __m128i b = candidates(i + 16);
+        const __m128i c = candidates(i + 32);
+        const __m128i d = candidates(i + 48);
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        const std::uint64_t mask = std::uint64_t(unsigned(_mm_movemask_epi8(a)))
+            | std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16
+            | std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32
+            | std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
+        return i + std::countr_zero(mask);
+    }
+    for (; i + 16 < size; i += 16) {
+        const int mask = _mm_movemask_epi8(candidates(i));
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        const void* found = std::memchr(data + i, '\n', size_t(size - i));
+        if (!found)
+            return size;
+        i = static_cast<const char*>(found) - data;
+        if (i + 1 == size || MayStartSeparator(data[i + 1]))
+            return i;
+    }
+    return size;
+}
 
 } // namespace
 
@@ -47,12 +154,20 @@ void TMboxScanner::Feed(const char* data, qsizetype size)
             if (FMatching)
                 break;
         }
-        const void* found = std::memchr(data + i, '\n', size_t(size - i));
-        if (!found) {
+        // Once a message is open and no filter reads the lines, only a line
+        // that may be a separator needs looking at.
+        qsizetype lf = size;
+        if (FFilter || !FInMessage) {
+            const void* found = std::memchr(data + i, '\n', size_t(size - i));
+            if (found)
+                lf = static_cast<const char*>(found) - data;
+        } else {
+            lf = NextSeparatorCandidate(data, i, size);
+        }
+        if (lf == size) {
             i = size;
             break;
         }
-        const qsizetype lf = static_cast<const char*>(found) - data;
         if (FFilter) {
             FFilter->AddLineBytes(data + unfed, lf - unfed);
             FFilter->EndLine();

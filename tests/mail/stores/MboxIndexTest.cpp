@@ -221,6 +221,31 @@ TEST(TMboxIndex, MatchesTheByteByByteRuleOnGeneratedStores)
     }
 }
 
+// The scan steps over lines in blocks of bytes: a separator (or a line
+// start that only looks like one) at every position of such a block, and
+// pieces that end at every place around it, find what the rule finds.
+TEST(TMboxIndex, FindsSeparatorsAtEveryPositionOfAScanBlock)
+{
+    static const char* const kNextLines[] = {
+        "From b\ny\n", "\r\rFrom b\ny\n", "F\rrom b\ny\n", "Fr\n", ">From b\n", "\rx\n", "From",
+    };
+    for (const char* next : kNextLines) {
+        for (int length = 0; length < 150; ++length) {
+            // Lines after it, so that the blocks around it are whole.
+            const QByteArray store = "From a\n" + QByteArray(length, 'x') + "\n" + next
+                + QByteArray(70, 'z') + "\nFrom c\n" + QByteArray(70, 'w');
+            for (const QByteArray& bytes : {store, Crlf(store)}) {
+                const Entries expected = Reference().Scan(bytes);
+                for (qsizetype chunk : {qsizetype(15), qsizetype(16), qsizetype(17), qsizetype(64),
+                                        qsizetype(65), kWhole}) {
+                    ASSERT_EQ(Index(bytes, nullptr, chunk), expected)
+                        << "pieces " << chunk << ": " << bytes.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(TMboxIndex, AFilterDropsMessagesWithoutMovingOthers)
 {
     const QByteArray store = "From a\nDROP\nFrom b\nkeep\nFrom c\nDROP\n";

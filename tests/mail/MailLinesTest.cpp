@@ -1,0 +1,87 @@
+#include "mail/MailLines.h"
+
+#include "text/StringUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QByteArray> Copied(const TMailLines& lines)
+{
+    QList<QByteArray> copies;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        copies.append(lines[i].toByteArray());
+    return copies;
+}
+
+QByteArray Joined(const QList<QByteArray>& lines, qsizetype first, qsizetype last,
+                  const QByteArray& separator)
+{
+    QByteArray joined;
+    for (qsizetype i = first; i < last; ++i)
+        joined += (i > first ? separator : QByteArray()) + lines[i];
+    return joined;
+}
+
+// Messages whose breaks fall on both sides of the sixteen-byte blocks the
+// split reads: a lone CR, CR LF cut by a block edge, empty lines, no final
+// break, nothing but breaks.
+const char* const kMessages[] = {
+    "",
+    "one line",
+    "a\nb\n",
+    "a\r\nb\r\n\r\n",
+    "a\rb\r\r\nc",
+    "\n\n\r\r\n\r",
+    "fifteen bytes..\r\nsixteen bytes...\r\nx\n",
+    "fourteen bytes\r\n0123456789abcde\r\r\n\n0123456789abcdef0123456789abcdef\n\r\nend",
+    "Subject: s\n\n--b\nContent-Type: text/plain\n\nbody line that is longer than a block\n--b--\n",
+};
+
+} // namespace
+
+// The lines are those TUtility::SplitLine gives, however the breaks fall,
+// and a run of them joined with LF is the same whether it was viewed where
+// it stood (a message of lone LF breaks) or joined into the scratch.
+TEST(TMailLines, SplitsAndJoinsAsTheLinesOfAList)
+{
+    for (const char* text : kMessages) {
+        for (const QByteArray& message : {QByteArray(text), QByteArray(text).replace('\r', "")}) {
+            const QList<QByteArray> expected = TUtility::SplitLine(message);
+            TMailLines split;
+            split.Split(message);
+            ASSERT_EQ(Copied(split), expected) << message.toStdString();
+            const TMailLines listed(expected);
+            ASSERT_EQ(Copied(listed), expected) << message.toStdString();
+            const TMailLines* const both[] = {&split, &listed};
+            for (qsizetype first = 0; first <= expected.size(); ++first) {
+                for (qsizetype last = first; last <= expected.size(); ++last) {
+                    for (const TMailLines* lines : both) {
+                        QByteArray scratch;
+                        EXPECT_EQ(lines->JoinedWithLf(first, last, scratch).toByteArray(),
+                                  Joined(expected, first, last, "\n"))
+                            << message.toStdString() << " " << first << ".." << last;
+                        // A base64 decoder skips what stands between the lines.
+                        QByteArray skipped =
+                            lines->RunSkippingBreaks(first, last, scratch).toByteArray();
+                        skipped.replace('\r', "").replace('\n', "");
+                        EXPECT_EQ(skipped, Joined(expected, first, last, ""))
+                            << message.toStdString() << " " << first << ".." << last;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The split is kept from message to message: each replaces the last.
+TEST(TMailLines, ASplitReplacesTheLinesBefore)
+{
+    TMailLines lines;
+    lines.Split("a\nb\nc\nd");
+    const QByteArray second = "x\r\ny";
+    lines.Split(second);
+    EXPECT_EQ(Copied(lines), (QList<QByteArray>{"x", "y"}));
+    lines.Clear();
+    EXPECT_TRUE(lines.isEmpty());
+}
