@@ -33,7 +33,6 @@ QString Upper(const QString& text)
     return UpperConcat({text});
 }
 
-
 const QString HeaderBodySeparator = QStringLiteral("\n");
 
 } // namespace
