@@ -37,12 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Fuzz::Check(TCharNkfConv::DecodeBase64Text(bytes) == whole, "base64 text differs");
     {
-        QByteArray joined;
-        for (const QByteArray& line : lines)
-            joined += line;
+        // Into a buffer that still holds other bytes, as a thread's buffer does.
         QByteArray decoded(int(piece), 'x');
-        TBase64::DecodeLines(lines, 0, lines.size(), decoded);
-        Fuzz::Check(decoded == TBase64::Decode(joined), "base64 lines differ from base64 joined");
+        TBase64::DecodeInto(bytes, decoded);
+        Fuzz::Check(decoded == whole, "base64 into a used buffer differs");
     }
     for (bool format : {false, true})
         Fuzz::Check(TBase64::Decode(TBase64::Encode(bytes, format)) == bytes,

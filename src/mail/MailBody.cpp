@@ -431,7 +431,7 @@ int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, i
         return codePage;
     for (qsizetype i = first; i < last; ++i) {
         // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP.
-        if (TCharNkfConv::HasEightBitByte(lines[i]))
+        if (!TUtility::IsAsciiOnly(lines[i]))
             return DetectLinesCodePage(lines, first, last);
     }
     return codePage;

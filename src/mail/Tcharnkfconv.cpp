@@ -1,8 +1,10 @@
 #include "mail/Tcharnkfconv.h"
 
 #include "mail/Tquotedprintable.h"
+#include "platform/AsciiWords.h"
 #include "platform/MultiLanguage.h"
 #include "text/Base64.h"
+#include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
 #include <QHash>
@@ -103,7 +105,7 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
 int RawHeaderCodePage(const QByteArray& bytes, int codePage)
 {
     if (codePage == -1 || IsWideCodePage(codePage)
-        || (TCharNkfConv::IsSevenBitCodePage(codePage) && TCharNkfConv::HasEightBitByte(bytes)))
+        || (TCharNkfConv::IsSevenBitCodePage(codePage) && !TUtility::IsAsciiOnly(bytes)))
         codePage = CodePageUnknown;
     if (codePage != CodePageUnknown && !IsSingleByteCodePage(codePage))
         return codePage;
@@ -132,36 +134,12 @@ bool ReadsPrintableAsciiAsItself(int codePage)
     }
 }
 
-inline bool IsPrintableAsciiByte(char c)
-{
-    return (c >= 0x20 && c <= 0x7E) || c == '\t';
-}
-
 // Tab and U+0020..U+007E only: no control byte, nothing beyond ASCII. Every
-// header line and many body lines are asked: eight bytes at a time, and a
-// word that holds a byte below 0x20 or from 0x7F up (a borrow or carry
-// between bytes only arises next to such a byte) is looked at byte by byte.
+// header line and many body lines are asked.
 bool IsPrintableAscii(QByteArrayView bytes)
 {
-    constexpr quint64 kEachByte = 0x0101010101010101ULL;
-    constexpr quint64 kHighBits = 0x8080808080808080ULL;
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        if (!(((word - kEachByte * 0x20) | word | (word + kEachByte)) & kHighBits))
-            continue;
-        for (int i = 0; i < 8; ++i) {
-            if (!IsPrintableAsciiByte(p[i]))
-                return false;
-        }
-    }
-    for (; p < end; ++p) {
-        if (!IsPrintableAsciiByte(*p))
-            return false;
-    }
-    return true;
+    return Platform::AsciiWords::EveryByte(
+        bytes, [](unsigned char b) { return (b >= 0x20 && b <= 0x7E) || b == '\t'; });
 }
 
 // The bytes of a transfer-encoded body between its lines and its text, one
@@ -310,29 +288,11 @@ bool TCharNkfConv::IsSevenBitCodePage(int codePage)
     }
 }
 
-bool TCharNkfConv::HasEightBitByte(QByteArrayView bytes)
-{
-    // Whole bodies are scanned: eight bytes at a time.
-    const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            return true;
-    }
-    for (; n > 0; ++p, --n) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return true;
-    }
-    return false;
-}
-
 int TCharNkfConv::CodePageForText(const QByteArray& bytes, int codePage)
 {
     // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP; read by its
     // label every 8-bit byte would be lost.
-    if (IsSevenBitCodePage(codePage) && HasEightBitByte(bytes))
+    if (IsSevenBitCodePage(codePage) && !TUtility::IsAsciiOnly(bytes))
         return TStringUtils::CheckCharset(bytes, DetectBufferSize);
     return codePage;
 }

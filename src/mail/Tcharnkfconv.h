@@ -48,7 +48,6 @@ public:
     // Charsets of 7-bit bytes only (ISO-2022-JP and its kin, US-ASCII,
     // UTF-7, HZ): text declared in one that holds 8-bit bytes is mislabelled.
     static bool IsSevenBitCodePage(int codePage);
-    static bool HasEightBitByte(QByteArrayView bytes);
     // The code page to read bytes declared in codePage with: the detected
     // one (0xFFFF when undecided) for 8-bit bytes declared in a 7-bit
     // charset, else codePage as it is.

@@ -1,5 +1,7 @@
 #include "platform/CodePageConverter.h"
 
+#include "platform/AsciiWords.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -220,24 +222,9 @@ bool IsPlainAsciiByte(unsigned char b)
     return b < 0x7F && (b >= 0x20 || !(kSpecialControls >> b & 1u));
 }
 
-// Every unit of mail text passes the readers below, most of it ASCII: they
-// look at eight bytes at a time where they can.
-constexpr quint64 kEachByte = 0x0101010101010101ULL;
-constexpr quint64 kHighBits = 0x8080808080808080ULL;
-
-quint64 LoadWord(const unsigned char* s)
-{
-    quint64 word;
-    std::memcpy(&word, s, sizeof word);
-    return word;
-}
-
-// Whether any of the eight bytes is below 0x20 or from 0x7F up. A borrow or
-// carry between bytes only arises next to a byte that answers yes itself.
-constexpr bool HasControlOrHigh(quint64 word)
-{
-    return ((word - kEachByte * 0x20) | word | (word + kEachByte)) & kHighBits;
-}
+using AsciiWords::HasControlOrHigh;
+using AsciiWords::kHighBits;
+using AsciiWords::LoadWord;
 
 // Eight bytes below 0x80 widened to the eight UTF-16 units they stand for.
 void WidenEight(const unsigned char* s, char16_t* w)
@@ -253,21 +240,7 @@ void WidenEight(const unsigned char* s, char16_t* w)
 
 bool IsPlainAscii(QByteArrayView bytes)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const e = s + bytes.size();
-    for (; e - s >= 8; s += 8) {
-        if (!HasControlOrHigh(LoadWord(s)))
-            continue;
-        for (int i = 0; i < 8; ++i) {
-            if (!IsPlainAsciiByte(s[i]))
-                return false;
-        }
-    }
-    for (; s < e; ++s) {
-        if (!IsPlainAsciiByte(*s))
-            return false;
-    }
-    return true;
+    return AsciiWords::EveryByte(bytes, IsPlainAsciiByte);
 }
 
 // Plain ASCII (IsPlainAscii) widened in the same pass that checks it; false,

@@ -102,6 +102,17 @@ void TExportOutput::Open(const QString& folder)
     FSynced = false;
 }
 
+void TExportOutput::OpenOnce(std::initializer_list<QString> folders)
+{
+    if (FOpenedOnce)
+        return;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            Open(folder);
+    }
+    FOpenedOnce = true;
+}
+
 void TExportOutput::Claim()
 {
     for (const auto& folder : FFolders) {

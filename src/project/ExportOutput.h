@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     // "フォルダの作成に失敗しました。\n" + the reason when it cannot be made or
     // opened.
     void Open(const QString& folder);
+    // Open for each folder that is not empty, once for the run: an exporter
+    // asks as the run starts and again before each file it writes. A call
+    // that raised is made whole again by the next.
+    void OpenOnce(std::initializer_list<QString> folders);
     bool IsOpen() const { return !FFolders.empty(); }
     // Makes the open outputs that are still missing now, when the run starts,
     // so that of two runs starting at once into a folder not made yet the
@@ -91,4 +96,5 @@ private:
     std::vector<std::unique_ptr<TConfinedFolder>> FFolders;
     std::vector<std::unique_ptr<TConfinedFolder::TActive>> FActive;
     bool FSynced = false;
+    bool FOpenedOnce = false;
 };

@@ -32,23 +32,15 @@ void TAttachedFileExporter::ExportMail(TBasicMailParser* source, int index)
         throw Exception(NoFolder);
     // Building the mail writes its attachments; the mail itself is not needed.
     RunExportStep([&] {
-        OpenOutput();
+        FOutput.OpenOnce({FAttachedFileDir});
         source->CreateMail(index, FAttachedFileDir);
     });
 }
 
 void TAttachedFileExporter::StartExport()
 {
-    OpenOutput();
+    FOutput.OpenOnce({FAttachedFileDir});
     FOutput.Claim();
-}
-
-void TAttachedFileExporter::OpenOutput()
-{
-    if (FStarted || FAttachedFileDir.isEmpty())
-        return;
-    FOutput.Open(FAttachedFileDir);
-    FStarted = true;
 }
 
 void TAttachedFileExporter::FinishExport()

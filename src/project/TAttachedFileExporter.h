@@ -28,10 +28,6 @@ public:
     void FinishExport() override;
 
 private:
-    // Opens the folder once (made when the first attachment needs it).
-    void OpenOutput();
-
     QString FAttachedFileDir;
     TExportOutput FOutput;
-    bool FStarted = false;
 };

@@ -244,13 +244,7 @@ QString TFileExporter::MakeFileName(const QString& folder, const TParsedMail& ma
 
 void TFileExporter::OpenOutputs(TStart start)
 {
-    if (!FOutputsOpen) {
-        if (!FSaveDir.isEmpty())
-            FOutput.Open(FSaveDir);
-        if (!FAttachedFileDir.isEmpty())
-            FOutput.Open(FAttachedFileDir);
-        FOutputsOpen = true;
-    }
+    FOutput.OpenOnce({FSaveDir, FAttachedFileDir});
     if (start == TStart::Claim)
         FOutput.Claim();
 }

@@ -118,5 +118,4 @@ private:
     std::unique_ptr<TSaveNameBase> FNameStrategy;
     QString FAttachedFileDir;
     TExportOutput FOutput;
-    bool FOutputsOpen = false;
 };

@@ -453,16 +453,8 @@ void THTMLExporter::ExportMail(TBasicMailParser* source, int index)
 
 void THTMLExporter::StartExport()
 {
-    OpenOutput();
+    FOutput.OpenOnce({FSaveDir});
     FOutput.Claim();
-}
-
-void THTMLExporter::OpenOutput()
-{
-    if (FStarted || FSaveDir.isEmpty())
-        return;
-    FOutput.Open(FSaveDir);
-    FStarted = true;
 }
 
 void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
@@ -470,7 +462,7 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
     // An empty setting would put the pages into the root folder.
     if (FSaveDir.isEmpty())
         throw Exception(NoSaveDir);
-    OpenOutput();
+    FOutput.OpenOnce({FSaveDir});
     const QString folder = GetExportFilePath(source, FSaveDir, FMakeDir);
     int& counter = FPageCounters[folder];
     const QString number = PageNumberText(counter);

@@ -111,8 +111,6 @@ public:
 
 private:
     void ExportOneMail(TBasicMailParser& source, int index);
-    // Opens the output folder once (made when the first file needs it).
-    void OpenOutput();
     // index.html, thread.html, mail.css and mail.js of one output folder.
     void WriteListPages(const QString& folder, TRefList& refs);
 
@@ -125,7 +123,6 @@ private:
     QString FDatePattern;
     quint16 FCodePage = 932;
     TExportOutput FOutput;
-    bool FStarted = false;
 };
 
 // The attachment list of a page: "" without names, else a definition list

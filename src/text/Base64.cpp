@@ -168,22 +168,6 @@ QByteArray TBase64::Decode(const QByteArray& AString)
     return result;
 }
 
-void TBase64::DecodeLines(const QList<QByteArray>& Lines, qsizetype First, qsizetype Last,
-                          QByteArray& Out)
-{
-    qsizetype size = 0;
-    for (qsizetype i = First; i < Last; ++i)
-        size += Lines[i].size();
-    Out.resize(size / 4 * 3 + 3);
-    unsigned char held[4];
-    int heldCount = 0;
-    qsizetype n = 0;
-    for (qsizetype i = First; i < Last; ++i)
-        n += DecodeRun(held, heldCount, Lines[i].constData(), Lines[i].size(), Out.data() + n);
-    n += FlushRun(held, heldCount, Out.data() + n);
-    Out.truncate(n);
-}
-
 void TBase64::DecodeInto(QByteArrayView AString, QByteArray& Out)
 {
     Out.resize(AString.size() / 4 * 3 + 3);

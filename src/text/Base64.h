@@ -25,12 +25,9 @@ public:
     // current position. Raises Exception when Stream refuses the bytes.
     // Pitfall: a body handed over line by line needs TBase64Decoder instead.
     static void Decode(QIODevice& Stream, const QByteArray& AString);
-    // Lines [First, Last) of a body decoded as if they were one text, into
-    // Out, resized to the bytes: Out's room is used again, so a buffer kept
-    // from body to body costs no allocation once it is large enough.
-    static void DecodeLines(const QList<QByteArray>& Lines, qsizetype First, qsizetype Last,
-                            QByteArray& Out);
-    // AString decoded into Out, resized to the bytes, its room used again.
+    // AString decoded into Out, resized to the bytes: Out's room is used
+    // again, so a buffer kept from body to body costs no allocation once it
+    // is large enough.
     static void DecodeInto(QByteArrayView AString, QByteArray& Out);
 
     // Format true: lines of 76 characters, each followed by CRLF (an output

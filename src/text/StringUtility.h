@@ -240,7 +240,9 @@ public:
     static QString ExtractQuoted(const QString& src, QChar quote);
     static QString GetRangeText(const QString& text, const QString& fromStr, const QString& toStr);
     static bool IsAsciiOnly(const QString& text);
-    static bool IsAsciiOnly(const QByteArray& text);
+    // Whole bodies are asked: eight bytes at a time.
+    static bool IsAsciiOnly(QByteArrayView text);
+    static bool IsAsciiOnly(const QByteArray& text) { return IsAsciiOnly(QByteArrayView(text)); }
     static bool IsInt(const QString& text);
     // False for the East Asian widths Fullwidth and Wide, true otherwise.
     static bool IsSingleLengthChar(QChar c);

@@ -83,10 +83,10 @@ TEST(Base64, DecodesByteStrings)
         EXPECT_EQ(DecodePieces(single), row.expected);
         // Into a buffer that still holds a larger body's bytes.
         QByteArray reused(64, 'x');
-        TBase64::DecodeLines(single, 0, single.size(), reused);
+        TBase64::DecodeInto(single.join(), reused);
         EXPECT_EQ(reused, row.expected);
         const QByteArrayList framed{"header", row.input, "boundary"};
-        TBase64::DecodeLines(framed, 1, 2, reused);
+        TBase64::DecodeInto(framed[1], reused);
         EXPECT_EQ(reused, row.expected);
     }
 }

@@ -531,6 +531,14 @@ TEST(TUtilityText, CountsAndPositions)
     EXPECT_TRUE(TUtility::IsAsciiOnly(QString()));
     EXPECT_FALSE(TUtility::IsAsciiOnly(QStringLiteral("aé")));
     EXPECT_FALSE(TUtility::IsAsciiOnly(QByteArray("a\x80")));
+    // Bytes are taken eight at a time: a high byte at every place of a
+    // word and of the rest after it is found.
+    for (int at = 0; at < 19; ++at) {
+        QByteArray bytes(19, 'a');
+        EXPECT_TRUE(TUtility::IsAsciiOnly(bytes));
+        bytes[at] = char(0xFF);
+        EXPECT_FALSE(TUtility::IsAsciiOnly(bytes)) << at;
+    }
     EXPECT_EQ(TUtility::UpperCase("abc\xE3xyz"), QByteArray("ABC\xE3XYZ"));
     EXPECT_EQ(TUtility::LowerCase("ABC\xC3XYZ"), QByteArray("abc\xC3xyz"));
     EXPECT_TRUE(TUtility::IsSingleLengthChar(QChar(u'a')));
