@@ -7,6 +7,7 @@
 #include "text/MECSUtils.Elements.h"
 #include "text/MECSUtils.h"
 #include "text/RegexUtility.h"
+#include "text/StringUtility.Lines.h"
 #include "text/Utility.VclUtils.h"
 #include "text/Utility.Windows.h"
 #include "text/StringUtility_p.h"
@@ -149,35 +150,6 @@ int MultiStrPosImpl(const S& text, const QList<S>& separators, int offset, S* fo
     return int(p + 1);
 }
 
-// Hands every line of text to take(start, length). Mail stores are split
-// here line by line, so the breaks are found with memchr; the next LF and the
-// next CR are each searched again only once the scan has passed them, so a
-// text without CR (or without LF) is not searched once per line.
-template <class Take>
-void ForEachByteLine(const QByteArray& text, Take take)
-{
-    const char* d = text.constData();
-    const qsizetype n = text.size();
-    const auto next = [d, n](char c, qsizetype from) {
-        const void* p = std::memchr(d + from, c, size_t(n - from));
-        return p ? static_cast<const char*>(p) - d : n;
-    };
-    qsizetype lf = -1;
-    qsizetype cr = -1;
-    qsizetype start = 0;
-    while (start < n) {
-        if (lf < start)
-            lf = next('\n', start);
-        if (cr < start)
-            cr = next('\r', start);
-        const qsizetype end = std::min(lf, cr);
-        take(start, end - start);
-        if (end == n)
-            break;
-        start = end + (d[end] == '\r' && end + 1 < n && d[end + 1] == '\n' ? 2 : 1);
-    }
-}
-
 } // namespace
 
 QStringList TUtility::SplitLine(const QString& text)
@@ -188,7 +160,7 @@ QStringList TUtility::SplitLine(const QString& text)
 QList<QByteArray> TUtility::SplitLine(const QByteArray& text)
 {
     QList<QByteArray> lines;
-    ForEachByteLine(text, [&](qsizetype start, qsizetype length) {
+    TextLines::ForEach(text, [&](qsizetype start, qsizetype length) {
         // A text without a break is the one line, shared rather than copied.
         lines.append(length == text.size() ? text : QByteArray(text.constData() + start, length));
     });
@@ -205,7 +177,7 @@ QList<QByteArray> TUtility::SplitLineViews(const QByteArray& text)
 void TUtility::SplitLineViews(const QByteArray& text, QList<QByteArray>& lines)
 {
     lines.clear();
-    ForEachByteLine(text, [&](qsizetype start, qsizetype length) {
+    TextLines::ForEach(text, [&](qsizetype start, qsizetype length) {
         lines.append(QByteArray::fromRawData(text.constData() + start, length));
     });
 }
@@ -250,7 +222,7 @@ void TUtility::JoinLinesInPlace(QByteArray& text)
         end -= 1;
     qsizetype lines = 0;
     qsizetype lineBytes = 0;
-    ForEachByteLine(text, [&](qsizetype, qsizetype length) {
+    TextLines::ForEach(text, [&](qsizetype, qsizetype length) {
         ++lines;
         lineBytes += length;
     });
