@@ -59,6 +59,10 @@ void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchR
         const TSearchResultData& hit = hits[size_t(position)];
         progress.MailStarting(position, count);
         try {
+            // Every read of the mail is checked against what the search read:
+            // a store changed since fails this mail, before anything of
+            // another mail is written.
+            const TMailReadCheck check(hit.Hash);
             exporter->ExportMail(hit.Parser, hit.MailIndex);
             ++result.Exported;
             if (exporter->LastMailLostCharacters()) {
@@ -125,6 +129,7 @@ QString DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::v
         try {
             if (hit.Parser == nullptr)
                 continue;
+            const TMailReadCheck check(hit.Hash);
             WriteRawCopy(folder + QString::number(position) + QStringLiteral(".eml"),
                          hit.Parser->GetLines(hit.MailIndex));
         } catch (...) {

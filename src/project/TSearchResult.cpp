@@ -9,6 +9,9 @@ namespace {
 
 const QString HitDateFormat = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
+// A search may keep a record for each of millions of mails.
+static_assert(sizeof(void*) != 8 || sizeof(TSearchResultData) == 24, "a hit record grew");
+
 // Hit texts kept by GetHitTexts: a few screens of the grid.
 constexpr size_t kKeptHitTexts = 512;
 
@@ -31,12 +34,22 @@ THitTexts ReadHitTexts(const TSearchResultData& hit)
         return THitTexts();
     THeaderWarningCapture dropped;
     try {
-        return HitTextsOf(TParsedMail(hit.Parser->CreateMail(hit.MailIndex, QString())));
-    } catch (const std::exception&) {
-        // The store changed since the search; the preview and the export
-        // report the failure when they read the mail.
-        return THitTexts();
+        return HitTextsOf(TParsedMail(ReadHitMail(hit, QString())));
+    } catch (const std::exception& e) {
+        // The store changed or went away since the search: the row says so
+        // rather than stay blank.
+        THitTexts texts;
+        texts.Error = FailureText(e);
+        return texts;
     }
+}
+
+std::unique_ptr<TBasicMail> ReadHitMail(const TSearchResultData& hit, const QString& attachmentFolder)
+{
+    if (hit.Parser == nullptr)
+        throw Exception(QStringLiteral("読み込む変換対象がありません。"));
+    const TMailReadCheck check(hit.Hash);
+    return hit.Parser->CreateMail(hit.MailIndex, attachmentFolder);
 }
 
 TSearchResult::TSearchResult() = default;
@@ -74,7 +87,9 @@ bool TSearchResult::SearchNext()
 
 std::optional<TSearchResultData> TSearchResult::TestMail(TBasicMailParser& source, int index) const
 {
-    // No attachment folder: a search never writes files.
+    // No attachment folder: a search never writes files. The reader hashes
+    // the mail's bytes while they are in hand, for the hit to keep.
+    TMailReadCheck read;
     TParsedMail view(source.CreateMail(index, QString()));
     if (!FConditions.IsMatch(view))
         return std::nullopt;
@@ -84,6 +99,7 @@ std::optional<TSearchResultData> TSearchResult::TestMail(TBasicMailParser& sourc
     hit.HasAttachments = !view.GetAttachmentNames().isEmpty();
     hit.MailIndex = index;
     hit.Parser = &source;
+    hit.Hash = read.Hash();
     return hit;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/stores/BasicMailParser.h"
 #include "project/TSearchMail.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-class TBasicMailParser;
 class TParsedMail;
 
 // What the grid, the preview and the export's failure report show of one
@@ -23,14 +23,23 @@ struct THitTexts {
     QString Subject;
     QString Date;  // "yyyy/mm/dd hh:nn:ss" local time; "" when the mail has no usable date
     QStringList AttachmentNames;
+    // Why the mail could not be read again (its store changed or went away
+    // since the search); the other texts are then empty and the grid shows
+    // the row as failed.
+    QString Error;
 };
 
-// One hit of a search: where the mail is and the user's check mark, a few
-// bytes each. Holds no mail and no text: the grid, the preview and the
-// export ask Parser for mail MailIndex.
+// One hit of a search: where the mail is, what identifies it and the user's
+// check mark, 24 bytes. Holds no mail and no text: the grid, the preview
+// and the export ask Parser for mail MailIndex under a TMailReadCheck of
+// Hash, so that a store changed since the search gives that hit's error and
+// never another mail.
 struct TSearchResultData {
     // Borrowed from the search run that found the hit; valid while the run lives.
     TBasicMailParser* Parser = nullptr;
+    // The hash of the mail's bytes as the search read them; 0 when its
+    // reader keeps none (nothing is then checked).
+    TMailHash Hash = 0;
     int MailIndex = 0;
     bool Checked = true;
     // Whether the mail has attachment names: the grid's clip without reading it.
@@ -41,8 +50,14 @@ struct TSearchResultData {
 THitTexts HitTextsOf(const TParsedMail& view);
 // The texts of hit, its mail built again without writing attachments.
 // Header warnings were shown when the search read the mail and are not
-// shown again; a mail that can no longer be read gives empty texts.
+// shown again; a mail that can no longer be read, or is no longer the mail
+// the search read, gives empty texts and the reason in Error.
 THitTexts ReadHitTexts(const TSearchResultData& hit);
+// The mail of hit built again (attachments written into attachmentFolder
+// unless it is empty), checked against what the search read: raises
+// Exception (RaiseStoreChanged) when its store changed since, before any
+// attachment is written, and what the reader raises.
+std::unique_ptr<TBasicMail> ReadHitMail(const TSearchResultData& hit, const QString& attachmentFolder);
 
 // One search: the mail sources read (owned), the position in the current
 // source, a copy of the conditions and the hits in the order found. The

@@ -96,18 +96,29 @@ void TBigFileReader::Read(qint64 start, qint64 count, QByteArray& buffer)
 
 void TBigFileReader::ReadAt(qint64 start, qint64 count, QByteArray& buffer)
 {
+    if (!TryReadAt(start, count, buffer))
+        RaiseStreamReadError();
+}
+
+bool TBigFileReader::TryReadAt(qint64 start, qint64 count, QByteArray& buffer)
+{
+    if (start < 0 || count < 0)
+        return false;
     if (FHandle < 0) {
         const std::lock_guard lock(FReadAtLock);
+        const qint64 size = FStream->size();
+        if (start > size || count > size - start)
+            return false;
         Read(start, count, buffer);
-        return;
+        return true;
     }
-    if (start < 0 || count < 0)
-        RaiseStreamReadError();
     // Checked before the buffer grows, as Read does: an entry that no longer
     // fits a file that shrank never asks for a huge buffer.
     struct stat st {};
-    if (::fstat(FHandle, &st) != 0 || start > st.st_size || count > st.st_size - start)
+    if (::fstat(FHandle, &st) != 0)
         RaiseStreamReadError();
+    if (start > st.st_size || count > st.st_size - start)
+        return false;
     buffer.resize(qsizetype(count));
     char* const data = buffer.data();
     qint64 done = 0;
@@ -115,8 +126,11 @@ void TBigFileReader::ReadAt(qint64 start, qint64 count, QByteArray& buffer)
         const ssize_t got = ::pread(FHandle, data + done, size_t(count - done), off_t(start + done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0)
             RaiseStreamReadError();
+        if (got == 0)
+            return false;
         done += got;
     }
+    return true;
 }

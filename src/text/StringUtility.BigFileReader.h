@@ -72,6 +72,11 @@ public:
     // nothing per read. Over any other stream the callers take turns through
     // Read. Raises as Read does; buffer's bytes are then unspecified.
     void ReadAt(qint64 start, qint64 count, QByteArray& buffer);
+    // ReadAt, but false instead of the error when the stream ends before
+    // start + count (it shrank since the range was found, also while this
+    // read ran), so that a caller can name what changed. Raises only when
+    // the device fails.
+    bool TryReadAt(qint64 start, qint64 count, QByteArray& buffer);
 
 private:
     bool Refill();

@@ -4,6 +4,7 @@
 #include "project/TSearchResult.h"
 #include "ui/UiText.h"
 
+#include <QBrush>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -85,11 +86,23 @@ QVariant TFindResultModel::data(const QModelIndex& index, int role) const
     default:
         break;
     }
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole)
         return QVariant();
-    if (index.column() == PathColumn)
+    if (role == Qt::DisplayRole && index.column() == PathColumn)
         return hit.Parser != nullptr ? SingleLine(hit.Parser->GetPath()) : QString();
     const THitTexts& texts = FRun->GetHitTexts(static_cast<size_t>(index.row()));
+    // A mail that cannot be read again (its store changed since the search)
+    // is a failed row: the reason where the subject goes, in red, and whole
+    // in the tooltip; never another mail's texts, never a blank row.
+    if (!texts.Error.isEmpty()) {
+        if (role == Qt::ForegroundRole)
+            return QBrush(Qt::red);
+        if (role == Qt::ToolTipRole)
+            return texts.Error;
+        return index.column() == SubjectColumn ? QVariant(SingleLine(texts.Error)) : QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
     switch (index.column()) {
     case SenderColumn: return SingleLine(texts.From);
     case SubjectColumn: return SingleLine(texts.Subject);

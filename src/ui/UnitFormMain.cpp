@@ -781,7 +781,7 @@ void TFormMain::ActionResultMailPreviewExecute()
     bool failed = false;
     QString failure;
     try {
-        const std::unique_ptr<TBasicMail> mail = hit.Parser->CreateMail(hit.MailIndex, QString());
+        const std::unique_ptr<TBasicMail> mail = ReadHitMail(hit, QString());
         MemoMailBody->setPlainText(JoinStrings(mail->GetBody(), QStringLiteral("\n")));
     } catch (const std::exception& e) {
         failed = true;

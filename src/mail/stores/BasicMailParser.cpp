@@ -20,3 +20,50 @@ void TBasicMailParser::RaiseStoreNotFound(const QString& path)
 {
     throw Exception(QStringLiteral("変換対象が見つかりません。\n") + path);
 }
+
+void TBasicMailParser::RaiseStoreChanged(const QString& store, const QString& mail)
+{
+    throw Exception(QStringLiteral("「") + store + QStringLiteral("」は検索で読んだ後に変更されました（") + mail
+                    + QStringLiteral("）。もう一度検索すると、今の内容で読み込みます。"));
+}
+
+QString TBasicMailParser::MailOfStore(int index)
+{
+    return QString::number(qint64(index) + 1) + QStringLiteral(" 通目のメール");
+}
+
+QString TBasicMailParser::DescribeMail(int index) const
+{
+    return MailOfStore(index);
+}
+
+namespace {
+
+thread_local TMailReadCheck* OpenCheck = nullptr;
+
+} // namespace
+
+void TBasicMailParser::CheckMailHash(TMailHash hash, int index) const
+{
+    TMailReadCheck* check = OpenCheck;
+    if (check == nullptr)
+        return;
+    if (check->FExpected != 0 && hash != check->FExpected)
+        RaiseStoreChanged(GetPath(), DescribeMail(index));
+    check->FHash = hash;
+}
+
+TMailReadCheck::TMailReadCheck(TMailHash expected) : FExpected(expected), FOuter(OpenCheck)
+{
+    OpenCheck = this;
+}
+
+TMailReadCheck::~TMailReadCheck()
+{
+    OpenCheck = FOuter;
+}
+
+bool TMailReadCheck::Active()
+{
+    return OpenCheck != nullptr;
+}

@@ -4,6 +4,11 @@
 
 #include <memory>
 
+// What identifies a mail as a reader read it: a hash of its stored bytes
+// (TByteHash), never 0; 0 stands for "not known" (a reader that does not
+// hash, or a mail not read under a TMailReadCheck).
+using TMailHash = quint64;
+
 // A mail source: one reader over one mail store. Valid indexes are
 // 0 .. GetCount() - 1; what another index gives is up to each reader.
 // Once GetCount has returned, CreateMail and GetLines may be called from
@@ -43,4 +48,52 @@ public:
     // that is not there (moved, renamed, a drive not mounted) is an error of
     // its target, never a store without mail.
     [[noreturn]] static void RaiseStoreNotFound(const QString& path);
+    // "「<store>」は検索で読んだ後に変更されました（<mail>）。もう一度検索
+    // すると、今の内容で読み込みます。": the bytes of a mail are no longer
+    // those the search read (the store was rewritten, cut shorter, or
+    // changed between two reads of one mail).
+    [[noreturn]] static void RaiseStoreChanged(const QString& store, const QString& mail);
+    // "<n> 通目のメール" for index n - 1: the mail of a store file, for
+    // the texts that name one.
+    static QString MailOfStore(int index);
+
+protected:
+    // Readers call this with the hash of a mail's bytes as soon as they are
+    // read, before anything is parsed from them, so that a mail that is not
+    // the one expected never writes an attachment. Raises
+    // RaiseStoreChanged (naming GetPath() and DescribeMail(index)) when the
+    // TMailReadCheck open on this thread expects another hash; otherwise
+    // tells it the hash.
+    void CheckMailHash(TMailHash hash, int index) const;
+    // The mail at index as the texts name it; MailOfStore(index) here.
+    virtual QString DescribeMail(int index) const;
+};
+
+// While one is open on a thread, every mail a reader reads on that thread
+// is hashed as it is read: Hash() is then what identifies it (the search
+// keeps it with the hit). Opened with the hash a hit recorded, a read that
+// finds other bytes raises RaiseStoreChanged instead of handing out another
+// mail's lines: the grid, the preview, the export and the failure report
+// all read hits through one. Without one open, readers hash nothing.
+// Checks nest: the innermost one is asked.
+class TMailReadCheck {
+public:
+    // expected 0 checks nothing and only takes the hash.
+    explicit TMailReadCheck(TMailHash expected = 0);
+    ~TMailReadCheck();
+    TMailReadCheck(const TMailReadCheck&) = delete;
+    TMailReadCheck& operator=(const TMailReadCheck&) = delete;
+
+    // The hash of the last mail read under this check; 0 when none was read
+    // or the reader keeps none.
+    TMailHash Hash() const { return FHash; }
+    // Whether a check is open on this thread (readers hash only then).
+    static bool Active();
+
+private:
+    friend class TBasicMailParser;
+
+    TMailHash FExpected;
+    TMailHash FHash = 0;
+    TMailReadCheck* FOuter;
 };

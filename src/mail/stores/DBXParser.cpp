@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "text/ByteHash.h"
 #include "text/MECSUtils.h"
 #include "text/StringUtility.h"
 
@@ -103,8 +104,11 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
     const quint32 offset = FTree->Get(index);
 
     const TOeDbx::DbxMessageInfo info(*FDbxFile, offset);
-    if (!info.HasValue(TOeDbx::DbxMessageInfo::MessageAddressField))
+    if (!info.HasValue(TOeDbx::DbxMessageInfo::MessageAddressField)) {
+        if (TMailReadCheck::Active())
+            CheckMailHash(TByteHash::Of(QByteArrayView()), index);
         return {};
+    }
     TOeDbx::DbxMessage message(
         *FDbxFile, info.GetValueInt(TOeDbx::DbxMessageInfo::MessageAddressField));
 
@@ -113,6 +117,8 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
 
     // The text ends at its first NUL, as Outlook Express's own reader saw it.
     QByteArray text = message.TakeText();
+    if (TMailReadCheck::Active())
+        CheckMailHash(TByteHash::Of(text), index);
     const qsizetype end = text.indexOf('\0');
     if (end >= 0)
         text.truncate(end);

@@ -3,6 +3,7 @@
 #include "platform/CodePageConverter.h"
 #include "platform/FileErrors.h"
 #include "platform/RawDirectory.h"
+#include "text/ByteHash.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-// Buffer of the reader that loads one .eml file, in KiB.
-constexpr int kLoadBufferKiB = 10;
 // Bytes of an .eml file read at a time when it is joined.
 constexpr qint64 kJoinBlockBytes = 1024 * 1024;
 
@@ -128,11 +127,7 @@ std::unique_ptr<TBasicMail> TEMLParser::CreateMail(int index, const QString& att
     // each being a copy of its own, which costs dozens of bytes per line
     // (a header of millions of short lines). TMail keeps nothing of its
     // lines, and the bytes outlive its constructor.
-    std::unique_ptr<QFile> file = OpenMail(index);
-    QByteArray bytes = file->readAll();
-    if (file->error() != QFileDevice::NoError)
-        RaiseFileReadError(DisplayPath(index), file->errorString());
-    file.reset();
+    QByteArray bytes = ReadMail(index);
     auto mail = std::make_unique<TEMLMail>(TUtility::SplitLfLineViews(bytes), FOptions, attachmentFolder);
     mail->SetFileName(DisplayPath(index));
     return mail;
@@ -143,7 +138,7 @@ QString TEMLParser::GetPath() const
     return FPath;
 }
 
-std::unique_ptr<QFile> TEMLParser::OpenMail(int index)
+std::unique_ptr<QFile> TEMLParser::OpenMail(int index, qint64& size)
 {
     if (index < 0 || size_t(index) >= FFiles.size())
         throw std::out_of_range("TEMLParser: mail index out of range");
@@ -151,32 +146,69 @@ std::unique_ptr<QFile> TEMLParser::OpenMail(int index)
     std::unique_ptr<QFile> file = FFolder->OpenForReading(FFiles[size_t(index)].RawName, reason);
     if (!file)
         RaiseFileOpenError(DisplayPath(index), reason);
-    if (file->size() > kMaxMailBytes)
-        RaiseMailTooLarge(file->size());
+    // Taken once: what is read stops there, so a file that grows while it
+    // is read (a mail program writing it) never outgrows the room counted
+    // or the size limit.
+    size = file->size();
+    if (size > kMaxMailBytes)
+        RaiseMailTooLarge(size);
     return file;
+}
+
+qint64 TEMLParser::ReadUpTo(int index, QFile& file, char* data, qint64 count)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 got = file.read(data + done, count - done);
+        if (got < 0)
+            RaiseFileReadError(DisplayPath(index), file.errorString());
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+QByteArray TEMLParser::ReadMail(int index)
+{
+    qint64 size = 0;
+    const std::unique_ptr<QFile> file = OpenMail(index, size);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    // A file cut shorter meanwhile is read as far as it goes.
+    bytes.truncate(qsizetype(ReadUpTo(index, *file, bytes.data(), size)));
+    if (TMailReadCheck::Active())
+        CheckMailHash(TByteHash::Of(bytes), index);
+    return bytes;
 }
 
 RawLines TEMLParser::GetLines(int index)
 {
-    return TUtility::LoadArrayFromStream(OpenMail(index), kLoadBufferKiB);
+    QByteArray bytes = ReadMail(index);
+    // Lines of their own: they outlive the bytes they are split from.
+    RawLines lines = TUtility::SplitLfLineViews(bytes);
+    for (QByteArray& line : lines)
+        line = QByteArray(line.constData(), line.size());
+    return lines;
 }
 
 QByteArray TEMLParser::GetJoinedLines(int index)
 {
     // As GetLines: every LF ends a line, a CR is never part of one, and the
     // text after the last LF (empty too) is the last line.
-    const std::unique_ptr<QFile> file = OpenMail(index);
+    qint64 size = 0;
+    const std::unique_ptr<QFile> file = OpenMail(index, size);
     QByteArray joined;
     // Room for the file and a few line breaks more; a mail of shorter lines
     // grows it, which for a large mail moves no bytes.
-    joined.reserve(qsizetype(file->size() + file->size() / 32 + 16));
+    joined.reserve(qsizetype(size + size / 32 + 16));
     QByteArray block(qsizetype(kJoinBlockBytes), Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file->read(block.data(), block.size());
-        if (got < 0)
-            RaiseFileReadError(DisplayPath(index), file->errorString());
+    TByteHash hash;
+    for (qint64 left = size; left > 0;) {
+        const qint64 got = ReadUpTo(index, *file, block.data(), std::min<qint64>(block.size(), left));
         if (got == 0)
             break;
+        left -= got;
+        hash.Add(block.constData(), got);
         const char* p = block.constData();
         const char* const end = p + got;
         while (p < end) {
@@ -189,7 +221,13 @@ QByteArray TEMLParser::GetJoinedLines(int index)
             p = stop < end ? stop + 1 : end;
         }
     }
+    CheckMailHash(hash.Value(), index);
     return joined;
+}
+
+QString TEMLParser::DescribeMail(int index) const
+{
+    return QStringLiteral("メール「") + FFiles[size_t(index)].DisplayName + QStringLiteral("」");
 }
 
 QString TEMLParser::DisplayPath(int index) const

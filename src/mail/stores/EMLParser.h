@@ -49,7 +49,9 @@ public:
     // file-open error naming the display path) when the listed file can no
     // longer be opened or read, std::out_of_range (not an Exception) for an
     // index outside 0 .. GetCount() - 1, and Exception for a file larger
-    // than kMaxMailBytes (that mail's error).
+    // than kMaxMailBytes (that mail's error). Reads the file up to the size
+    // it had when opened, and raises RaiseStoreChanged when its bytes are
+    // not those the open TMailReadCheck expects.
     RawLines GetLines(int index) override;
     // The file read in blocks straight into the joined bytes (CR dropped, LF
     // written as CR LF): the mail is held once, not as lines and joined.
@@ -61,10 +63,21 @@ public:
         QString DisplayName; // decoded for showing
     };
 
+protected:
+    // "メール「<display name>」".
+    QString DescribeMail(int index) const override;
+
 private:
     QString DisplayPath(int index) const;
-    // The listed file, open for reading; raises as GetLines does.
-    std::unique_ptr<QFile> OpenMail(int index);
+    // The listed file, open for reading, and its size as it is now; raises
+    // as GetLines does. Reads of it stop at that size.
+    std::unique_ptr<QFile> OpenMail(int index, qint64& size);
+    // Up to count bytes of file into data; fewer only at its end. Raises the
+    // read error naming the mail's file.
+    qint64 ReadUpTo(int index, QFile& file, char* data, qint64 count);
+    // The file's bytes up to the size it had when opened, checked against
+    // the open TMailReadCheck (CheckMailHash).
+    QByteArray ReadMail(int index);
 
     std::unique_ptr<TRawDirectory> FFolder;
     QString FFolderPath; // the path with a trailing "/"

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
 #include "platform/ScratchFile.h"
+#include "text/ByteHash.h"
 #include "text/CommonArchiversLibrary.h"
 #include "text/StringUtility.h"
 
@@ -164,11 +165,28 @@ void TMBOXParser::ReadMessage(int index, QByteArray& bytes)
     if (entry.Length > kMaxMailBytes)
         RaiseMailTooLarge(entry.Length);
     // Positioned reads: every thread of a search reads at once.
-    FReader->ReadAt(entry.Offset, entry.Length, bytes);
+    ReadRange(index, entry.Offset, entry.Length, bytes);
+    if (TMailReadCheck::Active())
+        CheckMailHash(TByteHash::Of(bytes), index);
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n') || bytes.endsWith('\r'))
         bytes.chop(1);
+}
+
+void TMBOXParser::ReadRange(int index, qint64 start, qint64 count, QByteArray& bytes) const
+{
+    bool read = false;
+    try {
+        read = FReader->TryReadAt(start, count, bytes);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("「") + FPath + QStringLiteral("」の") + DescribeMail(index)
+                        + QStringLiteral("を読み込めません（") + e.Message() + QStringLiteral("）。"));
+    }
+    // The index was built from the store as it was: a store that no longer
+    // holds the message's bytes was cut shorter since.
+    if (!read)
+        RaiseStoreChanged(FPath, DescribeMail(index));
 }
 
 RawLines TMBOXParser::GetLines(int index)
@@ -238,25 +256,38 @@ QByteArray TMBOXParser::GetJoinedLines(int index)
     // ends the message starts no line of its own.
     QByteArray block;
     const qint64 tailSize = std::min<qint64>(entry.Length, 4);
-    FReader->ReadAt(entry.Offset + entry.Length - tailSize, tailSize, block);
-    qint64 length = WithoutFinalBreak(block.constData(), tailSize, entry.Length);
-    length = WithoutFinalBreak(block.constData(), tailSize - (entry.Length - length), length);
+    ReadRange(index, entry.Offset + entry.Length - tailSize, tailSize, block);
+    char tail[4];
+    std::memcpy(tail, block.constData(), size_t(tailSize));
+    qint64 length = WithoutFinalBreak(tail, tailSize, entry.Length);
+    length = WithoutFinalBreak(tail, tailSize - (entry.Length - length), length);
 
     // Twice through the bytes from the page cache: counted first, so that
-    // the joined bytes take their exact room at once.
+    // the joined bytes take their exact room at once. Both passes hash what
+    // they read, the message's every byte: a message rewritten between
+    // them is its error, and the copy never goes past the room counted.
     const auto eachRun = [&](const auto& take) {
+        TByteHash hash;
         bool pendingCr = false;
         for (qint64 at = 0; at < length; at += kJoinReadBlock) {
             const qint64 count = std::min(kJoinReadBlock, length - at);
-            FReader->ReadAt(entry.Offset + at, count, block);
+            ReadRange(index, entry.Offset + at, count, block);
+            hash.Add(block);
             JoinRun(block.constData(), block.size(), pendingCr, take);
         }
+        hash.Add(tail + tailSize - (entry.Length - length), entry.Length - length);
+        return hash.Value();
     };
     qint64 size = 0;
-    eachRun([&](const char*, qsizetype n, bool brk) { size += n + (brk ? 2 : 0); });
+    const TMailHash counted =
+        eachRun([&](const char*, qsizetype n, bool brk) { size += n + (brk ? 2 : 0); });
+    CheckMailHash(counted, index);
     QByteArray joined(qsizetype(size), Qt::Uninitialized);
     char* out = joined.data();
-    eachRun([&](const char* p, qsizetype n, bool brk) {
+    const char* const end = out + size;
+    const TMailHash copied = eachRun([&](const char* p, qsizetype n, bool brk) {
+        if (n + (brk ? 2 : 0) > end - out)
+            RaiseStoreChanged(FPath, DescribeMail(index));
         std::memcpy(out, p, size_t(n));
         out += n;
         if (brk) {
@@ -264,6 +295,8 @@ QByteArray TMBOXParser::GetJoinedLines(int index)
             *out++ = '\n';
         }
     });
+    if (copied != counted || out != end)
+        RaiseStoreChanged(FPath, DescribeMail(index));
     return joined;
 }
 

@@ -36,10 +36,13 @@ public:
     // The message's bytes read again at its offset, one trailing line break
     // removed, split at CR LF, CR or LF; an empty list outside
     // 0..GetCount()-1. Raises Exception when the store no longer holds the
-    // bytes (it shrank) or the message is larger than kMaxMailBytes.
+    // bytes (it shrank: RaiseStoreChanged), when they are not those of the
+    // open TMailReadCheck, or when the message is larger than kMaxMailBytes.
     RawLines GetLines(int index) override;
     // Read in blocks straight into the joined bytes, every line break made
-    // CR LF: the message is held once.
+    // CR LF: the message is held once. Counted in one pass and copied in a
+    // second; a message whose bytes differ between them (rewritten while
+    // read) raises RaiseStoreChanged, never writes past the counted room.
     QByteArray GetJoinedLines(int index) override;
 
 protected:
@@ -52,6 +55,10 @@ private:
     // line break removed; "" outside 0..GetCount()-1. Raises as GetLines does.
     // Safe on several threads at once, each with its own buffer.
     void ReadMessage(int index, QByteArray& bytes);
+    // count bytes at start into bytes for the mail at index. Raises
+    // RaiseStoreChanged when the store no longer holds them, and a read
+    // error naming the store and the mail when the device fails.
+    void ReadRange(int index, qint64 start, qint64 count, QByteArray& bytes) const;
     void Load();
     void LoadFile();
     void LoadArchive();
