@@ -26,7 +26,7 @@ quint64 Fold(quint64 a, quint64 b)
 
 // Each lane goes on from its own value, so the order of the stripes counts
 // as much as their bytes.
-void TByteHash::Stripe(quint64 (&lane)[3], const char* p)
+inline void TByteHash::Stripe(quint64 (&lane)[3], const char* p)
 {
     lane[0] = Fold(Word(p) ^ kKey[0], Word(p + 8) ^ lane[0]);
     lane[1] = Fold(Word(p + 16) ^ kKey[1], Word(p + 24) ^ lane[1]);
@@ -49,8 +49,14 @@ void TByteHash::Add(const char* data, qsizetype size)
         Stripe(FLane, FPending);
         FPendingSize = 0;
     }
+    // The lanes in locals: stored through `this` they would be written and
+    // read again for every stripe, as the bytes may alias them.
+    quint64 lane[3] = {FLane[0], FLane[1], FLane[2]};
     for (; size >= kStripe; data += kStripe, size -= kStripe)
-        Stripe(FLane, data);
+        Stripe(lane, data);
+    FLane[0] = lane[0];
+    FLane[1] = lane[1];
+    FLane[2] = lane[2];
     std::memcpy(FPending, data, size_t(size));
     FPendingSize = int(size);
 }

@@ -131,6 +131,11 @@ const TChangeRow kChangeRows[] = {
     {"EML: file of mail 3 rewritten in place to the same size", TStore::Eml, EmlRewrittenSameSize, {3}, kChanged},
 };
 
+void PrintTo(const TChangeRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class StoreChangeTest : public testing::TestWithParam<TChangeRow> {};
 
 std::unique_ptr<TBasicMailParser> MakeStore(const TScratchFolder& folder, TStore kind, QString& path)
