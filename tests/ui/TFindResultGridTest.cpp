@@ -8,6 +8,7 @@
 #include "UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QBrush>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -276,3 +277,29 @@ TEST(TFindResultGrid, CellsShowTheTextsOfEachHitsMail)
         EXPECT_EQ(model->index(row, 5).data(Qt::DecorationRole).isValid(), row % 7 == 3);
     }
 }
+
+namespace {
+
+// A mail whose file was replaced by another since the search: its row is a
+// failed row saying why, never the other mail's texts, never blank.
+TEST(TFindResultGrid, ARowWhoseMailChangedSinceTheSearchShowsWhy)
+{
+    TUiTestScope scope;
+    const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
+    FinishedRun run(folder, Mails(3));
+    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/mail001.eml"), Mails(3).at(2)));
+    Grid grid;
+    grid.View.SetSearchResult(&run.Result);
+    grid.View.UpdateRowCount();
+    const QAbstractItemModel* model = grid.View.model();
+    for (int row : {0, 2})
+        EXPECT_EQ(model->index(row, 3).data().toString(), QStringLiteral("s%1").arg(row));
+    const QString subject = model->index(1, 3).data().toString();
+    EXPECT_TRUE(subject.contains(QStringLiteral("は検索で読んだ後に変更されました"))) << subject.toStdString();
+    EXPECT_TRUE(subject.contains(QStringLiteral("mail001.eml"))) << subject.toStdString();
+    EXPECT_EQ(model->index(1, 2).data().toString(), QString());
+    EXPECT_EQ(model->index(1, 3).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_FALSE(model->index(0, 3).data(Qt::ForegroundRole).isValid());
+}
+
+} // namespace
