@@ -19,6 +19,17 @@ namespace {
 // Bytes read from an archive member at a time.
 constexpr qint64 kJoinBlockSize = 1024 * 1024;
 
+// A device that fails while the store is read (a drive pulled out) names
+// what could not be read: "「<store>」を読み込めません（<reason>）。", or
+// with the mail ("「<store>」の<mail>を…").
+[[noreturn]] void RaiseStoreReadError(const QString& store, const QString& mail, const Exception& e)
+{
+    QString text = QStringLiteral("「") + store + QStringLiteral("」");
+    if (!mail.isEmpty())
+        text += QStringLiteral("の") + mail;
+    throw Exception(text + QStringLiteral("を読み込めません（") + e.Message() + QStringLiteral("）。"));
+}
+
 } // namespace
 
 TMBOXParser::TMBOXParser(const QString& path, TMailParseOptions options)
@@ -67,7 +78,11 @@ void TMBOXParser::LoadFile()
     const auto filter = CreateMessageFilter();
     {
         TBigFileReader scan(FPath, TMboxIndex::kScanBufferKiB);
-        FIndex = TMboxIndex::Build(scan, filter.get());
+        try {
+            FIndex = TMboxIndex::Build(scan, filter.get());
+        } catch (const Exception& e) {
+            RaiseStoreReadError(FPath, QString(), e);
+        }
     }
     FReader = std::move(reader);
 }
@@ -180,8 +195,7 @@ void TMBOXParser::ReadRange(int index, qint64 start, qint64 count, QByteArray& b
     try {
         read = FReader->TryReadAt(start, count, bytes);
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("「") + FPath + QStringLiteral("」の") + DescribeMail(index)
-                        + QStringLiteral("を読み込めません（") + e.Message() + QStringLiteral("）。"));
+        RaiseStoreReadError(FPath, DescribeMail(index), e);
     }
     // The index was built from the store as it was: a store that no longer
     // holds the message's bytes was cut shorter since.
