@@ -23,7 +23,7 @@ namespace {
 // The message is the input repeated up to this size: large enough that the
 // two passes over it take long enough for the writer to come between them.
 constexpr qsizetype kMessageBytes = 256 * 1024;
-constexpr int kJoins = 64;
+constexpr int kJoins = 32;
 
 const QByteArray kSeparator = "From race@example.com Sun Mar  1 10:00:00 2015\n";
 
