@@ -66,6 +66,34 @@ inline QList<QByteArray> MailLines(QByteArrayView text)
     }
 }
 
+// The lines of text as a plain loop over its bytes finds them, to hold the
+// program's splitter against: an LF ends a line, a CR right before it going
+// with it; with loneCr a CR not followed by LF ends a line too. A final break
+// gives no empty line, "" gives none.
+inline QList<QByteArray> LinesByByteLoop(QByteArrayView text, bool loneCr)
+{
+    QList<QByteArray> lines;
+    QByteArray line;
+    bool open = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool crLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (c == '\n' || crLf || (c == '\r' && loneCr)) {
+            lines.append(line);
+            line.clear();
+            open = false;
+            if (crLf)
+                ++i;
+            continue;
+        }
+        line += c;
+        open = true;
+    }
+    if (open)
+        lines.append(line);
+    return lines;
+}
+
 // unit written count times.
 inline QString Repeat(std::u16string_view unit, int count)
 {

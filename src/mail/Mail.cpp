@@ -180,6 +180,12 @@ TEMLMail::TEMLMail(RawLines lines, TMailParseOptions options,
 {
 }
 
+TEMLMail::TEMLMail(const TMailLines& lines, TMailParseOptions options,
+                   const QString& attachmentFolder)
+    : TMail(lines, options, DefaultMailCodePage, attachmentFolder)
+{
+}
+
 TEMLMail::~TEMLMail() = default;
 
 QString TEMLMail::GetFileName() const

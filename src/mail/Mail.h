@@ -75,6 +75,10 @@ public:
     // list (a slot per line of a header of millions of lines).
     TEMLMail(RawLines lines, TMailParseOptions options,
              const QString& attachmentFolder);
+    // Parses lines as they are: split with a final break adding no line
+    // (TMailLines::Split), they have no empty last line to drop.
+    TEMLMail(const TMailLines& lines, TMailParseOptions options,
+             const QString& attachmentFolder);
     ~TEMLMail() override;
 
     QString GetFileName() const override;

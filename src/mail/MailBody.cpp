@@ -4,7 +4,9 @@
 #include "mail/MailCase_p.h"
 #include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
+#include "mail/Tquotedprintable.h"
 #include "platform/CodePageConverter.h"
+#include "text/Base64.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
@@ -290,62 +292,48 @@ int WideUnitSize(int codePage)
     }
 }
 
-// The bytes of text in UTF-16 or UTF-32 put back together from the lines a
-// reader split it into. The reader cut at every CR and LF byte, which in
-// such text is one byte of a character, and may have dropped every CR byte:
-// - each cut gets back a LF byte, in the low byte of a character;
-// - a cut out of step with the characters lost a CR byte: it gets back CR
-//   and LF (the EML reader drops CR bytes);
-// - a line of nothing but the zero high bytes of a line break, between two
-//   cuts, lies between the CR and the LF of a CR LF (the mbox reader splits
-//   there), unless the cut before it closed a CR already or, big-endian,
-//   followed a byte that is not such a zero (the cut was inside a character);
-// - zero bytes a final line break left at the end are dropped.
-// A LF-only break before an empty line then reads as CR LF: one empty line
-// is lost, never the alignment.
-QByteArray JoinWideLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage)
-{
-    const qsizetype unit = WideUnitSize(codePage);
-    const bool bigEndian = codePage == 1201 || codePage == 12001;
-    const qsizetype lowByte = bigEndian ? unit - 1 : 0;
-    const auto zeros = [](QByteArrayView bytes) {
-        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
-    };
-    qsizetype size = 0;
-    for (qsizetype i = first; i < last; ++i)
-        size += lines[i].size() + 2;
-    QByteArray joined;
-    joined.reserve(size);
-    bool afterCr = false;
-    for (qsizetype i = first; i < last; ++i) {
-        if (i > first) {
-            if (joined.size() % unit != lowByte && joined.size() >= unit - 1) {
-                joined.insert(joined.size() - (unit - 1), '\r');
-                afterCr = false;
-            } else {
-                const QByteArrayView line = lines[i];
-                afterCr = !afterCr && i + 1 < last && line.size() == unit - 1 && zeros(line)
-                    && (!bigEndian
-                        || (joined.size() >= unit - 1 && zeros(QByteArrayView(joined).last(unit - 1))));
-            }
-            joined += afterCr ? '\r' : '\n';
-        }
-        joined += lines[i];
-    }
-    while (!joined.isEmpty() && joined.back() == '\0'
-           && (joined.size() % unit != 0 || zeros(QByteArrayView(joined).last(unit))))
-        joined.chop(joined.size() % unit != 0 ? 1 : unit);
-    return joined;
 }
 
+bool IsWideCodePage(int codePage)
+{
+    return WideUnitSize(codePage) != 0;
+}
+
+void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
+                    TransferEncoding encoding, int codePage, TLineText& body)
+{
+    const qsizetype unit = WideUnitSize(codePage);
+    QByteArray joined;
+    const QByteArrayView run = lines.Run(first, last, joined, unit);
+    QByteArray bytes;
+    switch (encoding) {
+    case TransferEncoding::Base64:
+        TBase64::DecodeInto(run, bytes);
+        break;
+    case TransferEncoding::QuotedPrintable:
+        // An encoded CR is a byte of a character here, never half a break.
+        bytes = run.toByteArray();
+        bytes.truncate(DecodeQuotedPrintableInPlace(bytes.data(), bytes.size(),
+                                                    TQpCarriageReturn::Keep));
+        break;
+    case TransferEncoding::UUEncode:
+    case TransferEncoding::None:
+        bytes = run.toByteArray();
+        break;
+    }
+    // What stands over a whole character is the rest of a line break the
+    // reader took as the text's end.
+    if (unit > 0)
+        bytes.chop(bytes.size() % unit);
+    body.AppendSplit(TCharNkfConv::ConvertToUnicode(bytes, codePage));
 }
 
 void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last,
                                    int codePage)
 {
-    if (WideUnitSize(codePage) && last > first) {
-        AppendSplit(TCharNkfConv::ConvertToUnicode(JoinWideLines(lines, first, last, codePage),
-                                                   codePage));
+    if (IsWideCodePage(codePage)) {
+        if (last > first)
+            AppendWideText(lines, first, last, TransferEncoding::None, codePage, *this);
         return;
     }
     // The lines joined with LF are decoded in one call when the converter's
@@ -446,6 +434,12 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
 void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body)
 {
+    if (IsWideCodePage(codePage)) {
+        if (firstBodyLine < lines.size())
+            AppendWideText(lines, firstBodyLine, lines.size(), TransferEncodingOf(headers), codePage,
+                           body);
+        return;
+    }
     switch (TransferEncodingOf(headers)) {
     case TransferEncoding::Base64:
         AppendBase64Text(lines, firstBodyLine, lines.size(), codePage, body);

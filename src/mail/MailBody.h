@@ -28,8 +28,7 @@ public:
     // AppendDecodedLine for each of lines [first, last), in one call to the
     // converter for the whole run when its readers without ICU read all of
     // it: then every line comes out as decoding it alone gives. Text in
-    // UTF-16 or UTF-32, which readers split inside characters, is put back
-    // together, decoded whole and split at its own line breaks instead.
+    // UTF-16 or UTF-32 goes to AppendWideText instead.
     void AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage);
     // A raw header line decoded as TCharNkfConv::DecodeHeader decodes it,
     // widened straight into the text when DecodeHeader would only widen it.
@@ -94,6 +93,17 @@ int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, i
 // to body split into lines.
 void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body);
+
+// Whether codePage is UTF-16 or UTF-32 (1200, 1201, 12000, 12001): text
+// whose characters hold CR and LF bytes, which must never be split as bytes.
+bool IsWideCodePage(int codePage);
+// Lines [first, last) of a body or text part in such a code page as the
+// bytes they stood in, breaks included (TMailLines::Run), transfer-decoded
+// whole (an encoded CR kept), read with the code page (a byte-order mark
+// decides the byte order and is dropped), then split at the text's own line
+// breaks and appended to body.
+void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
+                    TransferEncoding encoding, int codePage, TLineText& body);
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
 // its transfer encoding and codePage (CodePageUnknown detects, and so does

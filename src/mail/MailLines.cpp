@@ -1,7 +1,5 @@
 #include "mail/MailLines.h"
 
-#include "text/StringUtility.Lines.h"
-
 TMailLines::TMailLines(const RawLines& lines)
 {
     FLines.reserve(size_t(lines.size()));
@@ -12,15 +10,17 @@ TMailLines::TMailLines(const RawLines& lines)
 void TMailLines::Clear()
 {
     FLines.clear();
+    FEnd = nullptr;
     FSplit = false;
 }
 
-void TMailLines::Split(QByteArrayView bytes)
+void TMailLines::Split(QByteArrayView bytes, TextLines::TBreaks breaks, qsizetype after)
 {
     FLines.clear();
     FSplit = true;
     const char* const d = bytes.data();
-    TextLines::ForEach(bytes, [&](qsizetype start, qsizetype length) {
+    FEnd = d + bytes.size() + after;
+    TextLines::ForEach(bytes, breaks, [&](qsizetype start, qsizetype length) {
         FLines.push_back({d + start, length});
     });
 }
@@ -85,5 +85,27 @@ QByteArrayView TMailLines::RunSkippingBreaks(qsizetype first, qsizetype last,
     scratch.reserve(size);
     for (qsizetype i = first; i < last; ++i)
         scratch += (*this)[i];
+    return scratch;
+}
+
+QByteArrayView TMailLines::Run(qsizetype first, qsizetype last, QByteArray& scratch,
+                               qsizetype unit) const
+{
+    if (first >= last)
+        return QByteArrayView();
+    if (FSplit) {
+        const TLine& end = FLines[size_t(last - 1)];
+        const char* const begin = FLines[size_t(first)].Data;
+        const char* stop = end.Data + end.Size;
+        if ((stop - begin) % unit != 0 && stop < FEnd && stop[0] == '\r')
+            ++stop;
+        return QByteArrayView(begin, stop);
+    }
+    scratch.resize(0);
+    for (qsizetype i = first; i < last; ++i) {
+        if (i > first)
+            scratch += "\r\n";
+        scratch += (*this)[i];
+    }
     return scratch;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "text/StringUtility.Lines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,10 +33,13 @@ public:
     // Implicit: whatever reads a mail's lines takes a list of lines too.
     TMailLines(const RawLines& lines);  // NOLINT(google-explicit-constructor)
 
-    // Replaces the lines by those of `bytes` split at CR LF, CR or LF as
-    // TUtility::SplitLine splits them (a final break adds no empty line, ""
-    // gives no line), each a view of `bytes`, which must outlive the lines.
-    void Split(QByteArrayView bytes);
+    // Replaces the lines by those of `bytes` split by TextLines::ForEach at
+    // the breaks given (a final break adds no empty line, "" gives no line),
+    // each a view of `bytes`, which must outlive the lines. `after` bytes
+    // past the end of `bytes` stay readable too: a line break the reader cut
+    // off, from which Run may take a CR back.
+    void Split(QByteArrayView bytes, TextLines::TBreaks breaks = TextLines::TBreaks::CrOrLf,
+               qsizetype after = 0);
     // No lines; the room for them is kept.
     void Clear();
     // How many lines there is room for without growing.
@@ -60,6 +64,14 @@ public:
     // split bytes when exactly that stands between them there, else the
     // lines joined into `scratch` (its room reused) and a view of it.
     QByteArrayView JoinedWithLf(qsizetype first, qsizetype last, QByteArray& scratch) const;
+    // Lines [first, last) as they stood in the split bytes, the breaks
+    // between them as they were, so text whose characters hold CR or LF
+    // bytes (UTF-16, UTF-32) is read whole; lines not split here are joined
+    // with CR LF into `scratch`. With unit > 1, a run whose size is no
+    // multiple of unit takes back the CR that ended its last line: the
+    // text's last byte, which a break (CR LF or a final CR) took.
+    QByteArrayView Run(qsizetype first, qsizetype last, QByteArray& scratch,
+                       qsizetype unit = 1) const;
     // For a decoder that skips CR and LF bytes: lines [first, last) as they
     // stood in the split bytes, their line breaks between them, or else run
     // together into `scratch` with nothing between them.
@@ -74,6 +86,8 @@ private:
     bool JoinedByLf(qsizetype first, qsizetype last) const;
 
     std::vector<TLine> FLines;
+    // The end of the split bytes.
+    const char* FEnd = nullptr;
     // Split out of one run of bytes: a line's break stands after its bytes.
     bool FSplit = false;
 };

@@ -129,6 +129,13 @@ bool IsNestedMediaType(const QString& mediaType)
     return std::find(std::begin(kinds), std::end(kinds), mediaType) != std::end(kinds);
 }
 
+// Nested lists whose body wins only when no text came before them.
+bool IsForwardedOrSigned(const QString& mediaType)
+{
+    return mediaType == QLatin1StringView("multipart/mixed")
+        || mediaType == QLatin1StringView("multipart/signed");
+}
+
 void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& index,
                    const TDelimiterChain& chain)
 {
@@ -138,6 +145,10 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
     if (index == first)
         return;
     const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
+    if (IsWideCodePage(codePage)) {
+        AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body);
+        return;
+    }
     switch (TransferEncodingOf(part.Headers)) {
     case TransferEncoding::Base64:
         AppendBase64Text(lines, first, index, codePage, part.Body);
@@ -309,6 +320,10 @@ bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& med
         }
         if (html < 0 && partType == QLatin1StringView("text/html"))
             html = i;
+        // A forwarded or signed structure after the text the sender wrote
+        // first is not that mail's body (RFC 8621 section 4.1.4).
+        if (IsForwardedOrSigned(partType) && (plain >= 0 || html >= 0))
+            continue;
         if (!part.Parts.empty() && SelectBodyPart(part.Parts, mediaType, options, body))
             return true;
     }

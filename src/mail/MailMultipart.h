@@ -49,7 +49,10 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const TMailLines& line
 
 // Appends the body of the preferred text part (see BodyPreference) to body;
 // for multipart/report the first part's. mediaType is the mail's, lower-cased
-// as MediaTypeOf gives it. Returns whether one was chosen.
+// as MediaTypeOf gives it. A body found in a nested list wins over the text
+// parts of this list, except that a nested multipart/mixed or
+// multipart/signed after a text part is passed over. Returns whether one
+// was chosen.
 bool SelectBodyPart(const std::vector<TMailMultipart>& parts, const QString& mediaType,
                     const TMailParseOptions& options, TLineText& body);
 

@@ -182,35 +182,20 @@ void TUtility::SplitLineViews(const QByteArray& text, QList<QByteArray>& lines)
     });
 }
 
-QList<QByteArray> TUtility::SplitLfLineViews(QByteArray& text)
+QList<QByteArray> TUtility::SplitLfLines(const QByteArray& bytes)
 {
     QList<QByteArray> lines;
-    char* const base = text.data();
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (;;) {
-        const char* lf = static_cast<const char*>(std::memchr(base + start, '\n', size_t(size - start)));
-        const qsizetype end = lf ? lf - base : size;
-        // The line's bytes without CR, moved left over the dropped ones.
-        char* out = base + start;
-        qsizetype length = 0;
-        for (const char* p = base + start; p < base + end;) {
-            const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(base + end - p)));
-            const qsizetype run = (cr ? cr : base + end) - p;
-            if (out + length != p)
-                std::memmove(out + length, p, size_t(run));
-            length += run;
-            p += run + (cr ? 1 : 0);
-        }
-        lines.append(QByteArray::fromRawData(out, length));
-        if (!lf)
-            break;
-        start = end + 1;
-    }
+    TextLines::ForEach(bytes, TextLines::TBreaks::Lf, [&](qsizetype start, qsizetype length) {
+        lines.append(length == bytes.size() ? bytes : bytes.mid(start, length));
+    });
+    // Every LF ends a line, so what follows the last one, nothing included,
+    // is the last line.
+    if (bytes.isEmpty() || bytes.endsWith('\n'))
+        lines.append(QByteArray());
     return lines;
 }
 
-void TUtility::JoinLinesInPlace(QByteArray& text)
+void TUtility::JoinLinesInPlace(QByteArray& text, TextLines::TBreaks breaks)
 {
     // A final break ends the last line and starts no empty one: the lines
     // are those of the text without it.
@@ -218,11 +203,11 @@ void TUtility::JoinLinesInPlace(QByteArray& text)
     const char* d = text.constData();
     if (end > 0 && d[end - 1] == '\n')
         end -= end > 1 && d[end - 2] == '\r' ? 2 : 1;
-    else if (end > 0 && d[end - 1] == '\r')
+    else if (end > 0 && d[end - 1] == '\r' && breaks == TextLines::TBreaks::CrOrLf)
         end -= 1;
     qsizetype lines = 0;
     qsizetype lineBytes = 0;
-    TextLines::ForEach(text, [&](qsizetype, qsizetype length) {
+    TextLines::ForEach(text, breaks, [&](qsizetype, qsizetype length) {
         ++lines;
         lineBytes += length;
     });
@@ -236,8 +221,8 @@ void TUtility::JoinLinesInPlace(QByteArray& text)
     // Last line first: a line never lands left of where it was read, since
     // each break before it is at most as wide as the CR LF it becomes, so
     // every move reads bytes not yet written over. The last LF and CR before
-    // the input's end are searched again only once passed, as in the forward
-    // scan.
+    // the input's end are searched again only once passed; a lone CR breaks
+    // no line for TBreaks::Lf, so it is never searched there.
     char* b = text.data();
     const auto before = [b](char c, qsizetype limit) -> qsizetype {
         const void* p = ::memrchr(b, c, size_t(limit));
@@ -246,7 +231,7 @@ void TUtility::JoinLinesInPlace(QByteArray& text)
     qsizetype in = end;
     qsizetype out = joined;
     qsizetype lf = in;
-    qsizetype cr = in;
+    qsizetype cr = breaks == TextLines::TBreaks::CrOrLf ? in : -1;
     for (;;) {
         if (lf >= in)
             lf = before('\n', in);
@@ -371,69 +356,19 @@ QString TUtility::DequotedStr(const QString& str, QChar quote)
 
 namespace {
 
-// Appends [p, p + n) to line without its CR bytes.
-void AppendWithoutCr(QByteArray& line, const char* p, qsizetype n)
-{
-    const char* end = p + n;
-    while (p < end) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
-        if (!cr) {
-            line.append(p, end - p);
-            return;
-        }
-        line.append(p, cr - p);
-        p = cr + 1;
-    }
-}
-
-// The line [p, p + n) without CR bytes, built in one allocation in the common
-// cases: no CR, or one CR just before the LF.
-QByteArray LineWithoutCr(const char* p, qsizetype n)
-{
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(n)));
-    if (!cr)
-        return QByteArray(p, n);
-    if (cr == p + n - 1)
-        return QByteArray(p, n - 1);
-    QByteArray line;
-    line.reserve(n);
-    AppendWithoutCr(line, p, n);
-    return line;
-}
-
-// The one splitting routine behind LoadArrayFromFile and LoadArrayFromStream.
+// The one loading routine behind LoadArrayFromFile and LoadArrayFromStream:
+// the whole file, then its lines as SplitLfLines gives them.
 QList<QByteArray> LoadArray(TBigFileReader& reader)
 {
-    QList<QByteArray> lines;
-    QByteArray pending; // the part of a line that began in an earlier block
-    bool hasPending = false;
+    QByteArray bytes;
     for (;;) {
         const QByteArrayView block = reader.Block();
         if (block.isEmpty())
             break;
-        const char* p = block.data();
-        const char* end = p + block.size();
-        while (p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-            if (!lf) {
-                AppendWithoutCr(pending, p, end - p);
-                hasPending = true;
-                break;
-            }
-            if (hasPending) {
-                AppendWithoutCr(pending, p, lf - p);
-                lines.append(std::move(pending));
-                pending = QByteArray();
-                hasPending = false;
-            } else {
-                lines.append(LineWithoutCr(p, lf - p));
-            }
-            p = lf + 1;
-        }
+        bytes.append(block);
         reader.Skip(block.size());
     }
-    lines.append(std::move(pending));
-    return lines;
+    return TUtility::SplitLfLines(bytes);
 }
 
 } // namespace

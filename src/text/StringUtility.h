@@ -6,6 +6,7 @@
 
 #include "text/StringUtility.BigFileReader.h"
 #include "text/StringUtility.Files.h"
+#include "text/StringUtility.Lines.h"
 #include "text/TempFile.h"
 #include "text/Utility.Common.h"
 
@@ -63,15 +64,17 @@ public:
     // holds keeps its capacity, so a caller that reuses one list for every
     // message grows it only for the longest.
     static void SplitLineViews(const QByteArray& text, QList<QByteArray>& lines);
-    // The lines LoadArrayFromFile gives for a file of these bytes (split at
-    // LF, CR bytes dropped, a final LF giving an empty last line), as views
-    // into `text`: CR bytes are taken out in place, so `text` is changed and
-    // must outlive the lines. No line costs an allocation of its own.
-    static QList<QByteArray> SplitLfLineViews(QByteArray& text);
+    // The lines of an EML file of these bytes: split at LF
+    // (TextLines::TBreaks::Lf: a CR right before an LF goes with it, a lone
+    // CR stays in its line); "" gives one empty line and a final LF a final
+    // empty line. Each line a copy of its own.
+    static QList<QByteArray> SplitLfLines(const QByteArray& bytes);
     // Join(SplitLine(text), "\r\n") made in text's own room: every break
-    // (CR LF, CR or LF) becomes CR LF and a final one is dropped, without
-    // holding the lines, so a large text costs itself and its lone breaks.
-    static void JoinLinesInPlace(QByteArray& text);
+    // (CR LF, CR or LF; with TBreaks::Lf only LF and CR LF) becomes CR LF
+    // and a final one is dropped, without holding the lines, so a large text
+    // costs itself and its lone breaks.
+    static void JoinLinesInPlace(QByteArray& text,
+                                 TextLines::TBreaks breaks = TextLines::TBreaks::CrOrLf);
 
     // Pieces between separators (ret: each piece keeps its separator). With a
     // list of two or more separators a trailing separator gives no trailing
@@ -95,9 +98,7 @@ public:
     // Every leading and trailing `quote` removed, inner ones kept.
     static QString DequotedStr(const QString& str, QChar quote);
 
-    // The file's lines split at LF, every CR dropped (a lone CR joins its
-    // neighbours); starts with one element, so an empty file gives one empty
-    // element and a final LF gives a final empty element. bufferSizeKiB: the
+    // The file's lines as SplitLfLines gives them. bufferSizeKiB: the
     // reader's buffer. Raises Exception when the file cannot be opened or read.
     static QList<QByteArray> LoadArrayFromFile(const QString& fileName, int bufferSizeKiB);
     // The same lines from a stream (open for reading, random access), read

@@ -90,6 +90,33 @@ QString AsciiLower(const QString& s)
     return out;
 }
 
+// UTF-32, which the system's converters do not read: a value that is no
+// character (a surrogate, above U+10FFFF) or bytes short of one give U+FFFD,
+// and characters get the mapping fix UTF-16 gets.
+QString DecodeUtf32(QByteArrayView bytes, bool bigEndian)
+{
+    QString text;
+    text.reserve(bytes.size() / 4 + 1);
+    const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        const char32_t v = bigEndian
+            ? char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3]
+            : char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i];
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+            text += QChar::ReplacementCharacter;
+        } else if (v > 0xFFFF) {
+            text += QChar(char16_t(0xD800 + ((v - 0x10000) >> 10)));
+            text += QChar(char16_t(0xDC00 + ((v - 0x10000) & 0x3FF)));
+        } else {
+            text += QChar(Platform::JisX0208Fix(char16_t(v)));
+        }
+    }
+    if (i < bytes.size())
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
 QString DecodeWith(quint16 codePage, QByteArrayView bytes,
                    Platform::TDecodeFix fix = Platform::TDecodeFix::None)
 {
@@ -243,10 +270,22 @@ QString TStringUtils::ToUnicode(const QByteArray& s, TCodePage::Code codePage)
     using Platform::TDecodeFix;
     if (codePage == 65001 && HasUtf8Bom(s))
         return DecodeWith(65001, QByteArrayView(s).sliced(3), TDecodeFix::JisX0208);
-    if (codePage == 1200 || codePage == 1201) {
+    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001) {
+        // A byte-order mark tells the order the bytes were written in,
+        // whatever the label said (RFC 2781 section 3.2).
         QByteArrayView bytes(s);
-        if ((codePage == 1200 && HasUtf16LEBom(s)) || (codePage == 1201 && HasUtf16BEBom(s)))
-            bytes = bytes.sliced(2);
+        const bool wide32 = codePage >= 12000;
+        const QByteArrayView little = wide32 ? QByteArrayView("\xFF\xFE\0\0", 4) : QByteArrayView("\xFF\xFE", 2);
+        const QByteArrayView big = wide32 ? QByteArrayView("\0\0\xFE\xFF", 4) : QByteArrayView("\xFE\xFF", 2);
+        if (bytes.startsWith(little)) {
+            bytes = bytes.sliced(little.size());
+            codePage = wide32 ? 12000 : 1200;
+        } else if (bytes.startsWith(big)) {
+            bytes = bytes.sliced(big.size());
+            codePage = wide32 ? 12001 : 1201;
+        }
+        if (wide32)
+            return DecodeUtf32(bytes, codePage == 12001);
         return DecodeWith(codePage, bytes, TDecodeFix::JisX0208);
     }
     if (codePage == CodePageUnknown)

@@ -19,7 +19,7 @@ namespace Utility::Common {
 
 // A Windows code-page number: 932 Shift_JIS, 20932 (= 51932) EUC-JP,
 // 50220-50222 ISO-2022-JP, 65000 UTF-7, 65001 UTF-8, 1200/1201 UTF-16LE/BE,
-// 20127 US-ASCII, 12000/12001 UTF-32 (detected, never convertible).
+// 20127 US-ASCII, 12000/12001 UTF-32LE/BE.
 inline constexpr quint16 CodePageSystemAnsi = 0;    // encoding: the system ANSI code page, no fix
 inline constexpr quint16 CodePageUnknown = 0xFFFF;  // unknown name / undecided detection
 inline constexpr int DetectBufferSize = 102400;     // bytes examined by detection
@@ -72,8 +72,9 @@ private:
 // Class methods turning bytes into text and back for a code page.
 class TStringUtils {
 public:
-    // Decoded with the code page's mapping fix. 65001 drops a UTF-8 BOM, 1200
-    // and 1201 drop their own BOM; CodePageUnknown widens each byte to one
+    // Decoded with the code page's mapping fix. 65001 drops a UTF-8 BOM; for
+    // 1200, 1201 (UTF-16) and 12000, 12001 (UTF-32) a byte-order mark of
+    // either order decides the order and is dropped; CodePageUnknown widens each byte to one
     // character; an unconvertible code page gives "". Never raises.
     static QString ToUnicode(const QByteArray& s, TCodePage::Code codePage);
     // Detects first (CheckCharset over DetectBufferSize bytes).

@@ -1,5 +1,6 @@
 #include "mail/MailLines.h"
 
+#include "TestSupport.h"
 #include "text/StringUtility.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,7 @@ QByteArray Joined(const QList<QByteArray>& lines, qsizetype first, qsizetype las
     return joined;
 }
 
-// Messages whose breaks fall on both sides of the sixteen-byte blocks the
-// split reads: a lone CR, CR LF cut by a block edge, empty lines, no final
+// Messages whose breaks fall on both sides of the blocks the split reads: a lone CR, CR LF cut by a block edge, empty lines, no final
 // break, nothing but breaks.
 const char* const kMessages[] = {
     "",
@@ -36,21 +36,27 @@ const char* const kMessages[] = {
     "fifteen bytes..\r\nsixteen bytes...\r\nx\n",
     "fourteen bytes\r\n0123456789abcde\r\r\n\n0123456789abcdef0123456789abcdef\n\r\nend",
     "Subject: s\n\n--b\nContent-Type: text/plain\n\nbody line that is longer than a block\n--b--\n",
+    "sixty-three bytes of a line that ends on the edge of a 64-byte b\r\nsixty-four bytes of a "
+    "line that ends right on the edge of a block.\r\n\rend",
 };
 
 } // namespace
 
-// The lines are those TUtility::SplitLine gives, however the breaks fall,
-// and a run of them joined with LF is the same whether it was viewed where
-// it stood (a message of lone LF breaks) or joined into the scratch.
+// The lines are those a plain loop over the bytes finds, however the breaks
+// fall, and a run of them joined with LF is the same whether it was viewed
+// where it stood (a message of lone LF breaks) or joined into the scratch.
+// CTest runs this program once per processor path (QUORVANE_CPU).
 TEST(TMailLines, SplitsAndJoinsAsTheLinesOfAList)
 {
     for (const char* text : kMessages) {
         for (const QByteArray& message : {QByteArray(text), QByteArray(text).replace('\r', "")}) {
-            const QList<QByteArray> expected = TUtility::SplitLine(message);
+            const QList<QByteArray> expected = LinesByByteLoop(message, true);
             TMailLines split;
             split.Split(message);
             ASSERT_EQ(Copied(split), expected) << message.toStdString();
+            TMailLines eml;
+            eml.Split(message, TextLines::TBreaks::Lf);
+            ASSERT_EQ(Copied(eml), LinesByByteLoop(message, false)) << message.toStdString();
             const TMailLines listed(expected);
             ASSERT_EQ(Copied(listed), expected) << message.toStdString();
             const TMailLines* const both[] = {&split, &listed};
@@ -84,4 +90,26 @@ TEST(TMailLines, ASplitReplacesTheLinesBefore)
     EXPECT_EQ(Copied(lines), (QList<QByteArray>{"x", "y"}));
     lines.Clear();
     EXPECT_TRUE(lines.isEmpty());
+}
+
+// Text whose characters hold CR and LF bytes (UTF-16, UTF-32) is read from
+// the bytes its lines stood in, breaks and all; a CR LF that took the text's
+// last byte (a CR) gives it back when the run is no whole number of units.
+TEST(TMailLines, ARunIsTheBytesTheLinesStoodIn)
+{
+    const QByteArray message = "ab\r\ncd\ref\n\ngh\r\n--b";
+    TMailLines split;
+    split.Split(message);
+    QByteArray scratch;
+    EXPECT_EQ(split.Run(0, 5, scratch).toByteArray(), "ab\r\ncd\ref\n\ngh");
+    EXPECT_EQ(split.Run(1, 2, scratch, 2).toByteArray(), "cd");
+    EXPECT_EQ(split.Run(4, 5, scratch, 2).toByteArray(), "gh");
+    EXPECT_EQ(split.Run(3, 5, scratch, 2).toByteArray(), "\ngh\r");
+    const QByteArray odd = "xyz\r\n--b";
+    split.Split(odd);
+    EXPECT_EQ(split.Run(0, 1, scratch).toByteArray(), "xyz");
+    EXPECT_EQ(split.Run(0, 1, scratch, 2).toByteArray(), "xyz\r");
+    // Lines that were never one run of bytes are joined with CR LF.
+    const QList<QByteArray> listed = {"ab", "cd"};
+    EXPECT_EQ(TMailLines(listed).Run(0, 2, scratch).toByteArray(), "ab\r\ncd");
 }

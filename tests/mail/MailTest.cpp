@@ -434,8 +434,8 @@ TEST(Mail, SinglePartListsTheNameActuallyCreated)
 
 // UTF-16 text sent as 8-bit or binary: readers split it at every CR and LF
 // byte, inside characters ("上" U+4E0A holds a LF byte). The EML reader
-// splits at LF and drops every CR byte; the mbox reader splits at CR, LF and
-// CR LF. The text must come back whole either way, in either byte order.
+// splits at LF and CR LF; the mbox reader splits at CR, LF and CR LF. The
+// text must come back whole either way, in either byte order.
 struct WideRow {
     const char* name;
     const char* charset;
@@ -479,9 +479,10 @@ TEST(Mail, WideTextIsDecodedWholeBeforeItIsSplit)
             mail = type + wide;
         for (const bool eml : {true, false}) {
             SCOPED_TRACE(std::string(row.name) + (eml ? ", EML reader" : ", mbox reader"));
-            QByteArray bytes = mail;
-            const RawLines lines = eml ? TUtility::SplitLfLineViews(bytes) : TUtility::SplitLine(bytes);
-            EXPECT_EQ(Make(lines).GetBody(), row.body);
+            TMailLines lines;
+            lines.Split(mail, eml ? TextLines::TBreaks::Lf : TextLines::TBreaks::CrOrLf);
+            EXPECT_EQ(TMail(lines, TMailParseOptions{}, DefaultMailCodePage, QString()).GetBody(),
+                      row.body);
         }
     }
 }

@@ -226,7 +226,7 @@ static QList<QByteArray> LongLineRows(int length)
     return {QByteArray(length, 'a'), "b"};
 }
 
-TEST(TUtilityLoadArrayFromFile, SplitsAtLfAndDropsEveryCr)
+TEST(TUtilityLoadArrayFromFile, SplitsAtLfAndCrLf)
 {
     const QByteArray crAtBlockEnd = QByteArray(1023, 'a') + "\r\nb";
     const QByteArray lineOverBlocks = QByteArray(3000, 'a') + "\r\nb";
@@ -234,13 +234,13 @@ TEST(TUtilityLoadArrayFromFile, SplitsAtLfAndDropsEveryCr)
     const LoadRow rows[] = {
         {"CRLF and LF, final LF gives a final empty element", "x\r\ny\n", 10, {"x", "y", ""}},
         {"empty file gives one empty element", "", 10, {""}},
-        {"lone CR joins its neighbours", "a\rb", 10, {"ab"}},
-        {"CR CR LF is one break", "a\r\r\nb", 10, {"a", "b"}},
+        {"lone CR stays in its line", "a\rb", 10, {"a\rb"}},
+        {"CR CR LF: the CR before the LF goes with it", "a\r\r\nb", 10, {"a\r", "b"}},
         {"no final break", "a\nb", 10, {"a", "b"}},
         {"NUL bytes are kept", QByteArray("a\0b\n", 4), 10, {QByteArray("a\0b", 3), ""}},
         {"CR last in one block, LF first in the next", crAtBlockEnd, 1, LongLineRows(1023)},
         {"a line over three blocks", lineOverBlocks, 1, LongLineRows(3000)},
-        {"lone CR at a block end", loneCrAtBlockEnd, 1, {QByteArray(1023, 'a') + "b", ""}},
+        {"lone CR at a block end", loneCrAtBlockEnd, 1, {QByteArray(1023, 'a') + "\rb", ""}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

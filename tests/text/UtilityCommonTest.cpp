@@ -33,9 +33,9 @@ const TDecodeRow DecodeRows[] = {
     {"65001 drops the UTF-8 BOM", "\xEF\xBB\xBF" "A"sv, 65001, u"A"},
     {"932 reads BOM bytes as CP932", "\xEF\xBB\xBF" "A"sv, 932, u"\uFFFD\uFF7F" u"A"},
     {"1200 drops its own BOM", "\xFF\xFE" "A\x00"sv, 1200, u"A"},
-    {"1200 keeps the big-endian BOM", "\xFE\xFF\x00" "A"sv, 1200, u"\uFFFE\u4100"},
+    {"1200 with a big-endian mark reads big-endian (RFC 2781 section 3.2)", "\xFE\xFF\x00" "A"sv, 1200, u"A"},
     {"1201 drops its own BOM", "\xFE\xFF\x00" "A"sv, 1201, u"A"},
-    {"1201 keeps the little-endian BOM", "\xFF\xFE\x00" "A"sv, 1201, u"\uFFFE" u"A"},
+    {"1201 with a little-endian mark reads little-endian", "\xFF\xFE\x00" "A"sv, 1201, u"\u4100"},
     {"1200 without BOM", "A\x00\x42\x30"sv, 1200, u"A\u3042"},
     {"932 wave dash", "\x81\x60"sv, 932, u"\uFF5E"},
     {"932 keeps its own characters", "\x81\x5C\x81\x61\x81\x7C\x81\x91\x81\x50"sv, 932,
@@ -70,8 +70,11 @@ const TDecodeRow DecodeRows[] = {
     {"CodePageUnknown widens bytes", "\xE3\x81\x82"sv, CodePageUnknown, u"\u00E3\u0081\u0082"},
     {"CodePageUnknown keeps zero bytes", "\x00\xFF"sv, CodePageUnknown, u"\u0000\u00FF"sv},
     {"932 keeps zero bytes", "a\x00" "b"sv, 932, u"a\u0000b"sv},
-    {"12000 gives empty text", "A\x00\x00\x00"sv, 12000, u""},
-    {"12001 gives empty text", "\x00\x00\x00" "A"sv, 12001, u""},
+    {"12000 reads UTF-32LE", "A\x00\x00\x00\x00\xF6\x01\x00"sv, 12000, u"A\U0001F600"},
+    {"12001 reads UTF-32BE, a mark of either order decides", "\xFF\xFE\x00\x00" "A\x00\x00\x00"sv,
+     12001, u"A"},
+    {"UTF-32 values that are no character", "\x00\xD8\x00\x00\x00\x00\x11\x00" "A"sv, 12000,
+     u"\uFFFD\uFFFD\uFFFD"},
     {"unknown code page gives empty text", "abc"sv, 4711, u""},
     {"empty bytes", ""sv, 932, u""},
 };
@@ -229,7 +232,7 @@ TEST(StringUtils, ToUnicodeWithDetection)
         {"ISO-2022-JP", "\x1B$B\x24\x22\x1B(B"sv, u"\u3042"},
         {"UTF-8", "\xE3\x81\x82\xE3\x80\x9C"sv, u"\u3042\uFF5E"},
         {"undecided bytes are widened", "\xE4\xE4\xE4\xE4"sv, u"\u00E4\u00E4\u00E4\u00E4"},
-        {"UTF-32 BOM gives empty text", "\xFF\xFE\x00\x00" "A\x00\x00\x00"sv, u""},
+        {"a UTF-32 mark is detected and the text read", "\xFF\xFE\x00\x00" "A\x00\x00\x00"sv, u"A"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -1,5 +1,7 @@
 #include "mail/stores/EMLParser.h"
 
+#include "mail/MailLines.h"
+
 #include "platform/CodePageConverter.h"
 #include "platform/FileErrors.h"
 #include "platform/RawDirectory.h"
@@ -16,8 +18,6 @@
 
 namespace {
 
-// Bytes of an .eml file read at a time when it is joined.
-constexpr qint64 kJoinBlockBytes = 1024 * 1024;
 
 // Windows matches "*.eml" without regard to case. The suffix is ASCII and a
 // Shift_JIS trail byte is never '.', so the bytes can be compared directly
@@ -128,7 +128,9 @@ std::unique_ptr<TBasicMail> TEMLParser::CreateMail(int index, const QString& att
     // (a header of millions of short lines). TMail keeps nothing of its
     // lines, and the bytes outlive its constructor.
     QByteArray bytes = ReadMail(index);
-    auto mail = std::make_unique<TEMLMail>(TUtility::SplitLfLineViews(bytes), FOptions, attachmentFolder);
+    TMailLines lines;
+    lines.Split(bytes, TextLines::TBreaks::Lf);
+    auto mail = std::make_unique<TEMLMail>(lines, FOptions, attachmentFolder);
     mail->SetFileName(DisplayPath(index));
     return mail;
 }
@@ -183,45 +185,19 @@ QByteArray TEMLParser::ReadMail(int index)
 
 RawLines TEMLParser::GetLines(int index)
 {
-    QByteArray bytes = ReadMail(index);
-    // Lines of their own: they outlive the bytes they are split from.
-    RawLines lines = TUtility::SplitLfLineViews(bytes);
-    for (QByteArray& line : lines)
-        line = QByteArray(line.constData(), line.size());
-    return lines;
+    return TUtility::SplitLfLines(ReadMail(index));
 }
 
 QByteArray TEMLParser::GetJoinedLines(int index)
 {
-    // As GetLines: every LF ends a line, a CR is never part of one, and the
-    // text after the last LF (empty too) is the last line.
-    qint64 size = 0;
-    const std::unique_ptr<QFile> file = OpenMail(index, size);
-    QByteArray joined;
-    // Room for the file and a few line breaks more; a mail of shorter lines
-    // grows it, which for a large mail moves no bytes.
-    joined.reserve(qsizetype(size + size / 32 + 16));
-    QByteArray block(qsizetype(kJoinBlockBytes), Qt::Uninitialized);
-    TByteHash hash;
-    for (qint64 left = size; left > 0;) {
-        const qint64 got = ReadUpTo(index, *file, block.data(), std::min<qint64>(block.size(), left));
-        if (got == 0)
-            break;
-        left -= got;
-        hash.Add(block.constData(), got);
-        const char* p = block.constData();
-        const char* const end = p + got;
-        while (p < end) {
-            const char* stop = p;
-            while (stop < end && *stop != '\r' && *stop != '\n')
-                ++stop;
-            joined.append(p, stop - p);
-            if (stop < end && *stop == '\n')
-                joined.append("\r\n", 2);
-            p = stop < end ? stop + 1 : end;
-        }
-    }
-    CheckMailHash(hash.Value(), index);
+    // As GetLines: every LF ends a line, with a CR right before it, and the
+    // text after the last LF (empty too) is the last line. The lines are
+    // joined in the room of the file's bytes.
+    QByteArray joined = ReadMail(index);
+    const bool lastLineEmpty = joined.endsWith('\n');
+    TUtility::JoinLinesInPlace(joined, TextLines::TBreaks::Lf);
+    if (lastLineEmpty)
+        joined.append("\r\n", 2);
     return joined;
 }
 

@@ -44,8 +44,9 @@ public:
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     // The path given to the constructor, unchanged.
     QString GetPath() const override;
-    // The whole file split at LF, CR bytes dropped: a final LF gives an
-    // empty last line, an empty file one empty line. Raises Exception (the
+    // The whole file split at LF (a CR right before it goes with it, a lone
+    // CR stays in its line): a final LF gives an empty last line, an empty
+    // file one empty line. Raises Exception (the
     // file-open error naming the display path) when the listed file can no
     // longer be opened or read, std::out_of_range (not an Exception) for an
     // index outside 0 .. GetCount() - 1, and Exception for a file larger
@@ -53,8 +54,8 @@ public:
     // it had when opened, and raises RaiseStoreChanged when its bytes are
     // not those the open TMailReadCheck expects.
     RawLines GetLines(int index) override;
-    // The file read in blocks straight into the joined bytes (CR dropped, LF
-    // written as CR LF): the mail is held once, not as lines and joined.
+    // The lines of GetLines joined with CR LF, made in the room of the
+    // file's bytes: the mail is held once, not as lines and joined.
     QByteArray GetJoinedLines(int index) override;
 
     // One listed mail file.

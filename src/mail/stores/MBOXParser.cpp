@@ -173,9 +173,14 @@ void TMBOXParser::LoadArchive()
 
 void TMBOXParser::ReadMessage(int index, QByteArray& bytes)
 {
+    bytes.truncate(ReadMessageWithBreak(index, bytes));
+}
+
+qsizetype TMBOXParser::ReadMessageWithBreak(int index, QByteArray& bytes)
+{
     bytes.resize(0);
     if (index < 0 || index >= GetCount())
-        return;
+        return 0;
     const TMboxEntry& entry = FIndex[size_t(index)];
     if (entry.Length > kMaxMailBytes)
         RaiseMailTooLarge(entry.Length);
@@ -184,9 +189,10 @@ void TMBOXParser::ReadMessage(int index, QByteArray& bytes)
     if (TMailReadCheck::Active())
         CheckMailHash(TByteHash::Of(bytes), index);
     if (bytes.endsWith("\r\n"))
-        bytes.chop(2);
-    else if (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        bytes.chop(1);
+        return bytes.size() - 2;
+    if (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        return bytes.size() - 1;
+    return bytes.size();
 }
 
 void TMBOXParser::ReadRange(int index, qint64 start, qint64 count, QByteArray& bytes) const
@@ -210,107 +216,15 @@ RawLines TMBOXParser::GetLines(int index)
     return TUtility::SplitLine(bytes);
 }
 
-namespace {
-
-// Bytes of a message read at a time when it is joined.
-constexpr qint64 kJoinReadBlock = 1024 * 1024;
-
-// The length of bytes [0, length) once a final line break is cut off: CR LF,
-// else LF, else CR.
-qint64 WithoutFinalBreak(const char* tail, qint64 tailSize, qint64 length)
-{
-    if (tailSize >= 2 && tail[tailSize - 2] == '\r' && tail[tailSize - 1] == '\n')
-        return length - 2;
-    if (tailSize >= 1 && (tail[tailSize - 1] == '\n' || tail[tailSize - 1] == '\r'))
-        return length - 1;
-    return length;
-}
-
-// Hands take each piece of a run of bytes between line breaks (CR LF, CR or
-// LF), with whether a break followed it; pendingCr carries a CR that ended
-// the previous run, whose LF may begin this one.
-template <class Take>
-void JoinRun(const char* d, qsizetype n, bool& pendingCr, Take take)
-{
-    qsizetype i = 0;
-    if (pendingCr && n > 0 && d[0] == '\n')
-        i = 1;
-    pendingCr = false;
-    while (i < n) {
-        const char* end = d + n;
-        const char* p = d + i;
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
-        const char* brk = cr ? cr : lf;
-        if (!brk) {
-            take(p, end - p, false);
-            return;
-        }
-        take(p, brk - p, true);
-        i = brk - d + 1;
-        if (*brk == '\r') {
-            if (i < n && d[i] == '\n')
-                ++i;
-            else if (i == n)
-                pendingCr = true;
-        }
-    }
-}
-
-} // namespace
-
 QByteArray TMBOXParser::GetJoinedLines(int index)
 {
-    if (index < 0 || index >= GetCount())
-        return QByteArray();
-    const TMboxEntry& entry = FIndex[size_t(index)];
-    if (entry.Length > kMaxMailBytes)
-        RaiseMailTooLarge(entry.Length);
     // As GetLines: one final break is the store's, and a break that then
-    // ends the message starts no line of its own.
-    QByteArray block;
-    const qint64 tailSize = std::min<qint64>(entry.Length, 4);
-    ReadRange(index, entry.Offset + entry.Length - tailSize, tailSize, block);
-    char tail[4];
-    std::memcpy(tail, block.constData(), size_t(tailSize));
-    qint64 length = WithoutFinalBreak(tail, tailSize, entry.Length);
-    length = WithoutFinalBreak(tail, tailSize - (entry.Length - length), length);
-
-    // Twice through the bytes from the page cache: counted first, so that
-    // the joined bytes take their exact room at once. Both passes hash what
-    // they read, the message's every byte: a message rewritten between
-    // them is its error, and the copy never goes past the room counted.
-    const auto eachRun = [&](const auto& take) {
-        TByteHash hash;
-        bool pendingCr = false;
-        for (qint64 at = 0; at < length; at += kJoinReadBlock) {
-            const qint64 count = std::min(kJoinReadBlock, length - at);
-            ReadRange(index, entry.Offset + at, count, block);
-            hash.Add(block);
-            JoinRun(block.constData(), block.size(), pendingCr, take);
-        }
-        hash.Add(tail + tailSize - (entry.Length - length), entry.Length - length);
-        return hash.Value();
-    };
-    qint64 size = 0;
-    const TMailHash counted =
-        eachRun([&](const char*, qsizetype n, bool brk) { size += n + (brk ? 2 : 0); });
-    CheckMailHash(counted, index);
-    QByteArray joined(qsizetype(size), Qt::Uninitialized);
-    char* out = joined.data();
-    const char* const end = out + size;
-    const TMailHash copied = eachRun([&](const char* p, qsizetype n, bool brk) {
-        if (n + (brk ? 2 : 0) > end - out)
-            RaiseStoreChanged(FPath, DescribeMail(index));
-        std::memcpy(out, p, size_t(n));
-        out += n;
-        if (brk) {
-            *out++ = '\r';
-            *out++ = '\n';
-        }
-    });
-    if (copied != counted || out != end)
-        RaiseStoreChanged(FPath, DescribeMail(index));
+    // ends the message starts no line of its own. The lines are joined in
+    // the room of the message's bytes, read once (and checked against the
+    // search's hash, as every read is).
+    QByteArray joined;
+    ReadMessage(index, joined);
+    TUtility::JoinLinesInPlace(joined);
     return joined;
 }
 
@@ -336,7 +250,10 @@ std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& at
                 lines = TMailLines();
         }
     } release;
-    ReadMessage(index, buffer);
-    lines.Split(buffer);
+    // The store's line break stays in the buffer: a CR it took from the end
+    // of UTF-16 or UTF-32 text is given back (TMailLines::Run).
+    const qsizetype length = ReadMessageWithBreak(index, buffer);
+    lines.Split(QByteArrayView(buffer).first(length), TextLines::TBreaks::CrOrLf,
+                buffer.size() - length);
     return std::make_unique<TMail>(lines, FOptions, DefaultMailCodePage, attachmentFolder);
 }

@@ -59,6 +59,9 @@ private:
     // RaiseStoreChanged when the store no longer holds them, and a read
     // error naming the store and the mail when the device fails.
     void ReadRange(int index, qint64 start, qint64 count, QByteArray& bytes) const;
+    // The same with the trailing line break left in `bytes`: returns the
+    // size without it.
+    qsizetype ReadMessageWithBreak(int index, QByteArray& bytes);
     void Load();
     void LoadFile();
     void LoadArchive();

@@ -65,12 +65,16 @@ __attribute__((target("avx2"))) qsizetype NextSeparatorCandidateAvx2(const char*
 // next byte is "F" or CR, or it is not in this piece. size when there is
 // none. Nearly every line of a store starts otherwise, so without a filter,
 // which needs every line, the scan steps over whole runs of lines at once
-// instead of stopping at each one.
+// instead of stopping at each one. This is why the index does not go
+// through the line splitter (TextLines): it looks for an LF and the byte
+// after it in one compare, and never stops at the lines it passes. It takes
+// the same path as the splitter (CpuPath()), so the tests run every path.
 qsizetype NextSeparatorCandidate(const char* data, qsizetype from, qsizetype size)
 {
     qsizetype i = from;
+    [[maybe_unused]] const TCpuPath path = CpuPath();
 #if QV_HAS_AVX2_TARGET
-    if (CpuHasAvx2()) {
+    if (path == TCpuPath::Avx2) {
         i = NextSeparatorCandidateAvx2(data, from, size);
         if (i + 64 < size)
             return i;
@@ -79,33 +83,35 @@ qsizetype NextSeparatorCandidate(const char* data, qsizetype from, qsizetype siz
 #if defined(__SSE2__)
     // Sixteen bytes at a time, each compared with the byte after it: a
     // block is only taken while the byte after its last one is in the piece.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i f = _mm_set1_epi8('F');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const auto candidates = [&](qsizetype at) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
-        return _mm_and_si128(_mm_cmpeq_epi8(here, lf),
-                             _mm_or_si128(_mm_cmpeq_epi8(next, f), _mm_cmpeq_epi8(next, cr)));
-    };
-    for (; i + 64 < size; i += 64) {
-        const __m128i a = candidates(i);
-        const __m128i b = candidates(i + 16);
-        const __m128i c = candidates(i + 32);
-        const __m128i d = candidates(i + 48);
-        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-        if (_mm_movemask_epi8(any) == 0)
-            continue;
-        const std::uint64_t mask = std::uint64_t(unsigned(_mm_movemask_epi8(a)))
-            | std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16
-            | std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32
-            | std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
-        return i + std::countr_zero(mask);
-    }
-    for (; i + 16 < size; i += 16) {
-        const int mask = _mm_movemask_epi8(candidates(i));
-        if (mask != 0)
-            return i + std::countr_zero(unsigned(mask));
+    if (path != TCpuPath::Baseline) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i f = _mm_set1_epi8('F');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const auto candidates = [&](qsizetype at) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+            return _mm_and_si128(_mm_cmpeq_epi8(here, lf),
+                                 _mm_or_si128(_mm_cmpeq_epi8(next, f), _mm_cmpeq_epi8(next, cr)));
+        };
+        for (; i + 64 < size; i += 64) {
+            const __m128i a = candidates(i);
+            const __m128i b = candidates(i + 16);
+            const __m128i c = candidates(i + 32);
+            const __m128i d = candidates(i + 48);
+            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            if (_mm_movemask_epi8(any) == 0)
+                continue;
+            const std::uint64_t mask = std::uint64_t(unsigned(_mm_movemask_epi8(a)))
+                | std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16
+                | std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32
+                | std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
+            return i + std::countr_zero(mask);
+        }
+        for (; i + 16 < size; i += 16) {
+            const int mask = _mm_movemask_epi8(candidates(i));
+            if (mask != 0)
+                return i + std::countr_zero(unsigned(mask));
+        }
     }
 #endif
     for (; i < size; ++i) {

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "mail/stores/DbxFileSupport.h"
+#include "mail/stores/WideTextSupport.h"
 #include "text/StringUtility.h"
 
 #include <QDir>
@@ -570,3 +571,27 @@ TEST(DBXParser, AMessageLargerThanTheLimitFailsOnlyItself)
 }
 
 } // namespace
+
+// Outlook Express keeps a mail as it came: UTF-16 and UTF-32 text parts in
+// every label, byte order and mark, sent as base64 and as quoted-printable
+// (the encodings such parts travel in; the reader ends a message's text at
+// its first NUL byte, as Outlook Express's own reader does).
+TEST(DBXParser, WideTextPartsReadAsWritten)
+{
+    const TWideSample& sample = WideSamples().front();
+    std::vector<Message> messages;
+    std::vector<std::string> names;
+    for (const TWideForm& form : WideForms()) {
+        for (const char* transfer : {"base64", "quoted-printable"}) {
+            messages.push_back(Mail(WideMail(sample, form, transfer, false, "\r\n")));
+            names.push_back(std::string(form.Name) + ", " + transfer);
+        }
+    }
+    const DbxStore store(Build(File{Leaf(std::move(messages))}).Bytes);
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), int(names.size()));
+    for (int i = 0; i < parser.GetCount(); ++i) {
+        SCOPED_TRACE(names[size_t(i)]);
+        EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), sample.Body);
+    }
+}

@@ -2,11 +2,13 @@
 
 #include "mail/MailTestSupport.h"
 #include "mail/stores/EmlFolderSupport.h"
+#include "mail/stores/WideTextSupport.h"
 #include "platform/Exception.h"
 #include "text/StringUtility.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -241,7 +243,10 @@ const LinesRow kLines[] = {
     {"two line breaks at the end keep one empty body line", "Subject: s\n\nbody\n\n",
      {"Subject: s", "", "body", "", ""}, {"body", ""}},
     {"no final line break", "Subject: s\n\nbody", {"Subject: s", "", "body"}, {"body"}},
-    {"lone CR joins its neighbours", "Subject: s\n\na\rb\n", {"Subject: s", "", "ab", ""}, {"ab"}},
+    {"a lone CR is no break of an EML file and stays in its line", "Subject: s\n\na\rb\n",
+     {"Subject: s", "", "a\rb", ""}, {"a\rb"}},
+    {"CR CR LF: the CR before the LF goes with it", "Subject: s\r\r\n\r\nb\r\n",
+     {"Subject: s\r", "", "b", ""}, {"b"}},
 };
 
 TEST(EMLParser, RawLinesOfOneFile)
@@ -358,4 +363,39 @@ TEST(EMLParser, AMailLargerThanTheLimitFailsOnlyItself)
         }
     }
     EXPECT_EQ(parser.CreateMail(0, QString())->GetBody(), QStringList{QStringLiteral("body")});
+}
+
+// Text parts in UTF-16 and UTF-32, in every label, byte order, mark and
+// transfer encoding, alone or in a multipart mail, in CR LF and LF files: the
+// EML reader splits at LF bytes that stand inside characters here, and the
+// text must still come back as the sender wrote it.
+TEST(TEMLParser, WideTextPartsReadAsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::pair<std::string, QStringList>> expected;
+    for (const TWideSample& sample : WideSamples()) {
+        for (const TWideForm& form : WideForms()) {
+            for (const char* transfer : WideTransfers()) {
+                for (const bool multipart : {false, true}) {
+                    for (const char* lineEnd : {"\r\n", "\n"}) {
+                        const QString name =
+                            QStringLiteral("%1.eml").arg(expected.size(), 5, 10, QLatin1Char('0'));
+                        ASSERT_TRUE(WriteFile(dir.filePath(name),
+                                              WideMail(sample, form, transfer, multipart, lineEnd)));
+                        expected.emplace_back(std::string(sample.Name) + ", " + form.Name + ", "
+                                                  + transfer + (multipart ? ", multipart" : "")
+                                                  + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
+                                              sample.Body);
+                    }
+                }
+            }
+        }
+    }
+    TEMLParser parser(dir.path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), int(expected.size()));
+    for (int i = 0; i < parser.GetCount(); ++i) {
+        SCOPED_TRACE(expected[size_t(i)].first);
+        EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), expected[size_t(i)].second);
+    }
 }

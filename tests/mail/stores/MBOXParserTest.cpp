@@ -1,5 +1,6 @@
 #include "mail/stores/MBOXParser.h"
 
+#include "mail/stores/WideTextSupport.h"
 #include "platform/Exception.h"
 #include "text/ArchiveFixturesSupport.h"
 
@@ -397,3 +398,39 @@ TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)
 }
 
 } // namespace
+
+// Text parts in UTF-16 and UTF-32, in every label, byte order, mark and
+// transfer encoding, alone or in a multipart mail, in CR LF and LF stores:
+// the mbox reader splits at CR and LF bytes that stand inside characters
+// here, and the text must still come back as the sender wrote it.
+TEST(TMBOXParser, WideTextPartsReadAsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        QByteArray store;
+        std::vector<std::pair<std::string, QStringList>> expected;
+        for (const TWideSample& sample : WideSamples()) {
+            for (const TWideForm& form : WideForms()) {
+                for (const char* transfer : WideTransfers()) {
+                    for (const bool multipart : {false, true}) {
+                        store += QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd
+                            + WideMail(sample, form, transfer, multipart, lineEnd) + lineEnd;
+                        expected.emplace_back(std::string(sample.Name) + ", " + form.Name + ", "
+                                                  + transfer + (multipart ? ", multipart" : "")
+                                                  + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
+                                              sample.Body);
+                    }
+                }
+            }
+        }
+        const QString path = dir.filePath(lineEnd[0] == '\r' ? "crlf.mbox" : "lf.mbox");
+        ASSERT_TRUE(WriteFile(path, store));
+        TMBOXParser parser(path, TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), int(expected.size()));
+        for (int i = 0; i < parser.GetCount(); ++i) {
+            SCOPED_TRACE(expected[size_t(i)].first);
+            EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), expected[size_t(i)].second);
+        }
+    }
+}

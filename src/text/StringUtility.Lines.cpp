@@ -1,0 +1,87 @@
+#include "text/StringUtility.Lines.h"
+
+#include "platform/CpuFeatures.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if QV_HAS_AVX2_TARGET
+#include <immintrin.h>
+#endif
+
+namespace TextLines {
+
+namespace {
+
+template <bool Cr>
+std::uint64_t BreaksBaseline(const char* block)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < kBlockBytes; ++k) {
+        const char c = block[k];
+        mask |= std::uint64_t(c == '\n' || (Cr && c == '\r')) << k;
+    }
+    return mask;
+}
+
+#if defined(__SSE2__)
+template <bool Cr>
+std::uint64_t BreaksSse2(const char* block)
+{
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::uint64_t mask = 0;
+    for (int k = 0; k < kBlockBytes; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        __m128i found = _mm_cmpeq_epi8(bytes, lf);
+        if constexpr (Cr)
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, cr));
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(found))) << k;
+    }
+    return mask;
+}
+#endif
+
+#if QV_HAS_AVX2_TARGET
+template <bool Cr>
+__attribute__((target("avx2"))) std::uint64_t BreaksAvx2(const char* block)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    std::uint64_t mask = 0;
+    for (int k = 0; k < kBlockBytes; k += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+        __m256i found = _mm256_cmpeq_epi8(bytes, lf);
+        if constexpr (Cr)
+            found = _mm256_or_si256(found, _mm256_cmpeq_epi8(bytes, cr));
+        mask |= std::uint64_t(unsigned(_mm256_movemask_epi8(found))) << k;
+    }
+    return mask;
+}
+#endif
+
+template <bool Cr>
+TBlockBreaks ChooseBreaks()
+{
+    [[maybe_unused]] const TCpuPath path = CpuPath();
+#if QV_HAS_AVX2_TARGET
+    if (path == TCpuPath::Avx2)
+        return &BreaksAvx2<Cr>;
+#endif
+#if defined(__SSE2__)
+    if (path != TCpuPath::Baseline)
+        return &BreaksSse2<Cr>;
+#endif
+    return &BreaksBaseline<Cr>;
+}
+
+} // namespace
+
+TBlockBreaks BlockBreaks(TBreaks breaks)
+{
+    static const TBlockBreaks crOrLf = ChooseBreaks<true>();
+    static const TBlockBreaks lf = ChooseBreaks<false>();
+    return breaks == TBreaks::CrOrLf ? crOrLf : lf;
+}
+
+} // namespace TextLines

@@ -1,0 +1,123 @@
+#include "mail/stores/WideTextSupport.h"
+
+#include <QVector>
+
+const std::vector<TWideForm>& WideForms()
+{
+    static const std::vector<TWideForm> forms = {
+        {"UTF-16LE", "UTF-16LE", 2, false, false},
+        {"utf-16le with a mark", "utf-16le", 2, false, true},
+        {"UTF-16BE", "UTF-16BE", 2, true, false},
+        {"Utf-16Be with a mark", "Utf-16Be", 2, true, true},
+        {"UTF-16 without a mark is big-endian", "UTF-16", 2, true, false},
+        {"utf-16 with a little-endian mark", "utf-16", 2, false, true},
+        {"UTF-16 with a big-endian mark", "UTF-16", 2, true, true},
+        {"UTF-32LE", "UTF-32LE", 4, false, false},
+        {"utf-32le with a mark", "utf-32le", 4, false, true},
+        {"UTF-32BE", "UTF-32BE", 4, true, false},
+        {"Utf-32Be with a mark", "Utf-32Be", 4, true, true},
+        {"UTF-32 without a mark is big-endian", "UTF-32", 4, true, false},
+        {"utf-32 with a little-endian mark", "utf-32", 4, false, true},
+        {"UTF-32 with a big-endian mark", "UTF-32", 4, true, true},
+    };
+    return forms;
+}
+
+const std::vector<const char*>& WideTransfers()
+{
+    static const std::vector<const char*> transfers = {"7bit", "8bit", "binary", "base64",
+                                                       "quoted-printable"};
+    return transfers;
+}
+
+const std::vector<TWideSample>& WideSamples()
+{
+    // U+300D holds 0x0D, U+0A05 and U+0D0A 0x0A and 0x0D in either half,
+    // U+010A a 0x0A, U+4E0A (上) a 0x0A; U+2028 is no line break of mail.
+    static const QString first = QString::fromUtf16(u"\u300C\u4E0A\u300Dend \u8CC7\u6599");
+    static const QString second =
+        QString::fromUtf16(u"\u0A05\u0D05\u010A\u0D0A\u2028\U0001F600\u300D");
+    static const std::vector<TWideSample> samples = {
+        {"two lines ending on U+300D", first + QStringLiteral("\r\n") + second, {first, second}},
+        {"two lines and a final break", first + QStringLiteral("\r\n") + second + QStringLiteral("\r\n"), {first, second}},
+    };
+    return samples;
+}
+
+QByteArray WideBytes(const QString& text, const TWideForm& form)
+{
+    QByteArray bytes;
+    const auto put = [&](char32_t unit) {
+        for (int k = 0; k < form.UnitBytes; ++k) {
+            const int shift = 8 * (form.BigEndian ? form.UnitBytes - 1 - k : k);
+            bytes += char((unit >> shift) & 0xFF);
+        }
+    };
+    if (form.Mark)
+        put(0xFEFF);
+    for (const char32_t c : text.toUcs4()) {
+        if (form.UnitBytes == 4 || c < 0x10000) {
+            put(c);
+        } else {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
+namespace {
+
+// Quoted-printable as a careful sender writes it: every byte but printable
+// ASCII escaped, soft breaks keeping lines under 76 characters.
+QByteArray QuotedPrintable(const QByteArray& bytes, const char* lineEnd)
+{
+    QByteArray out;
+    qsizetype column = 0;
+    for (const char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const QByteArray piece = u > 32 && u < 127 && u != '='
+            ? QByteArray(1, c)
+            : QByteArray("=") + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        if (column + piece.size() > 72) {
+            out += QByteArray("=") + lineEnd;
+            column = 0;
+        }
+        out += piece;
+        column += piece.size();
+    }
+    return out;
+}
+
+QByteArray Base64(const QByteArray& bytes, const char* lineEnd)
+{
+    const QByteArray encoded = bytes.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        out += encoded.mid(i, 76) + lineEnd;
+    out.chop(qsizetype(qstrlen(lineEnd)));
+    return out;
+}
+
+} // namespace
+
+QByteArray WideMail(const TWideSample& sample, const TWideForm& form, const char* transfer,
+                    bool multipart, const char* lineEnd)
+{
+    const QByteArray end(lineEnd);
+    const QByteArray bytes = WideBytes(sample.Text, form);
+    const QByteArray kind(transfer);
+    const QByteArray content = kind == "base64" ? Base64(bytes, lineEnd)
+        : kind == "quoted-printable"           ? QuotedPrintable(bytes, lineEnd)
+                                               : bytes;
+    const QByteArray part = "Content-Type: text/plain; charset=\"" + QByteArray(form.Charset) + "\""
+        + end + "Content-Transfer-Encoding: " + kind + end + end + content;
+    QByteArray mail = "From: sender@example.jp" + end + "Subject: wide" + end
+        + "MIME-Version: 1.0" + end;
+    if (!multipart)
+        return mail + part;
+    return mail + "Content-Type: multipart/mixed; boundary=\"b\"" + end + end + "--b" + end + part
+        + end + "--b" + end + "Content-Type: application/octet-stream" + end
+        + "Content-Disposition: attachment; filename=x.bin" + end
+        + "Content-Transfer-Encoding: base64" + end + end + "AAAA" + end + "--b--" + end;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Text parts in UTF-16 and UTF-32 as senders write them, for every reader:
+// the table of labels, byte orders and marks, the transfer encodings, and
+// the characters whose code units hold a 0x0A or 0x0D byte in either half.
+
+struct TWideForm {
+    const char* Name;
+    const char* Charset;  // the label as written, in the case written
+    int UnitBytes;        // 2 or 4
+    bool BigEndian;
+    bool Mark;            // a byte-order mark first
+};
+
+// UTF-16 and UTF-32: LE and BE labels with and without a mark, the bare
+// label without a mark (big-endian, RFC 2781) and with either mark.
+const std::vector<TWideForm>& WideForms();
+
+// 7bit, 8bit, binary (the bytes as they are), base64, quoted-printable.
+const std::vector<const char*>& WideTransfers();
+
+struct TWideSample {
+    const char* Name;
+    QString Text;          // the text the sender wrote
+    QStringList Body;      // the lines a reader must give back
+};
+
+// "「上」end 資料" and a line of U+0A05, U+0D05, U+010A, U+0D0A, U+2028, an
+// emoji and U+300D, with and without a final line break.
+const std::vector<TWideSample>& WideSamples();
+
+// text in the form's byte order, its mark first when it has one: written by
+// hand from the code points, not by the program's converters.
+QByteArray WideBytes(const QString& text, const TWideForm& form);
+
+// A mail carrying the sample as a text/plain part in the form and transfer
+// encoding, alone or as the first part of a multipart/mixed mail with an
+// attachment after it; its own lines end with lineEnd.
+QByteArray WideMail(const TWideSample& sample, const TWideForm& form, const char* transfer,
+                    bool multipart, const char* lineEnd);
