@@ -14,7 +14,7 @@ namespace TextLines {
 namespace {
 
 template <bool Cr>
-std::uint64_t BreaksBaseline(const char* block)
+std::uint64_t MaskBaseline(const char* block)
 {
     std::uint64_t mask = 0;
     for (int k = 0; k < kBlockBytes; ++k) {
@@ -26,7 +26,7 @@ std::uint64_t BreaksBaseline(const char* block)
 
 #if defined(__SSE2__)
 template <bool Cr>
-std::uint64_t BreaksSse2(const char* block)
+std::uint64_t MaskSse2(const char* block)
 {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -44,7 +44,7 @@ std::uint64_t BreaksSse2(const char* block)
 
 #if QV_HAS_AVX2_TARGET
 template <bool Cr>
-__attribute__((target("avx2"))) std::uint64_t BreaksAvx2(const char* block)
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskAvx2(const char* block)
 {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -57,6 +57,32 @@ __attribute__((target("avx2"))) std::uint64_t BreaksAvx2(const char* block)
         mask |= std::uint64_t(unsigned(_mm256_movemask_epi8(found))) << k;
     }
     return mask;
+}
+#endif
+
+template <bool Cr>
+void BreaksBaseline(const char* blocks, qsizetype count, std::uint64_t* masks)
+{
+    for (qsizetype k = 0; k < count; ++k)
+        masks[k] = MaskBaseline<Cr>(blocks + k * kBlockBytes);
+}
+
+#if defined(__SSE2__)
+template <bool Cr>
+void BreaksSse2(const char* blocks, qsizetype count, std::uint64_t* masks)
+{
+    for (qsizetype k = 0; k < count; ++k)
+        masks[k] = MaskSse2<Cr>(blocks + k * kBlockBytes);
+}
+#endif
+
+#if QV_HAS_AVX2_TARGET
+template <bool Cr>
+__attribute__((target("avx2"))) void BreaksAvx2(const char* blocks, qsizetype count,
+                                                std::uint64_t* masks)
+{
+    for (qsizetype k = 0; k < count; ++k)
+        masks[k] = MaskAvx2<Cr>(blocks + k * kBlockBytes);
 }
 #endif
 

@@ -2,8 +2,10 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The program's one line splitter for bytes: every reader and decoder finds
 // its line breaks here. It never drops or changes a byte: a line is handed
@@ -22,25 +24,22 @@ enum class TBreaks {
     Lf,
 };
 
-// Bytes BlockBreaks looks at in one call.
+// Bytes of a block, one bit of a mask each.
 constexpr qsizetype kBlockBytes = 64;
+// Blocks a scan looks at in one call at most.
+constexpr qsizetype kScanBlocks = 16;
 
-// Bit i set where block[i] is an LF or, for CrOrLf, a CR; the 64 bytes from
-// block must be readable.
-using TBlockBreaks = std::uint64_t (*)(const char* block);
-// The block scan of the path CpuPath() chose.
+// For each of `count` blocks from `blocks` (all readable), masks[k] gets bit
+// i set where byte i of block k is an LF or, for CrOrLf, a CR.
+using TBlockBreaks = void (*)(const char* blocks, qsizetype count, std::uint64_t* masks);
+// The block scan of the path CpuPath() chose, looked up once.
 TBlockBreaks BlockBreaks(TBreaks breaks);
 
-// Whether c ends a line (or, a CR for Lf, may be part of a break).
-inline bool IsBreakByte(char c, TBreaks breaks)
-{
-    return c == '\n' || (c == '\r' && breaks == TBreaks::CrOrLf);
-}
+namespace Detail {
 
-// Calls take(start, length) for every line of text without its break, in
-// order; a final break gives no trailing empty line, "" gives no line.
-template <typename Take>
-void ForEach(QByteArrayView text, TBreaks breaks, Take take)
+// ForEach for one kind of break, known when it is built.
+template <TBreaks Breaks, typename Take>
+void ForEachLine(QByteArrayView text, Take& take)
 {
     const char* const d = text.data();
     const qsizetype n = text.size();
@@ -49,9 +48,9 @@ void ForEach(QByteArrayView text, TBreaks breaks, Take take)
     // break, so the LF of one is passed over as standing before the next
     // line; for Lf a CR right before the LF is the break's too.
     const auto lineBreak = [&](qsizetype at) {
-        if (at < start)
-            return;
-        if (breaks == TBreaks::CrOrLf) {
+        if constexpr (Breaks == TBreaks::CrOrLf) {
+            if (at < start)
+                return;
             take(start, at - start);
             start = at + (d[at] == '\r' && at + 1 < n && d[at + 1] == '\n' ? 2 : 1);
         } else {
@@ -59,20 +58,43 @@ void ForEach(QByteArrayView text, TBreaks breaks, Take take)
             start = at + 1;
         }
     };
-    qsizetype i = 0;
-    if (n >= kBlockBytes) {
-        const TBlockBreaks blockBreaks = BlockBreaks(breaks);
-        for (; i + kBlockBytes <= n; i += kBlockBytes) {
-            for (std::uint64_t mask = blockBreaks(d + i); mask != 0; mask &= mask - 1)
-                lineBreak(i + std::countr_zero(mask));
+    const TBlockBreaks scan = BlockBreaks(Breaks);
+    std::uint64_t masks[kScanBlocks];
+    const auto breaksOf = [&](const char* blocks, qsizetype count, qsizetype at) {
+        scan(blocks, count, masks);
+        for (qsizetype k = 0; k < count; ++k) {
+            for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1)
+                lineBreak(at + k * kBlockBytes + std::countr_zero(mask));
         }
+    };
+    qsizetype i = 0;
+    while (n - i >= kBlockBytes) {
+        const qsizetype count = std::min(kScanBlocks, (n - i) / kBlockBytes);
+        breaksOf(d + i, count, i);
+        i += count * kBlockBytes;
     }
-    for (; i < n; ++i) {
-        if (IsBreakByte(d[i], breaks))
-            lineBreak(i);
+    if (i < n) {
+        // The rest goes through the same scan, after it in a block of its
+        // own: zero bytes are no breaks.
+        char rest[kBlockBytes] = {};
+        std::memcpy(rest, d + i, size_t(n - i));
+        breaksOf(rest, 1, i);
     }
     if (start < n)
         take(start, n - start);
+}
+
+} // namespace Detail
+
+// Calls take(start, length) for every line of text without its break, in
+// order; a final break gives no trailing empty line, "" gives no line.
+template <typename Take>
+void ForEach(QByteArrayView text, TBreaks breaks, Take take)
+{
+    if (breaks == TBreaks::CrOrLf)
+        Detail::ForEachLine<TBreaks::CrOrLf>(text, take);
+    else
+        Detail::ForEachLine<TBreaks::Lf>(text, take);
 }
 
 // Calls take(start, length) for every line of text as ForEach does, with
