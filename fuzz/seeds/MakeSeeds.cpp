@@ -163,6 +163,26 @@ std::vector<Mail> Mails()
                      "Content-Transfer-Encoding: base64\n\n!!!===\n--unclosed\n"
                      "Content-Type: multipart/alternative; boundary=\n\n--\n--\n"});
     mails.push_back({"mixed-line-ends", "Subject: a\r\nX: b\rY: c\n\r\nbody\r\rend"});
+    // UTF-16 and UTF-32 whose characters hold CR and LF bytes: "「上」", a
+    // line break, U+0D0A and U+010A; read whole, never split as bytes.
+    const QByteArray utf16be = Raw("\x30\x0c\x4e\x0a\x30\x0d\x00\x0d\x00\x0a\x0d\x0a\x01\x0a\x30\x0d");
+    const QByteArray utf32le = Raw("\xff\xfe\x00\x00\x0c\x30\x00\x00\x0a\x4e\x00\x00\x0d\x30\x00\x00"
+                                   "\x0a\x00\x00\x00\x0a\x0d\x00\x00\x0a\x01\x00\x00");
+    mails.push_back({"wide-utf16-binary-crlf",
+                     Crlf("Content-Type: text/plain; charset=UTF-16\nContent-Transfer-Encoding: binary\n\n")
+                         + utf16be});
+    QByteArray qp;
+    for (const char c : utf32le)
+        qp += "=" + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+    mails.push_back({"wide-utf32-quoted-printable",
+                     "Content-Type: text/plain; charset=utf-32\nContent-Transfer-Encoding: quoted-printable\n\n"
+                         + qp.left(60) + "=\n" + qp.mid(60) + "\n"});
+    mails.push_back({"wide-multipart-base64-8bit",
+                     "Content-Type: multipart/mixed; boundary=w\n\n--w\n"
+                     "Content-Type: text/plain; charset=utf-16le\nContent-Transfer-Encoding: base64\n\n"
+                         + B64(Raw("\xff\xfe\x0d\x30\x0a\x0d\x0d\x00\x0a\x00")) + "\n--w\n"
+                     "Content-Type: text/plain; charset=UTF-32BE\nContent-Transfer-Encoding: 8bit\n\n"
+                         + Raw("\x00\x00\x30\x0d\x00\x00\x0d\x0a") + "\n--w--\n"});
     return mails;
 }
 
@@ -339,6 +359,15 @@ int main(int argc, char** argv)
     Put("mbox", "two-messages", With(3, mbox));
     Put("mbox", "no-separator-first", With(0, "Subject: first line is a separator\n\nFrom x\nFrom \n"));
     Put("mbox", "cr-before-from", With(1, "x\n\r\rFrom a\nb\nFrom c"));
+    // UTF-16 and UTF-32 text parts, through the EML reader and in an mbox.
+    QByteArray wideMbox;
+    for (const Mail& mail : Mails()) {
+        if (!QByteArray(mail.Name).startsWith("wide-"))
+            continue;
+        Put("mail", (QByteArray(mail.Name) + "-eml").constData(), With(6, mail.Text));
+        wideMbox += "From w@example.jp Fri Mar  7 09:05:00 2014\n" + mail.Text + "\n";
+    }
+    Put("mbox", "wide-text-parts", With(3, wideMbox));
 
     Put("ini", "settings-cp932", Crlf("[Settings]\nPath=C:\\" + SjisNihon + "\\mail\nCount=$7F\nFlag=1\n"
                                       "Date=2014/03/07\n; comment\nno equals\n\n[Recent]\n0=a.qvn\n"));
