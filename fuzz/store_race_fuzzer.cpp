@@ -1,8 +1,9 @@
 // An mbox message rewritten by another thread while the reader joins it for
-// an EML export: the join counts the message in one pass and copies it in a
-// second, and a rewrite between them (same length, more line breaks) must
-// never write past the room counted. Every join gives the message whole, or
-// the store-changed error; under AddressSanitizer an overflow is a report.
+// an EML export: the join reads the message once and joins its lines in the
+// room of those bytes, so a rewrite meanwhile (same length, more line breaks)
+// can give bytes of both versions but never a write past that room. Every
+// join gives a message whole, every break a CR LF, or the store-changed
+// error; under AddressSanitizer an overflow is a report.
 
 #include "FuzzSupport.h"
 
@@ -99,12 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < kJoins; ++i) {
         try {
             const QByteArray joined = parser.GetJoinedLines(0);
-            // Both passes agree on the bytes, so the join is whole: usually
-            // one of the two versions (two passes that met the same half-done
-            // rewrite give bytes of both), never longer than the longer.
-            Fuzz::Check(joined.size() >= joinedBefore.size() && joined.size() <= joinedAfter.size()
-                            && joined.count('\r') == joined.count('\n'),
-                        "a join is not the message of either version");
+            // Usually one of the two versions; a read that met a half-done
+            // rewrite gives bytes of both, each byte at most a CR LF.
+            bool wellFormed = joined.size() <= 2 * kMessageBytes;
+            for (qsizetype k = 0; k < joined.size() && wellFormed; ++k) {
+                if (joined[k] == '\r')
+                    wellFormed = k + 1 < joined.size() && joined[k + 1] == '\n';
+                else if (joined[k] == '\n')
+                    wellFormed = k > 0 && joined[k - 1] == '\r';
+            }
+            Fuzz::Check(joined == joinedBefore || joined == joinedAfter || wellFormed,
+                        "a join is not a whole message");
         } catch (const Exception& e) {
             Fuzz::Check(e.Message().contains(QStringLiteral("変更されました")) && e.Message().contains(path),
                         "a join failed without naming the changed store", e.Message());
