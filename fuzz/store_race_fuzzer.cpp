@@ -21,8 +21,8 @@
 
 namespace {
 
-// The message is the input repeated up to this size: large enough that the
-// two passes over it take long enough for the writer to come between them.
+// The message is the input repeated up to this size: large enough that a
+// read of it takes long enough for the writer to come in the middle.
 constexpr qsizetype kMessageBytes = 256 * 1024;
 constexpr int kJoins = 32;
 
