@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,4 +80,41 @@ int WriteSyncAndClose(int fd, QByteArrayView bytes, bool sync)
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     return error;
+}
+
+int ResolveTypedPath(const QString& path, QString& folder, QString& name)
+{
+    // The limit of links the system follows in one path.
+    constexpr int kMaxLinks = 40;
+    QByteArray current = QFile::encodeName(path);
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const qsizetype slash = current.lastIndexOf('/');
+        const QByteArray base = current.mid(slash + 1);
+        if (base.isEmpty() || base == "." || base == "..")
+            return EISDIR;
+        const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : current.left(slash);
+        char* real = ::realpath(parent.constData(), nullptr);
+        if (real == nullptr)
+            return errno;
+        QByteArray realParent(real);
+        std::free(real);
+        if (!realParent.endsWith('/'))
+            realParent += '/';
+        const QByteArray full = realParent + base;
+        struct stat info;
+        if (::lstat(full.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            folder = QFile::decodeName(realParent);
+            name = QFile::decodeName(base);
+            return 0;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t size = ::readlink(full.constData(), target.data(), size_t(target.size()));
+        if (size < 0)
+            return errno;
+        if (size == target.size())
+            return ENAMETOOLONG;
+        target.truncate(size);
+        current = target.startsWith('/') ? target : realParent + target;
+    }
+    return ELOOP;
 }

@@ -42,3 +42,12 @@ int WriteAllBytes(int fd, QByteArrayView bytes);
 // first step that failed (a short write on a full disk, a deferred error
 // reported by fsync or close).
 int WriteSyncAndClose(int fd, QByteArrayView bytes, bool sync);
+
+// The folder and the name that a path the user typed stands for, every link
+// on the way followed as opening the path would follow it (a link named last
+// included, also one to a file not made yet): folder is free of links, name
+// is what the final link names in it. The folder must exist; the file need
+// not. 0, ELOOP when links lead round in a circle (or too far), EISDIR when
+// the path ends in a folder's name ("", ".", "..", a trailing "/"), or the
+// errno of the folder that cannot be found.
+int ResolveTypedPath(const QString& path, QString& folder, QString& name);

@@ -26,6 +26,25 @@ const QString EncodingMismatch =
     QStringLiteral("既存のファイルの文字コードが出力の文字コードと異なるため、追記できません。");
 const QString OldFileKept = QStringLiteral("書き込みに失敗したため、元のファイルを残しました。");
 
+const QString LinkCircle =
+    QStringLiteral("リンクが循環しているか多すぎるため、ファイルの場所を決められません。");
+
+// Why a path was refused, in our words where the refusal is ours (a link or
+// something other than a file where the file should be), else the system's.
+QString RefusalText(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return QStringLiteral("ファイルの場所がリンクに置き換えられたため、リンクの先には書き込みません。");
+    case EISDIR:
+        return QStringLiteral("ファイルではなくフォルダを指しているため、書き込めません。");
+    case EINVAL:
+        return QStringLiteral("通常のファイルではない（デバイスやパイプなど）ため、書き込めません。");
+    default:
+        return SystemErrorText(error);
+    }
+}
+
 QString Quoted(QString cell)
 {
     cell.replace(u'"', QStringLiteral("\"\""));
@@ -197,25 +216,27 @@ bool TCsvSaveFile::Open(bool isNew)
     FErrorText.clear();
     if (FFileName.isEmpty())
         return Fail(ENOENT);
-    const qsizetype slash = FFileName.lastIndexOf(u'/');
-    FName = FFileName.mid(slash + 1);
-    if (FName.isEmpty())
-        return Fail(EISDIR);
-    FFolder = std::make_unique<TConfinedFolder>(slash < 0 ? QStringLiteral(".") : FFileName.left(slash + 1),
-                                                TConfinedFolder::TRoot::MustExist);
+    // The path is looked up once, now, following the user's links as any
+    // program follows a path typed to it; from here on everything goes
+    // through the folder it leads to, opened once, and never through a link.
+    QString folder;
+    if (const int error = ResolveTypedPath(FFileName, folder, FName))
+        return Fail(error == ELOOP ? LinkCircle : RefusalText(error));
+    FFolder = std::make_unique<TConfinedFolder>(folder, TConfinedFolder::TRoot::MustExist);
     if (!FFolder->Valid()) {
         const int error = FFolder->ErrorCode();
         FFolder.reset();
         return Fail(error);
     }
     FLock = FFolder->OpenLockedFile(FName);
-    // A link at the path is never written through: a new file takes its
-    // place, as it takes a file's; appending to it is refused.
+    // A link put at the name since it was looked up is never written
+    // through: a new file takes its place, as it takes a file's; appending
+    // to it is refused.
     if (FLock < 0 && errno != ENOENT && !(isNew && errno == ELOOP)) {
         const int error = errno;
         FFolder.reset();
         FBusy = error == EWOULDBLOCK;
-        return Fail(error);
+        return Fail(RefusalText(error));
     }
     FHadFile = FLock >= 0 || errno == ELOOP;
     if (isNew || !FHadFile)

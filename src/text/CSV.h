@@ -59,9 +59,13 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 //
 // The file is locked (flock) from Open to Close, so a second writer of the
 // same file is refused (IsBusy) before it writes anything; where there is no
-// file yet, the new one is locked under its temporary name. A new file is written under a temporary name
-// in the file's folder (opened once, never through a link) and renamed over
-// the path by Close, after everything reached the disk: until then an old
+// file yet, the new one is locked under its temporary name. The path is
+// looked up once, by Open, following the user's links to the file they name
+// (ResolveTypedPath); that file's folder is opened then and every later step
+// goes through it, never through a link, so a link put at the name during
+// the run receives nothing. A new file is written under a temporary name
+// in that folder and renamed over the file's name by Close, after everything
+// reached the disk: until then an old
 // file at the path stays as it was, and when any row failed it is kept
 // instead of being replaced. Temporary files of this path left by a killed
 // writer are removed by the next Open. Rows are appended through O_APPEND,
@@ -85,9 +89,11 @@ public:
     // row; a file whose leading mark differs from this code page's (UTF-8
     // appended to a file without one, or CP932 to a file with one) is
     // refused rather than mixing two encodings. False when the file cannot be
-    // opened or created, and for anything but a file at the path (a folder,
-    // a device or a pipe is never replaced, a link never followed), and when
-    // another writer holds the file (IsBusy).
+    // opened or created, and for anything but a file where the path leads
+    // (a folder, a device or a pipe is never replaced), and when another
+    // writer holds the file (IsBusy). Refusals of our own (something other
+    // than a file there, a link put at the name since it was looked up, a
+    // circle of links) are told in our own words in ErrorText.
     bool Open(bool isNew);
     // Whether the last Open failed because another writer holds the file.
     bool IsBusy() const { return FBusy; }

@@ -322,7 +322,8 @@ TEST(TCSVExporter, AFileThatCannotBeOpenedIsRaised)
         {"empty name", "", false, 1, Reason(ENOENT)},
         {"missing folder", out / "missing/a.csv", false, 1, Reason(ENOENT)},
         {"below a file", out / "plain/a.csv", true, 1, Reason(ENOTDIR)},
-        {"a folder at the path", out.Path(), false, 1, Reason(EISDIR)},
+        // A refusal of our own, told in our own words.
+        {"a folder at the path", out.Path(), false, 1, Text(u"フォルダを指している")},
         {"CP932 appended to a UTF-8 file", out / "utf8.csv", true, 0, Text(u"文字コード")},
     };
     for (const auto& row : rows) {

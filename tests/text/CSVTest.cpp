@@ -9,6 +9,7 @@
 
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::string_view_literals;
 using CsvTest::ReadCsvBytes;
@@ -263,19 +264,84 @@ TEST(TCsvSaveFile, OpenFailuresReturnFalseWithAReason)
     EXPECT_EQ(ReadFile(dir.filePath("plain")), "plain");
 }
 
-TEST(TCsvSaveFile, ALinkAtThePathIsReplacedByANewFileAndNeverAppendedThrough)
+TEST(TCsvSaveFile, AUsersLinkLeadsToItsFileAndALinkSwappedInDuringTheRunGetsNothing)
 {
-    for (bool isNew : {true, false}) {
-        SCOPED_TRACE(isNew ? "new" : "append");
+    // The user's own link (made before the run) is followed as any program
+    // follows it; a link put at the name while the file is open is not.
+    const struct {
+        const char* name;
+        bool isNew;
+        // Before the run: "linked.csv" -> this target (relative), or none.
+        const char* link;
+        // Swapped in while open: "linked.csv" moved to "moved.csv" and a
+        // link to "victim.csv" put in its place.
+        bool swap;
+        TFiles after;
+    } rows[] = {
+        {"append through the user's link adds to the file it names", false, "mine.csv", false,
+         {{"linked.csv", "<link>"}, {"mine.csv", "kept\r\nnew\r\n"}, {"victim.csv", "victim\r\n"}}},
+        {"overwrite through the user's link replaces the file it names", true, "mine.csv", false,
+         {{"linked.csv", "<link>"}, {"mine.csv", "new\r\n"}, {"victim.csv", "victim\r\n"}}},
+        {"a link into a sub-folder leads there", false, "sub/../mine.csv", false,
+         {{"linked.csv", "<link>"}, {"mine.csv", "kept\r\nnew\r\n"}, {"victim.csv", "victim\r\n"}}},
+        {"a link to a file not made yet makes that file", true, "fresh.csv", false,
+         {{"fresh.csv", "new\r\n"}, {"linked.csv", "<link>"}, {"mine.csv", "kept\r\n"},
+          {"victim.csv", "victim\r\n"}}},
+        {"append: a link swapped in during the run gets nothing, the open file the rows", false, nullptr, true,
+         {{"linked.csv", "<link>"}, {"mine.csv", "kept\r\n"}, {"moved.csv", "old\r\nnew\r\n"},
+          {"victim.csv", "victim\r\n"}}},
+        {"overwrite: a link swapped in during the run is replaced, its file untouched", true, nullptr, true,
+         {{"linked.csv", "new\r\n"}, {"mine.csv", "kept\r\n"}, {"moved.csv", "old\r\n"},
+          {"victim.csv", "victim\r\n"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         QTemporaryDir dir;
-        ASSERT_TRUE(WriteFile(dir.filePath("target.csv"), "kept\r\n"));
-        ASSERT_TRUE(QFile::link(dir.filePath("target.csv"), dir.filePath("a.csv")));
-        TCsvSaveFile file(dir.filePath("a.csv"), Lf, 0, TCellQuotation::cqDefault);
-        EXPECT_EQ(file.Open(isNew), isNew);
-        EXPECT_EQ(file.Write(TStringDynArray{"new"}), isNew);
+        ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+        ASSERT_TRUE(WriteFile(dir.filePath("mine.csv"), "kept\r\n"));
+        ASSERT_TRUE(WriteFile(dir.filePath("victim.csv"), "victim\r\n"));
+        const QString linked = dir.filePath("linked.csv");
+        if (row.link) {
+            ASSERT_EQ(::symlink(row.link, QFile::encodeName(linked).constData()), 0);
+        } else {
+            ASSERT_TRUE(WriteFile(linked, "old\r\n"));
+        }
+        TCsvSaveFile file(linked, Lf, 0, TCellQuotation::cqDefault);
+        ASSERT_TRUE(file.Open(row.isNew)) << file.ErrorText().toStdString();
+        if (row.swap) {
+            ASSERT_TRUE(QFile::rename(linked, dir.filePath("moved.csv")));
+            ASSERT_EQ(::symlink("victim.csv", QFile::encodeName(linked).constData()), 0);
+        }
+        EXPECT_TRUE(file.Write(TStringDynArray{"new"}));
         EXPECT_TRUE(file.Close());
-        EXPECT_EQ(FolderContents(dir.path()), (TFiles{{"a.csv", isNew ? QByteArray("new\r\n") : QByteArray("<link>")},
-                                                      {"target.csv", "kept\r\n"}}));
+        ASSERT_TRUE(QDir(dir.path()).rmdir("sub"));
+        EXPECT_EQ(FolderContents(dir.path()), row.after);
+    }
+}
+
+TEST(TCsvSaveFile, RefusalsAreToldInOurOwnWords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(::symlink("b.csv", QFile::encodeName(dir.filePath("a.csv")).constData()), 0);
+    ASSERT_EQ(::symlink("a.csv", QFile::encodeName(dir.filePath("b.csv")).constData()), 0);
+    ASSERT_EQ(::symlink("folder", QFile::encodeName(dir.filePath("to-folder.csv")).constData()), 0);
+    const struct {
+        const char* name;
+        const char* path;
+        QString reason;
+    } rows[] = {
+        {"two links naming each other", "a.csv", Text(u"リンクが循環しているか多すぎるため、ファイルの場所を決められません。")},
+        {"a link to a folder", "to-folder.csv", Text(u"ファイルではなくフォルダを指しているため、書き込めません。")},
+        {"a folder", "folder", Text(u"ファイルではなくフォルダを指しているため、書き込めません。")},
+    };
+    for (const auto& row : rows) {
+        for (bool isNew : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (isNew ? ", new" : ", append"));
+            TCsvSaveFile file(dir.filePath(row.path), Lf, 0, TCellQuotation::cqDefault);
+            EXPECT_FALSE(file.Open(isNew));
+            EXPECT_EQ(Units(file.ErrorText()), Units(row.reason));
+        }
     }
 }
 
