@@ -56,6 +56,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DesignClientWidth = 764;
@@ -553,20 +555,61 @@ void TFormMain::SetCommandLine(const QStringList& arguments)
         FCommandLine.first() = QFileInfo(FCommandLine.constFirst()).absoluteFilePath();
 }
 
+QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens)
+{
+    // A strip this wide of the window's top edge (where the title bar is)
+    // must lie on a screen for the window to be taken and moved.
+    constexpr int kGrip = 64;
+    const int grip = std::min(kGrip, bounds.width());
+    for (const QRect& screen : screens) {
+        const QRect top(bounds.left(), bounds.top(), bounds.width(), 1);
+        if (screen.intersected(top).width() >= grip)
+            return bounds;
+    }
+    if (screens.isEmpty())
+        return bounds;
+    // Onto the screen that holds most of it (the first, when none does),
+    // moved no further than needed.
+    const QRect* best = &screens.first();
+    qint64 bestArea = -1;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(bounds);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = &screen;
+            bestArea = area;
+        }
+    }
+    QRect kept = bounds;
+    kept.moveLeft(std::clamp(bounds.left(), best->left(), std::max(best->left(), best->right() + 1 - bounds.width())));
+    kept.moveTop(std::clamp(bounds.top(), best->top(), std::max(best->top(), best->bottom() + 1 - bounds.height())));
+    return kept;
+}
+
 void TFormMain::RestoreWindowBounds()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen != nullptr ? screen->geometry().size() : QSize();
+    // The bounds are the window's own area without the frame the window
+    // manager draws around it (geometry(), never pos() or frameGeometry()),
+    // saved and restored alike: the frame's size is not known at every
+    // moment, and mixing the two moves the window by the frame at each start.
+    QList<QRect> screens;
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->availableGeometry());
+        desktop |= screen->geometry();
+    }
+    QRect bounds = geometry();
     const int top = FAppConfig->GetStartupWindowTop();
-    if (top >= 0 && top < screenSize.height())
-        move(x(), top);
+    if (top >= desktop.top() && top <= desktop.bottom())
+        bounds.moveTop(top);
     const int left = FAppConfig->GetStartupWindowLeft();
-    if (left >= 0 && left < screenSize.width())
-        move(left, y());
+    if (left >= desktop.left() && left <= desktop.right())
+        bounds.moveLeft(left);
     if (FAppConfig->GetStartupWindowHeight() > 0)
-        resize(width(), FAppConfig->GetStartupWindowHeight());
+        bounds.setHeight(FAppConfig->GetStartupWindowHeight());
     if (FAppConfig->GetStartupWindowWidth() > 0)
-        resize(FAppConfig->GetStartupWindowWidth(), height());
+        bounds.setWidth(FAppConfig->GetStartupWindowWidth());
+    setGeometry(KeptOnScreens(bounds, screens));
 }
 
 void TFormMain::SaveWindowBounds()
@@ -575,10 +618,11 @@ void TFormMain::SaveWindowBounds()
     // it was read: change only the bounds of what is there now.
     FAppConfig->LoadSettings();
     if (!isMinimized() && !isMaximized() && !isFullScreen()) {
-        FAppConfig->SetStartupWindowTop(y());
-        FAppConfig->SetStartupWindowLeft(x());
-        FAppConfig->SetStartupWindowHeight(height());
-        FAppConfig->SetStartupWindowWidth(width());
+        const QRect bounds = geometry();
+        FAppConfig->SetStartupWindowTop(bounds.top());
+        FAppConfig->SetStartupWindowLeft(bounds.left());
+        FAppConfig->SetStartupWindowHeight(bounds.height());
+        FAppConfig->SetStartupWindowWidth(bounds.width());
     }
     FAppConfig->SaveSettings();
 }

@@ -7,6 +7,7 @@
 #include "project/TProjectConf.h"
 #include "ui/TLinkLabel.h"
 #include "ui/UnitFormErrorLog.h"
+#include "ui/UnitFormMain_p.h"
 
 #include "UiTestSupport.h"
 
@@ -211,7 +212,8 @@ TEST(TFormMain, StartUpRestoresOnlyTheStoredBoundsThatFitTheScreen)
         const char* Name;
         bool Resize;
         int Top, Left, Width, Height;
-        // -1: the layout's value stays.
+        // -1: the layout's value stays; -2 (top and left): the frame in the
+        // screen's top-left corner.
         int ExpectedTop, ExpectedLeft, ExpectedWidth, ExpectedHeight;
     } const rows[] = {
         {"all four apply", true, 20, 30, 500, 400, 20, 30, 500, 400},
@@ -219,9 +221,19 @@ TEST(TFormMain, StartUpRestoresOnlyTheStoredBoundsThatFitTheScreen)
         {"left beyond the screen keeps the layout's left", true, 20, screen.width(), 500, 400, 20, -1, 500, 400},
         {"top at the screen height keeps the layout's top", true, screen.height(), 30, 500, 400, -1, 30, 500, 400},
         {"height 0 keeps the layout's height", true, 20, 30, 500, 0, 20, 30, 500, -1},
-        {"never stored: top-left corner, layout's size", true, 0, 0, 0, 0, 0, 0, -1, -1},
+        // The window's own area asked at 0, 0: its frame goes to the corner.
+        {"never stored: top-left corner, layout's size", true, 0, 0, 0, 0, -2, -2, -1, -1},
         {"switched off: nothing applies", false, 20, 30, 500, 400, -1, -1, -1, -1},
     };
+    // Where the window shows itself when nothing is restored.
+    QPoint layoutPos;
+    {
+        TUiTestScope scope;
+        TFormMain form;
+        form.show();
+        QCoreApplication::processEvents();
+        layoutPos = form.geometry().topLeft();
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         TUiTestScope scope;
@@ -233,14 +245,18 @@ TEST(TFormMain, StartUpRestoresOnlyTheStoredBoundsThatFitTheScreen)
         stored.SetStartupWindowHeight(row.Height);
         WriteSettings(stored);
 
+        // The stored bounds are the window's own area, without its frame.
         TFormMain form;
-        const QPoint layoutPos = form.pos();
         const QSize layoutSize = form.size();
         form.show();
         QCoreApplication::processEvents();
         ASSERT_TRUE(form.IsStarted());
-        EXPECT_EQ(form.y(), row.ExpectedTop < 0 ? layoutPos.y() : row.ExpectedTop);
-        EXPECT_EQ(form.x(), row.ExpectedLeft < 0 ? layoutPos.x() : row.ExpectedLeft);
+        if (row.ExpectedTop == -2) {
+            EXPECT_EQ(form.frameGeometry().topLeft(), QGuiApplication::primaryScreen()->geometry().topLeft());
+        } else {
+            EXPECT_EQ(form.geometry().top(), row.ExpectedTop < 0 ? layoutPos.y() : row.ExpectedTop);
+            EXPECT_EQ(form.geometry().left(), row.ExpectedLeft < 0 ? layoutPos.x() : row.ExpectedLeft);
+        }
         EXPECT_EQ(form.width(), row.ExpectedWidth < 0 ? layoutSize.width() : row.ExpectedWidth);
         EXPECT_EQ(form.height(), row.ExpectedHeight < 0 ? layoutSize.height() : row.ExpectedHeight);
     }
@@ -253,7 +269,7 @@ TEST(TFormMain, ClosingStoresTheBoundsOverWhatTheFileHoldsNow)
     form.show();
     QCoreApplication::processEvents();
     form.setGeometry(40, 50, 640, 480);
-    const QPoint pos = form.pos();
+    const QPoint pos = form.geometry().topLeft();
 
     // Written by someone else (the settings window) after the form read the file.
     TAppConfig other;
@@ -271,6 +287,64 @@ TEST(TFormMain, ClosingStoresTheBoundsOverWhatTheFileHoldsNow)
     EXPECT_TRUE(saved.GetInTasktray());
     EXPECT_EQ(saved.GetHistory(), QStringList{QStringLiteral("/p.qvn")});
     EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+}
+
+TEST(TFormMain, TheWindowComesBackWhereItWasClosedAcrossStarts)
+{
+    // Three starts in a row: the bounds closed at are the bounds the next
+    // start shows, without moving by a frame at each start.
+    TUiTestScope scope;
+    TAppConfig stored;
+    stored.SetStartupResizeWindow(true);
+    WriteSettings(stored);
+    const QRect closedAt(120, 140, 640, 480);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        TFormMain form;
+        form.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form.IsStarted());
+        if (start == 1)
+            form.setGeometry(closedAt);
+        else
+            EXPECT_EQ(form.geometry(), closedAt);
+        form.close();
+        TAppConfig saved;
+        saved.LoadSettings();
+        EXPECT_EQ(QRect(saved.GetStartupWindowLeft(), saved.GetStartupWindowTop(), saved.GetStartupWindowWidth(),
+                        saved.GetStartupWindowHeight()),
+                  closedAt);
+    }
+}
+
+TEST(KeptOnScreens, AWindowIsNeverLeftOffTheScreensPresent)
+{
+    const QList<QRect> one{QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
+    const struct {
+        const char* name;
+        QRect bounds;
+        QList<QRect> screens;
+        QRect expected;
+    } rows[] = {
+        {"on the screen: unchanged", QRect(100, 80, 800, 600), one, QRect(100, 80, 800, 600)},
+        {"half beyond the right edge, top strip still there: unchanged", QRect(1500, 80, 800, 600), one,
+         QRect(1500, 80, 800, 600)},
+        {"on a second screen that is there: unchanged", QRect(2000, 100, 800, 600), two,
+         QRect(2000, 100, 800, 600)},
+        {"on a second screen that is gone: moved onto the first", QRect(2000, 100, 800, 600), one,
+         QRect(1120, 100, 800, 600)},
+        {"title bar above the top edge: moved down", QRect(100, -300, 800, 600), one, QRect(100, 0, 800, 600)},
+        {"only the left 10 pixels on the screen: moved in", QRect(1910, 80, 800, 600), one,
+         QRect(1120, 80, 800, 600)},
+        {"below the bottom: moved up", QRect(100, 1100, 800, 600), one, QRect(100, 440, 800, 600)},
+        {"larger than the screen: its top-left on it", QRect(-50, -50, 2500, 1500), one,
+         QRect(0, 0, 2500, 1500)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(KeptOnScreens(row.bounds, row.screens), row.expected);
+    }
 }
 
 TEST(TFormMain, AFailingSettingsWriteIsReportedAndTheWindowStillCloses)
