@@ -15,6 +15,7 @@ const QString KeyEmlTimeStamp = QStringLiteral("EmlTimeStamp");
 const QString KeyEmlUseParamRegexp = QStringLiteral("EmlUseParamRegexp");
 const QString KeyEmlSkipSameMail = QStringLiteral("EmlSkipSameMail");
 const QString KeyEmlAttachedFileDir = QStringLiteral("EmlAttachedFileDir");
+const QString DefaultEmlFormat = QStringLiteral("<n>.eml");
 
 } // namespace
 
@@ -57,7 +58,7 @@ void TExportEmlConf::Assign(const TExportEmlConf& other)
 void TExportEmlConf::Clear()
 {
     FEmlNameType = NameSequence;
-    FEmlFormat = QStringLiteral("<n>.eml");
+    FEmlFormat = DefaultEmlFormat;
     FEmlDigit = 1;
     FEmlSaveDir.clear();
     FEmlMakeDir = false;
@@ -99,9 +100,11 @@ void TExportEmlConf::SaveEmlConf(TMemIniFile& ini) const
 void TExportEmlConf::LoadEmlConf(const TMemIniFile& ini)
 {
     using namespace ProjectFile;
-    // A missing key reads as empty, 0 or false, not as a new project's default.
+    // A missing key reads as empty, 0 or false, not as a new project's
+    // default; the name pattern excepted, without which no mail would get a
+    // file name (a project written by hand or by an older tool).
     SetEmlNameType(ini.ReadInteger(SectionExport, KeyEmlNameType, 0));
-    FEmlFormat = ini.ReadString(SectionExport, KeyEmlFormat, QString());
+    FEmlFormat = ini.ReadString(SectionExport, KeyEmlFormat, DefaultEmlFormat);
     FEmlDigit = ini.ReadInteger(SectionExport, KeyEmlDigit, 0);
     FEmlSaveDir = ini.ReadString(SectionExport, KeyEmlSaveDir, QString());
     FEmlMakeDir = ini.ReadBool(SectionExport, KeyEmlMakeDir, false);

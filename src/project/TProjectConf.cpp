@@ -26,6 +26,7 @@ const QString KeyEndDate = QStringLiteral("END_DATE");
 const QString KeyFileType = QStringLiteral("FileType");
 const QString KeyTextNameType = QStringLiteral("TextNameType");
 const QString KeyTextFormat = QStringLiteral("TextFormat");
+const QString DefaultTextFormat = QStringLiteral("<n>.txt");
 const QString KeyTextDigit = QStringLiteral("TextDigit");
 const QString KeyTextSaveDir = QStringLiteral("TextSaveDir");
 const QString KeyTextMakeDir = QStringLiteral("TextMakeDir");
@@ -92,7 +93,7 @@ void TProjectConf::ClearProject()
     FEndDate = FToday().DatePart();
     FAutoExec = false;
     FTextNameType = NameSequence;
-    FTextFormat = QStringLiteral("<n>.txt");
+    FTextFormat = DefaultTextFormat;
     FTextDigit = 1;
     FTextSaveDir.clear();
     FTextMakeDir = false;
@@ -255,7 +256,8 @@ void TProjectConf::LoadProject(const TMemIniFile& ini)
     SetFileType(ini.ReadInteger(SectionExport, KeyFileType, 0));
     LoadEmlConf(ini);
     FTextNameType = ini.ReadInteger(SectionExport, KeyTextNameType, 0);
-    FTextFormat = ini.ReadString(SectionExport, KeyTextFormat, QString());
+    // A missing name pattern reads as a new project's, as the EML one does.
+    FTextFormat = ini.ReadString(SectionExport, KeyTextFormat, DefaultTextFormat);
     FTextDigit = ini.ReadInteger(SectionExport, KeyTextDigit, 0);
     FTextSaveDir = ini.ReadString(SectionExport, KeyTextSaveDir, QString());
     FTextMakeDir = ini.ReadBool(SectionExport, KeyTextMakeDir, false);

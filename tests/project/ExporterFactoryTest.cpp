@@ -135,6 +135,34 @@ TEST(ExporterFactory, TextExporterTakesTheTextSettings)
     }
 }
 
+TEST(ExporterFactory, AProjectWithoutNamePatternsExportsUnderTheNewProjectsDefaults)
+{
+    // Project files written by hand or by an older tool that leave the name
+    // patterns out: every mail still gets its numbered file.
+    const struct {
+        const char* name;
+        QByteArray lines;
+        TFiles names;
+    } rows[] = {
+        {"EML without EmlFormat", "FileType=0\r\nEmlSaveDir=", {{"1.eml", ""}, {"2.eml", ""}}},
+        {"EML without EmlFormat, three digits", "FileType=0\r\nEmlDigit=3\r\nEmlSaveDir=",
+         {{"001.eml", ""}, {"002.eml", ""}}},
+        {"text without TextFormat", "FileType=1\r\nTextSaveDir=", {{"1.txt", ""}, {"2.txt", ""}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder folder;
+        auto project = ProjectFromFile(folder, row.lines + folder.Path().toUtf8() + "out\r\n");
+        const auto exporter = project->CreateExporter();
+        TFakeMailSource source(QStringLiteral("/stores/Inbox"), {MailLines(kTextMail), MailLines(kTextMail)});
+        ExportAll(*exporter, source);
+        TFiles names;
+        for (const auto& [name, content] : FolderContents(folder.Path() + "out"))
+            names[name] = "";
+        EXPECT_EQ(names, row.names);
+    }
+}
+
 TEST(ExporterFactory, CsvExporterTakesTheCsvIndexes)
 {
     struct Row {
