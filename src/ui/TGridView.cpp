@@ -1,6 +1,7 @@
 #include "ui/TGridView.h"
 
 #include <QHeaderView>
+#include <QResizeEvent>
 
 TGridView::TGridView(QWidget* parent)
     : QTableView(parent)
@@ -50,6 +51,16 @@ void TGridView::SetCurrentCell(int col, int row)
     const QModelIndex index = model()->index(row - 1, col);
     if (index.isValid())
         setCurrentIndex(index);
+}
+
+void TGridView::resizeEvent(QResizeEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const QRect before = current.isValid() ? visualRect(current) : QRect();
+    const bool wasInView = before.isValid() && before.top() >= 0 && before.bottom() < event->oldSize().height();
+    QTableView::resizeEvent(event);
+    if (wasInView && visualRect(current).bottom() >= viewport()->height())
+        scrollTo(current, QAbstractItemView::EnsureVisible);
 }
 
 int TGridView::RowCount() const

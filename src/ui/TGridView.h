@@ -25,6 +25,11 @@ public:
     void SetCurrentCell(int col, int row);
     // Rows including the header row.
     int RowCount() const;
+
+protected:
+    // A current row that was in view stays in view when the grid gets
+    // shorter (the preview below it showing an attachment list).
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // Paints grid cells as text from the top left on one line, never as rich

@@ -14,6 +14,8 @@
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -513,4 +515,41 @@ TEST(MailPreview, AtTheDefaultSizeEveryColumnAndTheSubjectLineAreInView)
     end.movePosition(QTextCursor::End);
     EXPECT_LE(header->cursorRect(end).bottom(), header->viewport()->height())
         << "the subject line is hidden under the scroll bar";
+}
+
+TEST(MailPreview, TheLastRowStaysInViewWhenItsAttachmentListShortensTheGrid)
+{
+    // Ctrl+End previews the last hit; its attachment list takes room from
+    // the grid, which must still show the row it selected.
+    TUiTestScope scope;
+    Window w;
+    QList<QByteArray> mails;
+    for (int i = 0; i < 60; ++i)
+        mails << MakeEml(Mail("plain " + QByteArray::number(i), "body", "Sun, 23 Nov 2014 09:05:00 +0900"));
+    TTestMail last = Mail("last", "body", "Sun, 23 Nov 2014 09:05:00 +0900");
+    for (int i = 0; i < 12; ++i)
+        last.Attachments << "attachment-with-a-long-name-" + QByteArray::number(i) + ".pdf";
+    mails << MakeEml(last);
+    const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
+    WriteEmlFolder(folder, mails);
+    w.AddEml(folder);
+    w.Form.ActionStartSearch->trigger();
+    ASSERT_EQ(w.Hits(), 61);
+    QCoreApplication::processEvents();
+    TFindResultGrid* grid = w.Form.GetResultGrid();
+    const int heightBefore = grid->viewport()->height();
+
+    grid->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(grid, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(grid, &release);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->Row(), 61);
+    ASSERT_TRUE(w.Form.ListViewAttachedFile->isVisible());
+    EXPECT_LT(grid->viewport()->height(), heightBefore) << "the fixture no longer shortens the grid";
+    const QRect row = grid->visualRect(grid->currentIndex());
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), grid->viewport()->height());
 }
