@@ -9,13 +9,6 @@
 #include <cstring>
 #include <vector>
 
-// The raw lines a mail is parsed from: each a view of bytes that outlive the
-// mail's constructor, without its line break. A reader that holds a message
-// in one buffer splits it here, with no allocation per line (the room for
-// the views is kept from message to message); a run of such lines is then
-// also the run of bytes it stood in, so a body joined for a decoder is
-// viewed where it stands instead of being copied. A list of lines
-// (RawLines) is viewed as it is, a line at a time.
 // Where byte c first stands in bytes, -1 if nowhere: asked of every line of
 // a mail, it goes straight to memchr.
 inline qsizetype IndexOfByte(QByteArrayView bytes, char c)
@@ -26,6 +19,13 @@ inline qsizetype IndexOfByte(QByteArrayView bytes, char c)
     return found ? static_cast<const char*>(found) - bytes.data() : -1;
 }
 
+// The raw lines a mail is parsed from: each a view of bytes that outlive the
+// mail's constructor, without its line break. A reader that holds a message
+// in one buffer splits it here, with no allocation per line (the room for
+// the views is kept from message to message); a run of such lines is then
+// also the run of bytes it stood in, so a body joined for a decoder is
+// viewed where it stands instead of being copied. A list of lines
+// (RawLines) is viewed as it is, a line at a time.
 class TMailLines {
 public:
     TMailLines() = default;

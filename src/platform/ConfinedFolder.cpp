@@ -95,7 +95,7 @@ TConfinedFolder::TConfinedFolder(const QString& root) : TConfinedFolder(root, TR
 
 TConfinedFolder::TConfinedFolder(const QString& root, TRoot mode) : FRootPath(root), FRootText(CleanAbsolute(root))
 {
-    FRemembers = mode != TRoot::Output;
+    FPrivateAndRemovable = mode != TRoot::Output;
     if (mode == TRoot::CreateMissing && !QFileInfo::exists(root)) {
         errno = 0;
         if (!QDir().mkpath(root)) {
@@ -402,7 +402,7 @@ int TConfinedFolder::OpenFolder(const TPath& path, int count, bool create, bool*
         && std::equal(FCachedPath.begin(), FCachedPath.end(), path.begin()))
         return ::fcntl(FCachedFolder, F_DUPFD_CLOEXEC, 0);
     // Unpacked archives stay private; an export's folders are the user's.
-    const mode_t folderMode = FRemembers ? 0700 : 0777;
+    const mode_t folderMode = FPrivateAndRemovable ? 0700 : 0777;
     int current = ::fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
     for (int i = 0; i < count && current >= 0; ++i) {
         const QByteArray name = Encode(path[i]);
@@ -430,7 +430,7 @@ int TConfinedFolder::OpenFolder(const TPath& path, int count, bool create, bool*
             errno = openError;
             return -1;
         }
-        if (made && FRemembers)
+        if (made && FPrivateAndRemovable)
             FCreated.push_back({path.mid(0, i + 1), true});
         if (madeLast)
             *madeLast = made;

@@ -118,9 +118,9 @@ private:
     bool Ready();
     int TakeLock();
     // Opens the folder `count` components deep, making missing ones when
-    // `create` is set; -1 on failure. `made` tells whether the last
+    // `create` is set; -1 on failure. `madeLast` tells whether the last
     // component was made here.
-    int OpenFolder(const TPath& path, int count, bool create, bool* made = nullptr);
+    int OpenFolder(const TPath& path, int count, bool create, bool* madeLast = nullptr);
     QString Describe(const TPath& path) const;
     // Removes the temporary files of tag's pattern from the open folder fd,
     // once per folder and run, when the root is locked.
@@ -138,7 +138,10 @@ private:
     bool FLocked = false;
     bool FDeferred = false;
     bool FWantsLock = false;
-    bool FRemembers = true;
+    // Folders made here are private (0700) and remembered, so that
+    // RemoveCreated takes them back: unpacked archives. An export's outputs
+    // are the user's (0777, umask applied) and stay.
+    bool FPrivateAndRemovable = true;
     QString FError;
     int FErrorCode = 0;
     std::vector<TCreated> FCreated;

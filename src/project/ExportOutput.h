@@ -48,9 +48,14 @@ std::optional<TOutputFile> WriteConfinedFile(const std::function<std::optional<T
 // starts, and locked for the whole run, so a second run into the same
 // folder is refused before it writes anything; every folder and file of the
 // run below it is then made through that open folder, never by its path
-// looked up again, so a folder renamed or replaced by a link during the run
-// is never written through. While an output is open here, the attachment
-// writers of the mails read in this thread write below it the same way.
+// looked up again. So an output renamed during the run keeps receiving the
+// run's files under its new name, and a link put in its place receives
+// nothing. Folders below it are looked up from it by name, one step at a
+// time and never through a link (a link put in a folder's place fails the
+// file); the one written to last is held open, and when it is renamed
+// during the run the files that follow for it go on into it under its new
+// name. While an output is open here, the attachment writers of the mails
+// read in this thread write below it the same way.
 class TExportOutput {
 public:
     TExportOutput();

@@ -35,8 +35,9 @@ QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByt
 // Replaces whatever entry is at path (a file, a link, nothing; a folder
 // raises) by a new file holding content, written as CreateNewFile writes and
 // renamed over the entry, so a link is replaced, never followed. Nothing is
-// synced here (an export syncs its output once, at its end). Raises as
-// CreateNewFile does; the old entry then stays as it was.
+// synced here, nor anywhere for it: no export writes through this (they
+// write through TExportOutput). Raises as CreateNewFile does; the old entry
+// then stays as it was.
 void ReplaceFile(const QString& path, const QByteArray& content);
 
 } // namespace ExportFile
