@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const THeaderMap headers = ReadHeaderBlock(lines, bodyStart, {});
     Fuzz::Check(bodyStart >= 0 && bodyStart <= lines.size(), "body start outside the lines");
     ParseHeaderBlock(lines, lines.size() / 2, lines.size(), {});
-    const QStringList decoded = DecodeHeaderLines(lines, codePage);
+    const QStringList decoded = DecodeHeaderLineText(lines, codePage).Lines();
     Fuzz::Check(decoded.size() <= lines.size(), "more decoded header lines than lines");
 
     TransferEncodingOf(headers);

@@ -348,11 +348,6 @@ int ContentTypeToCodePage(const QString& contentType)
     return codePage == 51932 ? 20932 : codePage;
 }
 
-QStringList DecodeHeaderLines(const TMailLines& lines, int codePage)
-{
-    return DecodeHeaderLineText(lines, codePage).Lines();
-}
-
 TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
 {
     // Room for the block at once, about one unit a byte, instead of the text

@@ -82,9 +82,8 @@ QString CharsetOfContentType(const QString& contentType);
 int ContentTypeToCodePage(const QString& contentType);
 
 // Every field before the first empty line, its folded lines joined without
-// their line breaks, decoded as one line with codePage and not trimmed.
-QStringList DecodeHeaderLines(const TMailLines& lines, int codePage);
-// The same lines held as one text.
+// their line breaks, decoded as one line with codePage and not trimmed, the
+// lines held as one text.
 TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage);
 
 // The boundary parameter of a content-type text as written: blanks before

@@ -330,15 +330,6 @@ int TConfinedFolder::Sync()
     return ::syncfs(FRoot) == 0 ? 0 : errno;
 }
 
-void TConfinedFolder::RemoveTemporaries(const TPath& path, const QByteArray& tag)
-{
-    const int fd = FRoot >= 0 ? OpenFolder(path, int(path.size()), false) : -1;
-    if (fd < 0)
-        return;
-    Sweep(fd, path, false, tag);
-    ::close(fd);
-}
-
 void TConfinedFolder::Sweep(int fd, const TPath& path, bool made, const QByteArray& tag)
 {
     if (!FSwept.insert(path.join(u'/') + QChar(0) + QString::fromLatin1(tag)).second || made)

@@ -79,10 +79,6 @@ public:
     int ClaimTemporaries(const QByteArray& tag, const TConfinedFile* own);
     // Writes everything the file system holds to disk (syncfs): 0 or the errno.
     int Sync();
-    // Removes the temporary files of tag's pattern (see TConfinedFile) from
-    // the folder at path, once per run; for an output whose lock is held on
-    // something else than this folder (a file in it).
-    void RemoveTemporaries(const TPath& path, const QByteArray& tag);
 
     // Makes the folder and any missing folders above it; an existing folder
     // is fine, an existing file or link in the way is a failure.

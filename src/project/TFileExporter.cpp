@@ -27,28 +27,6 @@ QString WithDelimiter(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The folder of the paths written one at a time, opened once for each write
-// (and again only when the next path lies in another folder).
-class TPathFolder {
-public:
-    TOutputFile TargetOf(const QString& path)
-    {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
-        if (!FFolder || FText != folder) {
-            FFolder = std::make_unique<TConfinedFolder>(folder, TConfinedFolder::TRoot::MustExist);
-            FText = folder;
-            if (!FFolder->Valid())
-                RaiseExportCreateFailed(path, FFolder->ErrorCode());
-        }
-        return TOutputFile{FFolder.get(), {}, path.mid(slash + 1), path};
-    }
-
-private:
-    std::unique_ptr<TConfinedFolder> FFolder;
-    QString FText;
-};
-
 } // namespace
 
 namespace ExportFile {
@@ -63,32 +41,6 @@ bool LiesInside(const QString& path, const QString& folder)
     }
     const QString prefix = WithDelimiter(root);
     return target.size() > prefix.size() && target.startsWith(prefix);
-}
-
-bool CreateNewFile(const QString& path, const QByteArray& content)
-{
-    TPathFolder parent;
-    bool asked = false;
-    const auto once = [&]() -> std::optional<TOutputFile> {
-        if (std::exchange(asked, true))
-            return std::nullopt;
-        return parent.TargetOf(path);
-    };
-    return WriteConfinedFile(once, content, TConfinedFile::TPlace::KeepFree, false).has_value();
-}
-
-QString CreateUnderFreeName(const std::function<QString()>& nextName, const QByteArray& content)
-{
-    TPathFolder parent;
-    const auto next = [&]() -> std::optional<TOutputFile> { return parent.TargetOf(nextName()); };
-    return WriteConfinedFile(next, content, TConfinedFile::TPlace::KeepFree, false)->Shown;
-}
-
-void ReplaceFile(const QString& path, const QByteArray& content)
-{
-    TPathFolder parent;
-    const auto once = [&]() -> std::optional<TOutputFile> { return parent.TargetOf(path); };
-    WriteConfinedFile(once, content, TConfinedFile::TPlace::Replace, false);
 }
 
 } // namespace ExportFile
@@ -114,11 +66,6 @@ QString GetExportFilePath(const TBasicMailParser& source, const QString& saveDir
     if (name == QStringLiteral(".") || name == QStringLiteral(".."))
         name = TFileUtils::GetUsingFileName(name);
     return folder + name + u'/';
-}
-
-void EnsureFolder(const QString& folder)
-{
-    QDir().mkpath(folder);
 }
 
 TFileExporter::TFileExporter() = default;
@@ -291,13 +238,4 @@ QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& m
     if (timesError != 0)
         throw Exception(TimeStampFailed + path + u'\n' + SystemErrorText(timesError));
     return path;
-}
-
-void TFileExporter::SetExportFileTime(const TParsedMail& mail, const QString& path)
-{
-    errno = 0;
-    if (!TFileUtils::SetFileTimeStamp(path, mail.GetDate())) {
-        const QString reason = SystemErrorText(errno);
-        throw Exception(TimeStampFailed + path + (reason.isEmpty() ? QString() : u'\n' + reason));
-    }
 }

@@ -19,10 +19,6 @@ class TParsedMail;
 // an empty name gives saveDir itself.
 QString GetExportFilePath(const TBasicMailParser& source, const QString& saveDir, bool makeDir);
 
-// Makes folder with every missing parent. Failure is not reported here: a
-// folder that cannot be made shows up when the file is written into it.
-void EnsureFolder(const QString& folder);
-
 // Base of the exporters that write one file per mail (EML and text): the
 // naming settings, output and attachment folders, the owned naming strategy,
 // and the writing of one mail's file with its times.
@@ -94,13 +90,6 @@ public:
     enum class TParentFolder { MustExist, Create };
     QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
                           TParentFolder parent = TParentFolder::MustExist);
-
-    // Sets the times of the file at path to the mail's date (30 December 1899
-    // 00:00 local time for a mail without a usable date); Linux keeps no
-    // settable creation time, so the access and change times. A file system
-    // that clamps the date is no failure. Raises Exception
-    // "タイムスタンプの変更に失敗しました。\n" + reason otherwise.
-    void SetExportFileTime(const TParsedMail& mail, const QString& path);
 
 private:
     TSaveNameBase& NameStrategy();

@@ -242,7 +242,7 @@ TEST(MailHeader, HeaderLinesAreDecodedFieldByFieldUntrimmed)
                                      "\tnext\n"
                                      "\n"
                                      "Body: no");
-    EXPECT_EQ(DecodeHeaderLines(lines, 0xFFFF),
+    EXPECT_EQ(DecodeHeaderLineText(lines, 0xFFFF).Lines(),
               Texts({u"Subject: " NIHONGO u" \tnext"}));
 }
 
@@ -279,7 +279,7 @@ TEST(MailHeader, FoldedFieldsAreOneHeaderLine)
         QStringList expected;
         for (const char16_t* line : row.expected)
             expected.append(QString::fromUtf16(line));
-        EXPECT_EQ(DecodeHeaderLines(MailLines(row.raw), 0xFFFF), expected);
+        EXPECT_EQ(DecodeHeaderLineText(MailLines(row.raw), 0xFFFF).Lines(), expected);
     }
 }
 

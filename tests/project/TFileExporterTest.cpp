@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <sys/resource.h>
 
 using namespace ExportTest;
@@ -149,16 +151,6 @@ TEST(GetExportFilePath, OneSubFolderPerSourceThatNeverLeadsOut)
     }
 }
 
-TEST(EnsureFolder, MakesParentsAndKeepsQuietOnFailure)
-{
-    TScratchFolder folder;
-    EnsureFolder(folder / "a/b/c/");
-    EXPECT_TRUE(QFileInfo(folder / "a/b/c").isDir());
-    ASSERT_TRUE(WriteFile(folder / "plain", ""));
-    EnsureFolder(folder / "plain/sub/");
-    EXPECT_FALSE(QFileInfo::exists(folder / "plain/sub"));
-}
-
 // ---------------------------------------------------------------------------
 // Writing one file
 // ---------------------------------------------------------------------------
@@ -220,12 +212,38 @@ QString Prepare(const TScratchFolder& folder, const QString& outside, Kind kind)
     return path;
 }
 
+// The target "relative" below the scratch folder's root, as an export
+// names one: the folder it goes into, its name, the path shown.
+TOutputFile TargetIn(TConfinedFolder& root, const QString& relative, const QString& shown)
+{
+    TOutputFile target{&root, relative.split(u'/'), QString(), shown};
+    target.Name = target.FolderPath.takeLast();
+    return target;
+}
+
+// One file written as an export writes it: replacing what has the name, or
+// only under a free name (false when it was taken).
+bool WriteOne(const TScratchFolder& folder, const QString& path, const QByteArray& content, bool replace)
+{
+    TConfinedFolder root(folder.Path(), TConfinedFolder::TRoot::MustExist);
+    const TOutputFile target = TargetIn(root, QDir(folder.Path()).relativeFilePath(path), path);
+    bool asked = false;
+    const auto once = [&]() -> std::optional<TOutputFile> {
+        if (!replace && std::exchange(asked, true))
+            return std::nullopt;
+        return target;
+    };
+    return WriteConfinedFile(once, content, replace ? TConfinedFile::TPlace::Replace : TConfinedFile::TPlace::KeepFree,
+                             false)
+        .has_value();
+}
+
 struct WriteRow {
     const char* name;
     Kind kind;
-    bool created;           // CreateNewFile's answer
-    bool createRaises;      // CreateNewFile raises
-    bool replaceRaises;     // ReplaceFile raises
+    bool created;           // whether a write under a free name wrote
+    bool createRaises;      // a write under a free name raises
+    bool replaceRaises;     // a write that replaces raises
     QByteArray afterCreate; // what x.eml holds afterwards ("<dir>", "<link>")
     QByteArray afterReplace;
 };
@@ -238,7 +256,7 @@ const WriteRow kWrite[] = {
     {"a dangling link", Kind::DanglingLink, false, false, false, "<link>", "new"},
 };
 
-TEST(ExportFile, CreateNeverOpensATakenNameAndReplaceNeverFollowsALink)
+TEST(WriteConfinedFile, AFreeNameNeverOpensATakenOneAndReplacingNeverFollowsALink)
 {
     for (const WriteRow& row : kWrite) {
         SCOPED_TRACE(row.name);
@@ -250,10 +268,7 @@ TEST(ExportFile, CreateNeverOpensATakenNameAndReplaceNeverFollowsALink)
             bool raised = false;
             bool created = false;
             try {
-                if (replace)
-                    ExportFile::ReplaceFile(path, "new");
-                else
-                    created = ExportFile::CreateNewFile(path, "new");
+                created = WriteOne(folder, path, "new", replace);
             } catch (const Exception& e) {
                 raised = true;
                 EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ファイルの作成に失敗しました。\n") + path + u'\n'))
@@ -270,17 +285,14 @@ TEST(ExportFile, CreateNeverOpensATakenNameAndReplaceNeverFollowsALink)
     }
 }
 
-TEST(ExportFile, ACreateUnderAPlainFileRaisesWithTheNameAndTheReason)
+TEST(WriteConfinedFile, AFileUnderAPlainFileRaisesWithTheNameAndTheReason)
 {
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "create");
         TScratchFolder folder;
         const QString path = Prepare(folder, QString(), Kind::UnderPlainFile);
         try {
-            if (replace)
-                ExportFile::ReplaceFile(path, "new");
-            else
-                ExportFile::CreateNewFile(path, "new");
+            WriteOne(folder, path, "new", replace);
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
             const QString expected = QStringLiteral("ファイルの作成に失敗しました。\n") + path + u'\n';
@@ -291,7 +303,7 @@ TEST(ExportFile, ACreateUnderAPlainFileRaisesWithTheNameAndTheReason)
     }
 }
 
-TEST(ExportFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
+TEST(WriteConfinedFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
 {
     const QByteArray content(4096, 'm');
     for (bool replace : {false, true}) {
@@ -304,10 +316,7 @@ TEST(ExportFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
         {
             TFileSizeLimit limit(100);
             try {
-                if (replace)
-                    ExportFile::ReplaceFile(folder / "x.eml", content);
-                else
-                    ExportFile::CreateNewFile(folder / "x.eml", content);
+                WriteOne(folder, folder / "x.eml", content, replace);
             } catch (const Exception& e) {
                 message = e.Message();
             }
@@ -318,7 +327,7 @@ TEST(ExportFile, AFailedWriteRaisesAndLeavesNothingHalfWritten)
     }
 }
 
-TEST(ExportFile, ANameTakenSinceItWasChosenMovesOnToTheNext)
+TEST(WriteConfinedFile, ANameTakenSinceItWasChosenMovesOnToTheNext)
 {
     const struct {
         const char* name;
@@ -338,11 +347,14 @@ TEST(ExportFile, ANameTakenSinceItWasChosenMovesOnToTheNext)
         ASSERT_TRUE(QDir().mkpath(folder / "dir.eml"));
         ASSERT_TRUE(QFile::link(folder / "missing", folder / "link.eml"));
         int asked = 0;
-        const auto nextName = [&]() {
-            return folder / row.names[std::min<qsizetype>(asked++, row.names.size() - 1)];
+        TConfinedFolder root(folder.Path(), TConfinedFolder::TRoot::MustExist);
+        const auto nextTarget = [&]() -> std::optional<TOutputFile> {
+            const QString name = row.names[std::min<qsizetype>(asked++, row.names.size() - 1)];
+            return TargetIn(root, name, folder / name);
         };
         try {
-            EXPECT_EQ(S(ExportFile::CreateUnderFreeName(nextName, "new")), S(folder / row.created));
+            EXPECT_EQ(S(WriteConfinedFile(nextTarget, "new", TConfinedFile::TPlace::KeepFree, false)->Shown),
+                      S(folder / row.created));
             EXPECT_EQ(ReadFile(folder / row.created), "new");
         } catch (const Exception& e) {
             EXPECT_TRUE(row.created.isEmpty()) << S(e.Message());
@@ -392,53 +404,6 @@ TEST(TFileExporter, WriteMailFileKeepsEveryNameInsideTheFolder)
         if (row.written.size())
             tree.erase("out/" + row.written);
         EXPECT_TRUE(tree.empty()) << S(tree.empty() ? QString() : tree.begin()->first);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// File times
-// ---------------------------------------------------------------------------
-
-TEST(TFileExporter, SetExportFileTimeUsesTheMailDate)
-{
-    UseTokyoTime();
-    const struct {
-        const char* name;
-        QByteArray header;
-        qint64 seconds;
-    } rows[] = {
-        // 2014-02-01 01:20:30 UTC.
-        {"Tokyo date", "Date: Sat, 01 Feb 2014 10:20:30 +0900\n", 1391217630},
-        // 2014-02-01 04:00:00 UTC.
-        {"New York date", "Date: Fri, 31 Jan 2014 23:00:00 -0500\n", 1391227200},
-        {"JST zone name", "Date: Sat, 01 Feb 2014 10:20:30 JST\n", 1391217630},
-        {"no Date header", "", DayZeroTokyo},
-        {"Date 0", "Date: 0\n", DayZeroTokyo},
-        {"a Date that is no date", "Date: someday\n", DayZeroTokyo},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TScratchFolder folder;
-        ASSERT_TRUE(WriteFile(folder / "m.eml", "x"));
-        TFileExporter exporter;
-        exporter.SetExportFileTime(Mail(row.header + "Subject: s\n\nbody"), folder / "m.eml");
-        // A file system that clamps 1899 to its earliest time is no failure.
-        EXPECT_TRUE(SameFileTime(ModifiedSeconds(folder / "m.eml"), row.seconds))
-            << ModifiedSeconds(folder / "m.eml");
-    }
-}
-
-TEST(TFileExporter, SetExportFileTimeOnAMissingFileRaises)
-{
-    TScratchFolder folder;
-    TFileExporter exporter;
-    try {
-        exporter.SetExportFileTime(Mail("Subject: s\n\nbody"), folder / "missing.eml");
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("タイムスタンプの変更に失敗しました。\n")
-                                           + folder / "missing.eml"))
-            << S(e.Message());
     }
 }
 
