@@ -1,5 +1,6 @@
 #include "text/StringUtility.h"
 
+#include "platform/AsciiWords.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
 #include "platform/Regex.h"
@@ -822,19 +823,7 @@ bool TUtility::IsAsciiOnly(const QString& text)
 
 bool TUtility::IsAsciiOnly(QByteArrayView text)
 {
-    const char* p = text.data();
-    qsizetype n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; n > 0; ++p, --n) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    }
-    return true;
+    return Platform::AsciiWords::EveryByte(text, [](unsigned char c) { return c < 0x80; });
 }
 
 bool TUtility::IsInt(const QString& text)
