@@ -1,12 +1,11 @@
 #include "TOpenedFolder.h"
 
+#include "platform/ConfinedFolder.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
-#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,9 +17,8 @@ namespace {
 // Desktops, the MIME cache and other users read what ferrimont writes.
 constexpr mode_t FolderMode = 0755;
 constexpr mode_t FileMode = 0644;
-// Temporary names are random; a folder where this many are taken is no
-// folder to write in.
-constexpr int MaxTemporaryNameTries = 100;
+// The tag of ferrimont's temporary files (TConfinedFile's names).
+const QByteArray TemporaryTag = QByteArrayLiteral("ferrimont");
 
 [[noreturn]] void Refuse(const QString& reason, const QString& path, int error = 0)
 {
@@ -33,11 +31,6 @@ constexpr int MaxTemporaryNameTries = 100;
 [[noreturn]] void RefuseLink(const QString& path)
 {
     Refuse(QStringLiteral("シンボリックリンクがあるため中止しました: "), path);
-}
-
-QString TemporaryName(const QString& name)
-{
-    return u'.' + name + u'.' + QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 } // namespace
@@ -186,27 +179,27 @@ void TOpenedFolder::Replace(const QString& name, const QByteArray& bytes) const
     Q_ASSERT(Exists());
     Check(name);
     const QString path = PathOf(name);
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < MaxTemporaryNameTries && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(TemporaryName(name));
-        fd = ::openat(FFolder, temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        Refuse(QStringLiteral("ファイルを作成できません: "), path, errno);
-    int error = ::fchmod(fd, FileMode) == 0 ? 0 : errno;
-    if (error != 0)
-        ::close(fd);
-    else
-        error = WriteSyncAndClose(fd, bytes, true);
-    if (error == 0 && ::renameat(FFolder, temporary.constData(), FFolder,
-                                 QFile::encodeName(name).constData()) != 0)
-        error = errno;
+    // Locked while it is written, so that a ferrimont running at the same
+    // time leaves it alone; one nobody holds was left by a ferrimont that
+    // was killed, and goes.
+    TConfinedFile file;
+    int error = file.OpenIn(FFolder, FileMode, TemporaryTag);
+    if (error == 0)
+        error = file.Lock();
     if (error != 0) {
-        ::unlinkat(FFolder, temporary.constData(), 0);
+        file.Discard();
+        Refuse(QStringLiteral("ファイルを作成できません: "), path, error);
+    }
+    SweepTemporaries(FFolder, TemporaryTag, &file);
+    error = ::fchmod(file.Handle(), FileMode) == 0 ? 0 : errno;
+    if (error == 0)
+        error = file.Write(bytes);
+    if (error == 0)
+        error = file.Sync();
+    if (error == 0)
+        error = file.CommitOpen(name, TConfinedFile::TPlace::Replace);
+    if (error != 0) {
+        file.Discard();
         Refuse(QStringLiteral("ファイルに書き込めません: "), path, error);
     }
     // The rename itself must reach the disk before the caches are rebuilt.

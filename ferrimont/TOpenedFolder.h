@@ -37,9 +37,11 @@ public:
     // and when it is larger than maxSize or cannot be read.
     QByteArray Read(const QString& name, qint64 maxSize) const;
     // Writes the bytes into a new file under a temporary name in this folder
-    // (mode 0644), syncs it and renames it over `name`, which must be
-    // missing or a regular file. The old file stays whole when anything
-    // fails. Raises Exception.
+    // (mode 0644; TConfinedFile, locked while written), syncs it and renames
+    // it over `name`, which must be missing or a regular file, then syncs the
+    // folder. The old file stays whole when anything fails. Temporary files
+    // that a killed ferrimont left in the folder are removed on the way.
+    // Raises Exception.
     void Replace(const QString& name, const QByteArray& bytes) const;
     // Removes the regular file `name`; nothing when it is missing. Raises as
     // Check does, and when it cannot be removed.

@@ -290,11 +290,9 @@ int TConfinedFolder::OpenLockedFile(const QString& name)
     return -1;
 }
 
-int TConfinedFolder::ClaimTemporaries(const QByteArray& tag, const TConfinedFile* own)
+int SweepTemporaries(int folder, const QByteArray& tag, const TConfinedFile* own)
 {
-    if (FRoot < 0)
-        return EBADF;
-    const int listing = ::fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (dir == nullptr) {
         const int error = errno;
@@ -311,16 +309,23 @@ int TConfinedFolder::ClaimTemporaries(const QByteArray& tag, const TConfinedFile
     ::closedir(dir);
     int result = 0;
     for (const QByteArray& name : names) {
-        const int fd = ::openat(FRoot, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         if (LockNow(fd) == 0)
-            ::unlinkat(FRoot, name.constData(), 0);
+            ::unlinkat(folder, name.constData(), 0);
         else
             result = EWOULDBLOCK;
         ::close(fd);
     }
     return result;
+}
+
+int TConfinedFolder::ClaimTemporaries(const QByteArray& tag, const TConfinedFile* own)
+{
+    if (FRoot < 0)
+        return EBADF;
+    return SweepTemporaries(FRoot, tag, own);
 }
 
 int TConfinedFolder::Sync()
@@ -548,6 +553,35 @@ int TConfinedFile::Open(TConfinedFolder& folder, const TConfinedFolder::TPath& f
         return errno != 0 ? errno : EIO;
     if (folder.FLocked && tag.isEmpty())
         folder.Sweep(FFolder, folderPath, made, tag);
+    const int error = CreateTemporary(mode, tag);
+    if (error == 0) {
+        FFolderPath = folderPath;
+        return 0;
+    }
+    folder.FError = QStringLiteral("ファイルを作成できません: ") + folder.Describe(folderPath)
+        + QStringLiteral("（") + SystemReason(error) + QStringLiteral("）");
+    ::close(FFolder);
+    FFolder = -1;
+    FOwner = nullptr;
+    return error;
+}
+
+int TConfinedFile::OpenIn(int folder, int mode, const QByteArray& tag)
+{
+    Discard();
+    FFolder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (FFolder < 0)
+        return errno;
+    const int error = CreateTemporary(mode, tag);
+    if (error != 0) {
+        ::close(FFolder);
+        FFolder = -1;
+    }
+    return error;
+}
+
+int TConfinedFile::CreateTemporary(int mode, const QByteArray& tag)
+{
     int error = EEXIST;
     for (int attempt = 0; attempt < kMaxTempTries && error == EEXIST; ++attempt) {
         const QByteArray name = NewTempName(tag);
@@ -557,15 +591,10 @@ int TConfinedFile::Open(TConfinedFolder& folder, const TConfinedFolder::TPath& f
         } while (FFile < 0 && errno == EINTR);
         if (FFile >= 0) {
             FTempName = name;
-            FFolderPath = folderPath;
             return 0;
         }
         error = errno;
     }
-    folder.FError = QStringLiteral("ファイルを作成できません: ") + folder.Describe(folderPath)
-        + QStringLiteral("（") + SystemReason(error) + QStringLiteral("）");
-    ::close(FFolder);
-    FFolder = -1;
     return error;
 }
 
@@ -577,6 +606,17 @@ int TConfinedFile::Write(QByteArrayView bytes)
 int TConfinedFile::Lock()
 {
     return FFile < 0 ? EBADF : LockNow(FFile);
+}
+
+int TConfinedFile::Sync()
+{
+    if (FFile < 0)
+        return EBADF;
+    int result;
+    do {
+        result = ::fsync(FFile);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
 }
 
 int TConfinedFile::Close()

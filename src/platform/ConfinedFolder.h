@@ -147,13 +147,16 @@ private:
     int FCachedFolder = -1;
 };
 
-// One new file inside a TConfinedFolder, written under a temporary name of our
+// One new file written through an open folder, under a temporary name of our
 // own (".qv-" + 16 hex digits + ".tmp", with a tag ".qv-TAG-...") in the
 // folder it is meant for and given its real name only when whole, so a kill
 // at any moment leaves either the whole file or a temporary one, which the
-// next run that locks the folder removes. Nothing is synced here: a run syncs
-// its output once, at its end (TConfinedFolder::Sync). Dropped without
-// Commit, the temporary file is removed.
+// next writer removes (the next run that locks the folder, or
+// SweepTemporaries for writers that lock their temporary files). The one way
+// both the program (inside a TConfinedFolder) and ferrimont (in a folder it
+// walked to itself, OpenIn) write a file. Nothing is synced unless asked
+// (Sync): an export syncs its output once, at its end (TConfinedFolder::Sync).
+// Dropped without Commit, the temporary file is removed.
 class TConfinedFile {
 public:
     TConfinedFile() = default;
@@ -167,6 +170,10 @@ public:
     // says which step and why). A file still open here is dropped first.
     int Open(TConfinedFolder& folder, const TConfinedFolder::TPath& folderPath, bool create, int mode = 0666,
              const QByteArray& tag = QByteArray());
+    // Creates the temporary file in the folder open at the descriptor
+    // `folder` (kept by the caller; this file holds a copy of it), for a
+    // writer that walks to its folders itself. 0 or the errno.
+    int OpenIn(int folder, int mode, const QByteArray& tag);
     bool IsOpen() const { return FFile >= 0; }
     // Whether a temporary file is waiting for its Commit.
     bool IsPending() const { return !FTempName.isEmpty(); }
@@ -178,6 +185,8 @@ public:
     int Write(QByteArrayView bytes);
     // Takes the file's exclusive lock (flock) without waiting: 0 or the errno.
     int Lock();
+    // Writes the open file's bytes to disk (fsync): 0 or the errno.
+    int Sync();
     // Closes the file: 0 or the errno of a deferred write error.
     int Close();
     // Sets the access and modification times of the closed file.
@@ -196,6 +205,9 @@ public:
 
 private:
     friend class TConfinedFolder;
+    friend int SweepTemporaries(int folder, const QByteArray& tag, const TConfinedFile* own);
+    // The temporary file in FFolder: 0 or the errno.
+    int CreateTemporary(int mode, const QByteArray& tag);
     int Rename(const QString& name, TPlace place);
 
     TConfinedFolder* FOwner = nullptr;
@@ -207,3 +219,10 @@ private:
 
 // Whether name has the shape of TConfinedFile's temporary names for tag.
 bool IsConfinedTempName(QByteArrayView name, const QByteArray& tag);
+
+// For writers that lock their temporary files of tag while they write them:
+// removes those in the open folder that nobody holds (left by a writer that
+// was killed) and gives EWOULDBLOCK when another writer holds one, else 0
+// (or the errno of a folder that cannot be listed). own is the caller's
+// temporary file, left alone.
+int SweepTemporaries(int folder, const QByteArray& tag, const TConfinedFile* own);

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 // A write that fails half-way (the disk full) keeps the old file whole and
@@ -28,6 +33,44 @@ TEST(TOpenedFolder, AFailedReplaceKeepsTheOldFile)
     EXPECT_EQ(FolderTree(root.path()), (TFiles{{"a", "<dir>"}, {"a/b", "<dir>"}, {"a/b/list", "old"}}));
     folder.Replace(QStringLiteral("list"), "new");
     EXPECT_EQ(FolderTree(root.path()), (TFiles{{"a", "<dir>"}, {"a/b", "<dir>"}, {"a/b/list", "new"}}));
+}
+
+// A ferrimont killed while writing leaves its temporary file; the next one
+// that writes into the folder removes it, but never one another ferrimont
+// still writes (it holds its lock), nor files of any other shape.
+TEST(TOpenedFolder, AReplaceSweepsTheTemporaryFilesAKilledFerrimontLeft)
+{
+    const char* const left = ".qv-ferrimont-8000000000000001.tmp";
+    const char* const held = ".qv-ferrimont-8000000000000002.tmp";
+    const struct {
+        const char* name;
+        const char* entry;
+        bool kept;
+    } rows[] = {
+        {"one nobody holds goes", left, false},
+        {"one a running ferrimont holds stays", held, true},
+        {"the program's own shape of another tag stays", ".qv-0a1b2c3d-8000000000000003.tmp", true},
+        {"a short name of the shape stays", ".qv-ferrimont-80.tmp", true},
+        {"a user's hidden file stays", ".list.swp", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir root;
+        const QString entry = root.path() + u'/' + QString::fromLatin1(row.entry);
+        ASSERT_TRUE(WriteFile(entry, "partial"));
+        const int holder = ::open(QFile::encodeName(entry).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (std::string_view(row.entry) == held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        const TOpenedFolder folder(root.path(), {}, false);
+        folder.Replace(QStringLiteral("list"), "new");
+        ::close(holder);
+        TFiles expected{{"list", "new"}};
+        if (row.kept)
+            expected[QString::fromLatin1(row.entry)] = "partial";
+        EXPECT_EQ(FolderContents(root.path()), expected);
+    }
 }
 
 // The base is where the user's XDG variable or the system points, so a link
