@@ -1,8 +1,8 @@
 #include "mail/AttachedFileParser.h"
 
 #include "mail/MailCase_p.h"
-#include "mail/MailHeader.h"
 #include "platform/Exception.h"
+#include "platform/TrimControl.h"
 #include "text/MECSUtils.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"

@@ -27,6 +27,20 @@ struct TUtf16Less {
 // Lines without a colon and a leading continuation line go under "".
 using THeaderMap = std::map<QString, QStringList, TUtf16Less>;
 
+// Looks a key up without creating it; null when absent.
+inline const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
+{
+    const auto it = headers.find(key);
+    return it == headers.end() ? nullptr : &it->second;
+}
+
+// Header keys the mail model itself looks at: the header block's parser, the
+// body's decoders and the attachment names read them.
+inline const QString HeaderSubject = QStringLiteral("SUBJECT:");
+inline const QString HeaderContentType = QStringLiteral("CONTENT-TYPE:");
+inline const QString HeaderTransferEncoding = QStringLiteral("CONTENT-TRANSFER-ENCODING:");
+inline const QString HeaderDisposition = QStringLiteral("CONTENT-DISPOSITION:");
+
 // Which part of a multipart mail becomes its body.
 enum : std::int32_t {
     BodyPreferPlain = 0,  // any value but BodyPreferHtml prefers text/plain

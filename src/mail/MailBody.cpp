@@ -2,10 +2,10 @@
 
 #include "mail/AttachedFileParser.h"
 #include "mail/MailCase_p.h"
-#include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
 #include "mail/Tquotedprintable.h"
 #include "platform/CodePageConverter.h"
+#include "platform/TrimControl.h"
 #include "text/Base64.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
@@ -415,11 +415,11 @@ int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last
 
 int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage)
 {
+    // Only a 7-bit label can be wrong this way: other bodies pass no line.
     if (!TCharNkfConv::IsSevenBitCodePage(codePage))
         return codePage;
     for (qsizetype i = first; i < last; ++i) {
-        // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP.
-        if (!TUtility::IsAsciiOnly(lines[i]))
+        if (TCharNkfConv::IsMislabelledSevenBit(lines[i], codePage))
             return DetectLinesCodePage(lines, first, last);
     }
     return codePage;

@@ -64,24 +64,32 @@ bool IsFolded(QByteArrayView line)
     return !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
 }
 
-// The pieces of one field unfolded (RFC 5322 section 2.2.3: only the line
-// breaks go, the folding blanks stay), so that encoded words split over
-// lines are decoded as one text. A field of one line is viewed where it
-// stands; a folded one is copied into scratch, which keeps its capacity from
-// field to field.
-template <typename Piece>
-QByteArray UnfoldedField(qsizetype count, Piece piece, QByteArray& scratch)
+// The one way a header field is unfolded (RFC 5322 section 2.2.3: only the
+// line breaks go, the folding blanks stay), so that encoded words split over
+// lines are decoded as one text. The field starts at piece `first` of
+// [first, last) and takes every following piece that continues(i) says
+// continues it; first is moved past them. piece(i) is the bytes piece i
+// adds. A field of one piece is viewed where it stands; a folded one is
+// copied into scratch, which keeps its capacity from field to field.
+template <typename Continues, typename Piece>
+QByteArray NextUnfoldedField(qsizetype& first, qsizetype last, Continues continues, Piece piece,
+                             QByteArray& scratch)
 {
-    if (count == 1) {
-        const QByteArrayView only = piece(0);
+    const qsizetype start = first;
+    qsizetype end = start + 1;
+    while (end < last && continues(end))
+        ++end;
+    first = end;
+    if (end - start == 1) {
+        const QByteArrayView only = piece(start);
         return QByteArray::fromRawData(only.data(), only.size());
     }
     qsizetype size = 0;
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = start; i < end; ++i)
         size += piece(i).size();
     scratch.resize(size);
     char* out = scratch.data();
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = start; i < end; ++i) {
         const QByteArrayView bytes = piece(i);
         if (!bytes.isEmpty())
             std::memcpy(out, bytes.data(), size_t(bytes.size()));
@@ -118,12 +126,6 @@ THeaderWarningCapture::THeaderWarningCapture() : FPrevious(t_capture)
 THeaderWarningCapture::~THeaderWarningCapture()
 {
     t_capture = FPrevious;
-}
-
-const QStringList* FindHeader(const THeaderMap& headers, const QString& key)
-{
-    const auto it = headers.find(key);
-    return it == headers.end() ? nullptr : &it->second;
 }
 
 namespace {
@@ -244,24 +246,19 @@ THeaderMap ParseHeaderBlock(const TMailLines& lines, qsizetype first, qsizetype 
         QByteArray scratch;
         std::vector<QStringList*> values(keys.size(), nullptr);
         const qsizetype count = qsizetype(rawValues.size());
+        const auto continues = [&](qsizetype i) { return rawValues[size_t(i)].Continues; };
+        const auto piece = [&](qsizetype i) { return rawValues[size_t(i)].Bytes; };
         for (qsizetype first = 0; first < count;) {
-            qsizetype end = first + 1;
-            while (end < count && rawValues[size_t(end)].Continues)
-                ++end;
             const qsizetype key = rawValues[size_t(first)].Key;
+            const QByteArray field = NextUnfoldedField(first, count, continues, piece, scratch);
             if (key == subjectKey) {
-                for (qsizetype i = first; i < end; ++i)
-                    subject += rawValues[size_t(i)].Bytes;
-                first = end;
+                subject += field;
                 continue;
             }
-            const QByteArray field = UnfoldedField(
-                end - first, [&](qsizetype i) { return rawValues[size_t(first + i)].Bytes; }, scratch);
             QStringList*& list = values[size_t(key)];
             if (!list)
                 list = &headers[keys[size_t(key)]];
             list->append(TrimControl(TCharNkfConv::DecodeHeader(field, codePage)));
-            first = end;
         }
         if (subjectKey >= 0)
             headers[HeaderSubject].append(TrimControl(TCharNkfConv::DecodeHeader(subject, codePage)));
@@ -359,17 +356,10 @@ TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
     TLineText decoded;
     decoded.Reserve(units, lineCount);
     QByteArray scratch;
-    const qsizetype count = lines.size();
-    for (qsizetype first = 0; first < count && !lines[first].isEmpty();) {
-        qsizetype end = first + 1;
-        while (end < count && IsFolded(lines[end]))
-            ++end;
-        decoded.AppendDecodedHeaderLine(
-            UnfoldedField(end - first, [&](qsizetype i) { return lines[first + i]; },
-                          scratch),
-            codePage);
-        first = end;
-    }
+    const auto continues = [&](qsizetype i) { return IsFolded(lines[i]); };
+    const auto piece = [&](qsizetype i) { return lines[i]; };
+    for (qsizetype first = 0; first < lineCount;)
+        decoded.AppendDecodedHeaderLine(NextUnfoldedField(first, lineCount, continues, piece, scratch), codePage);
     return decoded;
 }
 
@@ -406,38 +396,31 @@ QString ExtractBoundary(const QString& contentType)
 QString UnfoldedContentType(const TMailLines& lines, qsizetype first, qsizetype last)
 {
     static constexpr QByteArrayView key("content-type:");
+    qsizetype end = first;
+    while (end < last && !lines[end].isEmpty())
+        ++end;
     QString text;
-    QByteArray field;
-    bool inField = false;
-    const auto endField = [&] {
-        if (inField) {
-            // A second field must not run into the last parameter of the first.
-            if (!text.isEmpty())
-                text += u';';
-            text += TrimControl(QString::fromLatin1(field));
-        }
-        field.clear();
-        inField = false;
-    };
-    for (qsizetype i = first; i < last && !lines[i].isEmpty(); ++i) {
+    QByteArray scratch;
+    const auto continues = [&](qsizetype i) { return IsFolded(HeaderLine(lines[i])); };
+    for (qsizetype i = first; i < end;) {
         const QByteArrayView line = HeaderLine(lines[i]);
-        if (IsFolded(line)) {
-            if (inField)
-                field += line;
-            continue;
-        }
-        endField();
         // Only a line starting "c" can name the field: no colon is looked
-        // for in the others.
-        if (line.size() < key.size() || (line[0] | 0x20) != 'c')
+        // for in the others. Continuation lines of other fields are passed.
+        qsizetype colon = -1;
+        if (!IsFolded(line) && line.size() >= key.size() && (line[0] | 0x20) == 'c')
+            colon = IndexOfByte(line, ':');
+        if (colon + 1 != key.size() || line.first(colon + 1).compare(key, Qt::CaseInsensitive) != 0) {
+            ++i;
             continue;
-        const qsizetype colon = IndexOfByte(line, ':');
-        if (colon + 1 == key.size() && line.first(colon + 1).compare(key, Qt::CaseInsensitive) == 0) {
-            inField = true;
-            field = line.sliced(colon + 1).toByteArray();
         }
+        const qsizetype start = i;
+        const auto piece = [&](qsizetype k) { return k == start ? line.sliced(colon + 1) : HeaderLine(lines[k]); };
+        const QByteArray field = NextUnfoldedField(i, end, continues, piece, scratch);
+        // A second field must not run into the last parameter of the first.
+        if (!text.isEmpty())
+            text += u';';
+        text += TrimControl(QString::fromLatin1(field));
     }
-    endField();
     return text;
 }
 

@@ -102,12 +102,3 @@ QString UnfoldedContentType(const TMailLines& lines, qsizetype first, qsizetype 
 // a part is: a parameter such as type="text/html" or a second Content-Type
 // field never does.
 QString MediaTypeOfHeaders(const THeaderMap& headers);
-
-// Looks a key up without creating it; null when absent.
-const QStringList* FindHeader(const THeaderMap& headers, const QString& key);
-
-// Header keys the mail model itself looks at.
-inline const QString HeaderSubject = QStringLiteral("SUBJECT:");
-inline const QString HeaderContentType = QStringLiteral("CONTENT-TYPE:");
-inline const QString HeaderTransferEncoding = QStringLiteral("CONTENT-TRANSFER-ENCODING:");
-inline const QString HeaderDisposition = QStringLiteral("CONTENT-DISPOSITION:");

@@ -104,8 +104,7 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
 // before.
 int RawHeaderCodePage(const QByteArray& bytes, int codePage)
 {
-    if (codePage == -1 || IsWideCodePage(codePage)
-        || (TCharNkfConv::IsSevenBitCodePage(codePage) && !TUtility::IsAsciiOnly(bytes)))
+    if (codePage == -1 || IsWideCodePage(codePage) || TCharNkfConv::IsMislabelledSevenBit(bytes, codePage))
         codePage = CodePageUnknown;
     if (codePage != CodePageUnknown && !IsSingleByteCodePage(codePage))
         return codePage;
@@ -288,11 +287,14 @@ bool TCharNkfConv::IsSevenBitCodePage(int codePage)
     }
 }
 
+bool TCharNkfConv::IsMislabelledSevenBit(QByteArrayView bytes, int codePage)
+{
+    return IsSevenBitCodePage(codePage) && !TUtility::IsAsciiOnly(bytes);
+}
+
 int TCharNkfConv::CodePageForText(const QByteArray& bytes, int codePage)
 {
-    // Some clients label Shift_JIS or UTF-8 text ISO-2022-JP; read by its
-    // label every 8-bit byte would be lost.
-    if (IsSevenBitCodePage(codePage) && !TUtility::IsAsciiOnly(bytes))
+    if (IsMislabelledSevenBit(bytes, codePage))
         return TStringUtils::CheckCharset(bytes, DetectBufferSize);
     return codePage;
 }

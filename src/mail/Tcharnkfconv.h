@@ -48,6 +48,11 @@ public:
     // Charsets of 7-bit bytes only (ISO-2022-JP and its kin, US-ASCII,
     // UTF-7, HZ): text declared in one that holds 8-bit bytes is mislabelled.
     static bool IsSevenBitCodePage(int codePage);
+    // The one rule for such text: whether bytes declared in codePage are
+    // 8-bit bytes under a 7-bit label, whose code page is then detected
+    // instead. Some clients label Shift_JIS or UTF-8 text ISO-2022-JP; read
+    // by its label every 8-bit byte would be lost.
+    static bool IsMislabelledSevenBit(QByteArrayView bytes, int codePage);
     // The code page to read bytes declared in codePage with: the detected
     // one (0xFFFF when undecided) for 8-bit bytes declared in a 7-bit
     // charset, else codePage as it is.
