@@ -280,6 +280,19 @@ void Dbx()
 
     File empty;
     Put("dbx", "empty-store", Build(empty).Bytes);
+
+    // UTF-16 and UTF-32 parts sent as 8bit or binary, whose NUL bytes are
+    // text: "「上」" and a line break in UTF-16LE, then the wide mails.
+    std::vector<Message> wide = {MailMessage(
+        Crlf("Subject: wide\nContent-Type: text/plain; charset=utf-16le\nContent-Transfer-Encoding: 8bit\n\n")
+            + Raw("\x0c\x30\x0a\x4e\x0d\x30\x0a\x00"))};
+    for (const Mail& mail : Mails()) {
+        if (QByteArray(mail.Name).startsWith("wide-"))
+            wide.push_back(MailMessage(mail.Text, 16));
+    }
+    File wideFile;
+    wideFile.Root = Leaf(std::move(wide));
+    Put("dbx", "wide-text-parts", Build(wideFile).Bytes);
 }
 
 // --- projects --------------------------------------------------------------

@@ -115,13 +115,17 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
     SetTime(pseudoHeaders, SendKey, info, TOeDbx::DbxMessageInfo::SendTimeField);
     SetTime(pseudoHeaders, ReceivedKey, info, TOeDbx::DbxMessageInfo::ReceivedTimeField);
 
-    // The text ends at its first NUL, as Outlook Express's own reader saw it.
+    // The text is every byte its blocks count, NUL bytes too: a UTF-16 or
+    // UTF-32 part sent as 8bit or binary is full of them, and a text ended at
+    // its first NUL would lose the rest of the mail. Nothing is trimmed from
+    // its end either. A block's header counts the data bytes it holds, apart
+    // from the block's size, so unused room at a block's end is never
+    // counted; and trailing NULs cannot be told from text by their bytes:
+    // dropping them would eat the 00 of a UTF-16LE line feed "0A 00" (the
+    // 00 00 00 of a UTF-32LE one) or of a last character such as "A" (41 00).
     QByteArray text = message.TakeText();
     if (TMailReadCheck::Active())
         CheckMailHash(TByteHash::Of(text), index);
-    const qsizetype end = text.indexOf('\0');
-    if (end >= 0)
-        text.truncate(end);
     return text;
 }
 

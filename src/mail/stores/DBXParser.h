@@ -56,12 +56,13 @@ public:
     // than from its lines, so a large message is held about once.
     QByteArray GetJoinedLines(int index) override;
 
-    // The message's text up to its first NUL byte, split at CR LF, CR or LF,
-    // with "X-OE-SEND:" and "X-OE-RECEIVED:" added to pseudoHeaders (a key
-    // already there keeps its value; a time field that is missing or shorter
-    // than 8 bytes adds nothing). A message without a first-block field gives
-    // no line and no pseudo header. Raises DbxException ("Wrong index !"
-    // outside 0..GetCount()-1, or a structural error of the message).
+    // The message's text, every byte its blocks count (NUL bytes too), split
+    // at CR LF, CR or LF, with "X-OE-SEND:" and "X-OE-RECEIVED:" added to
+    // pseudoHeaders (a key already there keeps its value; a time field that
+    // is missing or shorter than 8 bytes adds nothing). A message without a
+    // first-block field gives no line and no pseudo header. Raises
+    // DbxException ("Wrong index !" outside 0..GetCount()-1, or a structural
+    // error of the message).
     virtual RawLines ReadMessage(int index, TPseudoHeaders& pseudoHeaders);
 
 private:

@@ -85,9 +85,10 @@ const MessageRow MessageRows[] = {
      [] { return Mail("A: 1\rB: 2\n\r\nx\r\ry"); },
      Lines({"A: 1", "B: 2", "", "x", "", "y"}),
      "2014/03/07 09:05:00", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
-    {"text ends at its first NUL byte",
-     [] { return Mail(QByteArray("Subject: cut\r\n\r\nkept\0lost\r\nlost too\r\n", 38)); },
-     Lines({"Subject: cut", "", "kept"}),
+    {"NUL bytes are text: nothing after the first one is lost",
+     [] { return Mail(QByteArray("Subject: nul\r\n\r\nkept\0kept\r\nkept too\0\r\n\0", 39)); },
+     RawLines{"Subject: nul", "", QByteArray("kept\0kept", 9), QByteArray("kept too\0", 9),
+              QByteArray(1, '\0')},
      "2014/03/07 09:05:00", "2014/03/07 10:05:00", "2014/03/07 09:05:00"},
     {"text spread over blocks of 7 bytes",
      [] { return MailMessage("Subject: blocks\r\n\r\nline one\r\nline two", 7); },
@@ -573,25 +574,82 @@ TEST(DBXParser, AMessageLargerThanTheLimitFailsOnlyItself)
 } // namespace
 
 // Outlook Express keeps a mail as it came: UTF-16 and UTF-32 text parts in
-// every label, byte order and mark, sent as base64 and as quoted-printable
-// (the encodings such parts travel in; the reader ends a message's text at
-// its first NUL byte, as Outlook Express's own reader does).
+// every label, byte order and mark, in every transfer encoding. Sent as
+// 7bit, 8bit or binary their bytes are full of NULs ("0A 00" is a UTF-16LE
+// line feed), and each is read whole, alone and as the first part of a
+// multipart mail, with or without a final line break.
 TEST(DBXParser, WideTextPartsReadAsWritten)
 {
-    const TWideSample& sample = WideSamples().front();
-    std::vector<Message> messages;
-    std::vector<std::string> names;
     for (const TWideForm& form : WideForms()) {
-        for (const char* transfer : {"base64", "quoted-printable"}) {
-            messages.push_back(Mail(WideMail(sample, form, transfer, false, "\r\n")));
-            names.push_back(std::string(form.Name) + ", " + transfer);
+        SCOPED_TRACE(form.Name);
+        std::vector<Message> messages;
+        std::vector<std::string> names;
+        std::vector<const TWideSample*> samples;
+        std::vector<QByteArray> texts;
+        for (const TWideSample& sample : WideSamples()) {
+            for (const char* transfer : WideTransfers()) {
+                for (const bool multipart : {false, true}) {
+                    texts.push_back(WideMail(sample, form, transfer, multipart, "\r\n"));
+                    // Blocks of 0x1F0 bytes, and of 7 so that line breaks and
+                    // characters straddle blocks.
+                    messages.push_back(MailMessage(texts.back(), multipart ? 7 : 0x1F0));
+                    names.push_back(std::string(sample.Name) + ", " + transfer
+                                    + (multipart ? ", multipart" : ", alone"));
+                    samples.push_back(&sample);
+                }
+            }
+        }
+        const DbxStore store(Build(File{Leaf(std::move(messages))}).Bytes);
+        TDBXParser parser(store.Path(), TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), int(names.size()));
+        for (int i = 0; i < parser.GetCount(); ++i) {
+            SCOPED_TRACE(names[size_t(i)]);
+            EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), samples[size_t(i)]->Body);
+            // The EML export writes the lines joined by CR LF: every byte
+            // that is no CR or LF is there, in order.
+            const auto withoutBreaks = [](QByteArray bytes) {
+                bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+                return bytes;
+            };
+            EXPECT_EQ(withoutBreaks(parser.GetJoinedLines(i)), withoutBreaks(texts[size_t(i)]));
         }
     }
+}
+
+namespace {
+
+// Ordinary Japanese mails read as they always were: 8bit Shift_JIS and
+// 7bit ISO-2022-JP bodies, bytes from the code charts.
+struct OrdinaryRow {
+    const char* Name;
+    QByteArray Text;
+    QStringList Body;
+};
+
+TEST(DBXParser, OrdinaryJapaneseMailsReadAsBefore)
+{
+    const OrdinaryRow rows[] = {
+        {"Shift_JIS 8bit, as Outlook Express stored Japanese mail",
+         "From: a@example.jp\r\nSubject: sjis\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: text/plain; charset=Shift_JIS\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+         "\x93\xfa\x96\x7b\x8c\xea\r\n\x81\x75\x8f\xe3\x81\x76" "end\r\n",
+         {QStringLiteral("日本語"), QStringLiteral("「上」end")}},
+        {"ISO-2022-JP 7bit, the usual Japanese mail",
+         "From: a@example.jp\r\nSubject: jis\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+         "\x1b$BF|K\\8l\x1b(B\r\n\x1b$B!V>e!W\x1b(Bend",
+         {QStringLiteral("日本語"), QStringLiteral("「上」end")}},
+    };
+    std::vector<Message> messages;
+    for (const OrdinaryRow& row : rows)
+        messages.push_back(Mail(row.Text));
     const DbxStore store(Build(File{Leaf(std::move(messages))}).Bytes);
     TDBXParser parser(store.Path(), TMailParseOptions());
-    ASSERT_EQ(parser.GetCount(), int(names.size()));
+    ASSERT_EQ(parser.GetCount(), int(std::size(rows)));
     for (int i = 0; i < parser.GetCount(); ++i) {
-        SCOPED_TRACE(names[size_t(i)]);
-        EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), sample.Body);
+        SCOPED_TRACE(rows[i].Name);
+        EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), rows[i].Body);
     }
 }
+
+} // namespace
