@@ -77,12 +77,29 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 }
 
+std::vector<qsizetype> TLineText::SplitEnds(QStringView text, qsizetype count)
+{
+    std::vector<qsizetype> ends;
+    ends.reserve(size_t(count));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < count; ++i) {
+        const qsizetype end = text.indexOf(LineBreak, start);
+        ends.push_back(end);
+        start = end + LineBreak.size();
+    }
+    if (count > 0)
+        ends.push_back(text.size());
+    return ends;
+}
+
 QStringList TLineText::Lines() const
 {
+    const std::vector<qsizetype> split = FEndsKept ? std::vector<qsizetype>() : SplitEnds(FText, FCount);
+    const std::vector<qsizetype>& ends = FEndsKept ? FEnds : split;
     QStringList lines;
-    lines.reserve(qsizetype(FEnds.size()));
+    lines.reserve(qsizetype(ends.size()));
     qsizetype start = 0;
-    for (const qsizetype end : FEnds) {
+    for (const qsizetype end : ends) {
         lines.append(FText.sliced(start, end - start));
         start = end + LineBreak.size();
     }
@@ -94,18 +111,31 @@ QChar* TLineText::NewLine(qsizetype units)
     // Written in place rather than appended: a body is built a line at a
     // time, and an append (twice per line, with its break) cost more than
     // the line's own units.
-    const qsizetype at = FText.size() + (FEnds.empty() ? 0 : LineBreak.size());
+    const qsizetype at = FText.size() + (FCount == 0 ? 0 : LineBreak.size());
     const qsizetype size = at + units;
     if (size > FText.capacity())
         FText.reserve(std::max(size, 2 * FText.capacity()));
     FText.resize(size);
     QChar* const text = FText.data();
-    if (!FEnds.empty()) {
+    if (FCount != 0) {
         text[at - 2] = u'\r';
         text[at - 1] = u'\n';
     }
-    FEnds.push_back(size);
+    ++FCount;
+    if (FEndsKept)
+        FEnds.push_back(size);
     return text + at;
+}
+
+void TLineText::CheckLine(qsizetype start)
+{
+    if (FEndsKept || !QStringView(FText).sliced(start).contains(LineBreak))
+        return;
+    // The lines before this one split as they were written; this one ends
+    // the text.
+    FEnds = SplitEnds(QStringView(FText).first(start == 0 ? 0 : start - LineBreak.size()), FCount - 1);
+    FEnds.push_back(FText.size());
+    FEndsKept = true;
 }
 
 template <typename View>
@@ -118,6 +148,13 @@ void TLineText::AppendView(View line)
             out[i] = QChar(uchar(in[i]));
     } else if (!line.isEmpty()) {
         std::memcpy(out, line.data(), size_t(line.size()) * sizeof(QChar));
+    }
+    // Only a line holding an LF can hold a CR LF of its own.
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        if (IndexOfByte(QByteArrayView(line.data(), line.size()), '\n') >= 0)
+            CheckLine(out - FText.constData());
+    } else if (line.contains(u'\n')) {
+        CheckLine(out - FText.constData());
     }
 }
 
@@ -197,12 +234,14 @@ qsizetype CountBreaks(QStringView text)
 class TLineText::TWriter {
 public:
     // Room for lines of at most `units` units in all, their breaks included.
+    // The lines hold no CR LF of their own.
     TWriter(TLineText& lines, qsizetype units, qsizetype count) : FLines(lines)
     {
         QString& text = lines.FText;
         const qsizetype start = text.size();
         text.resize(start + units);
-        lines.FEnds.reserve(lines.FEnds.size() + size_t(count));
+        if (lines.FEndsKept)
+            lines.FEnds.reserve(lines.FEnds.size() + size_t(count));
         FBase = text.data();
         FOut = FBase + start;
     }
@@ -213,14 +252,16 @@ public:
 
     void Put(QStringView line)
     {
-        if (!FLines.FEnds.empty()) {
+        if (FLines.FCount != 0) {
             *FOut++ = u'\r';
             *FOut++ = u'\n';
         }
         if (!line.isEmpty())
             std::memcpy(FOut, line.data(), size_t(line.size()) * sizeof(QChar));
         FOut += line.size();
-        FLines.FEnds.push_back(FOut - FBase);
+        ++FLines.FCount;
+        if (FLines.FEndsKept)
+            FLines.FEnds.push_back(FOut - FBase);
     }
 
 private:
@@ -342,28 +383,46 @@ void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsi
     // 0208, or a broken sequence before it, fails them), so each line comes
     // out as decoding it alone gives. A line holding a line feed of its own,
     // or a UTF-8 byte-order mark that decoding alone would drop, keeps the
-    // line-by-line path.
+    // line-by-line path. As each line comes out alike either way, the lines
+    // go in runs of about kDecodeRunBytes, each run decoded into the text
+    // at once or line by line: the decoded text is built once, in room
+    // made for it at the start, with no second copy of the whole.
     Platform::TDecodeFix fix = Platform::TDecodeFix::None;
     Platform::TCodePageConverter* const converter =
         last - first > 1 && DecodedByConverterAlone(codePage, fix)
             ? Platform::TCodePageConverter::For(quint16(codePage))
             : nullptr;
-    if (converter) {
-        bool joinable = !lines.HoldLineFeed(first, last);
-        for (qsizetype i = first; i < last && joinable && codePage == 65001; ++i)
-            joinable = !lines[i].startsWith("\xEF\xBB\xBF");
-        QString text;
-        if (joinable) {
-            QByteArray scratch;
-            joinable = converter->DecodeWithoutIcu(lines.JoinedWithLf(first, last, scratch), fix, text);
-        }
-        if (joinable) {
-            AppendLfLines(text, last - first);
-            return;
-        }
+    // Room for the text at once, rather than grown (and copied) as lines
+    // come: about a unit a byte, and a CR LF for each break.
+    Reserve(lines.ByteCount(first, last) + 2 * (last - first));
+    if (!converter) {
+        for (qsizetype i = first; i < last; ++i)
+            AppendDecodedLine(lines[i], codePage);
+        return;
     }
-    for (qsizetype i = first; i < last; ++i)
-        AppendDecodedLine(lines[i], codePage);
+    constexpr qsizetype kDecodeRunBytes = 1024 * 1024;
+    QString text;
+    QByteArray scratch;
+    for (qsizetype from = first; from < last;) {
+        qsizetype to = from;
+        qsizetype runBytes = 0;
+        bool joinable = true;
+        for (; to < last && (to == from || runBytes < kDecodeRunBytes); ++to) {
+            const QByteArrayView line = lines[to];
+            runBytes += line.size() + 1;
+            if (codePage == 65001 && line.startsWith("\xEF\xBB\xBF"))
+                joinable = false;
+        }
+        joinable = joinable && !lines.HoldLineFeed(from, to)
+            && converter->DecodeWithoutIcu(lines.JoinedWithLf(from, to, scratch), fix, text);
+        if (joinable) {
+            AppendLfLines(text, to - from);
+        } else {
+            for (qsizetype i = from; i < to; ++i)
+                AppendDecodedLine(lines[i], codePage);
+        }
+        from = to;
+    }
 }
 
 void TLineText::AppendDecodedHeaderLine(const QByteArray& line, int codePage)
@@ -379,12 +438,21 @@ void TLineText::Append(const TLineText& lines)
 {
     if (lines.IsEmpty())
         return;
-    if (!FEnds.empty())
+    if (!FEndsKept && lines.FEndsKept) {
+        FEnds = SplitEnds(FText, FCount);
+        FEndsKept = true;
+    }
+    if (FCount != 0)
         FText += LineBreak;
     const qsizetype offset = FText.size();
     FText += lines.FText;
-    for (const qsizetype end : lines.FEnds)
-        FEnds.push_back(offset + end);
+    FCount += lines.FCount;
+    if (FEndsKept) {
+        const std::vector<qsizetype> split =
+            lines.FEndsKept ? std::vector<qsizetype>() : SplitEnds(lines.FText, lines.FCount);
+        for (const qsizetype end : lines.FEndsKept ? lines.FEnds : split)
+            FEnds.push_back(offset + end);
+    }
 }
 
 

@@ -10,12 +10,15 @@
 #include <vector>
 
 // The decoded lines of a body held as one text: the lines joined with CR LF,
-// which is what the view shows and the search reads, and where each line
-// ends, so the lines come back exactly (a line may itself hold a CR or LF
-// its code page decoded). A value; built by appending.
+// which is what the view shows and the search reads, and how many there are.
+// The lines come back by splitting the text at each CR LF; only once a line
+// holds a CR LF of its own (its code page decoded one) is where each line
+// ends kept as well, so a body of millions of short lines costs its text
+// alone. A value; built by appending.
 class TLineText {
 public:
-    bool IsEmpty() const { return FEnds.empty(); }
+    bool IsEmpty() const { return FCount == 0; }
+    qsizetype Count() const { return FCount; }
     // The lines joined with CR LF.
     const QString& Text() const { return FText; }
     QStringList Lines() const;
@@ -37,12 +40,8 @@ public:
     // The lines of decoded text as SplitDecodedLines splits it, without
     // making each line a string of its own.
     void AppendSplit(QStringView text);
-    // Room for about this many more units, in about this many more lines.
-    void Reserve(qsizetype units, qsizetype lines = 0)
-    {
-        FText.reserve(FText.size() + units);
-        FEnds.reserve(FEnds.size() + size_t(lines));
-    }
+    // Room for about this many more units.
+    void Reserve(qsizetype units) { FText.reserve(FText.size() + units); }
 
 private:
     // One line (QStringView, or bytes read as Latin-1) after a CR LF.
@@ -54,12 +53,21 @@ private:
     // Room for one more line of `units` units, after the CR LF that ends the
     // line before it: where its units go (their end is recorded).
     QChar* NewLine(qsizetype units);
+    // After a line holding an LF was written at `start` to the end of the
+    // text: keeps every line's end from now on when it holds a CR LF.
+    void CheckLine(qsizetype start);
+    // The end of each of the `count` lines of text, split at every CR LF.
+    static std::vector<qsizetype> SplitEnds(QStringView text, qsizetype count);
     // Writes lines straight into the text, in room made once for them all,
     // rather than growing it line by line.
     class TWriter;
 
     QString FText;
-    std::vector<qsizetype> FEnds;  // where each line ends in FText
+    qsizetype FCount = 0;
+    // Where each line ends in FText, kept only once a line held a CR LF
+    // (FEndsKept); empty before.
+    std::vector<qsizetype> FEnds;
+    bool FEndsKept = false;
 };
 
 // The transfer encoding of a header map's Content-Transfer-Encoding values.

@@ -354,7 +354,7 @@ TLineText DecodeHeaderLineText(const TMailLines& lines, int codePage)
     for (; lineCount < lines.size() && !lines[lineCount].isEmpty(); ++lineCount)
         units += lines[lineCount].size() + 2;
     TLineText decoded;
-    decoded.Reserve(units, lineCount);
+    decoded.Reserve(units);
     QByteArray scratch;
     const auto continues = [&](qsizetype i) { return IsFolded(lines[i]); };
     const auto piece = [&](qsizetype i) { return lines[i]; };

@@ -38,18 +38,36 @@ public:
     // each a view of `bytes`, which must outlive the lines. `after` bytes
     // past the end of `bytes` stay readable too: a line break the reader cut
     // off, from which Run may take a CR back.
+    // A message of up to kViewedBytes, or of lines long enough that a view
+    // per line costs at most an eighth of its bytes, keeps a view per line
+    // (in room kept from message to message). Any other keeps nothing per
+    // line, which a mail of millions of short lines would otherwise pay
+    // several times its size for: only where every kBlockLines-th line
+    // starts, and where the lines of two blocks of kBlockLines lines start
+    // and end; a line of another block is split again from its block's
+    // start.
     void Split(QByteArrayView bytes, TextLines::TBreaks breaks = TextLines::TBreaks::CrOrLf,
                qsizetype after = 0);
     // No lines; the room for them is kept.
     void Clear();
     // How many lines there is room for without growing.
-    qsizetype Capacity() const { return qsizetype(FLines.capacity()); }
+    qsizetype Capacity() const { return qsizetype(FLines.capacity()) + qsizetype(FMarks.capacity()) * kBlockLines; }
 
-    qsizetype size() const { return qsizetype(FLines.size()); }
-    bool isEmpty() const { return FLines.empty(); }
+    qsizetype size() const { return FCount; }
+    bool isEmpty() const { return FCount == 0; }
+    // Line i; the view holds while the lines' bytes live. Lines that keep no
+    // view are found a block at a time, so asking them in order (or near
+    // the last one asked) costs about their bytes.
     QByteArrayView operator[](qsizetype i) const
     {
-        return QByteArrayView(FLines[size_t(i)].Data, FLines[size_t(i)].Size);
+        if (!FBlocked)
+            return QByteArrayView(FLines[size_t(i)].Data, FLines[size_t(i)].Size);
+        const qsizetype block = i / kBlockLines;
+        const int slot = block == FBlocks[0] ? 0 : block == FBlocks[1] ? 1 : LoadBlock(block);
+        FRecent = slot;
+        const TBlock& lines = FBlockLines[slot];
+        const qsizetype k = i - block * kBlockLines;
+        return QByteArrayView(FData + lines.Starts[k], lines.Ends[k] - lines.Starts[k]);
     }
     // Whether a line of [first, last) holds an LF of its own (split lines
     // never do).
@@ -57,9 +75,14 @@ public:
     // Line i as a byte array that views its bytes, for what takes one.
     QByteArray Bytes(qsizetype i) const
     {
-        return QByteArray::fromRawData(FLines[size_t(i)].Data, FLines[size_t(i)].Size);
+        const QByteArrayView line = (*this)[i];
+        return QByteArray::fromRawData(line.data(), line.size());
     }
 
+    // At least the bytes of lines [first, last) and at most those with the
+    // breaks between them: room enough for them, found without walking them
+    // when they were split.
+    qsizetype ByteCount(qsizetype first, qsizetype last) const;
     // Lines [first, last) with one LF between neighbours: a view of the
     // split bytes when exactly that stands between them there, else the
     // lines joined into `scratch` (its room reused) and a view of it.
@@ -78,16 +101,46 @@ public:
     QByteArrayView RunSkippingBreaks(qsizetype first, qsizetype last, QByteArray& scratch) const;
 
 private:
+    static constexpr qsizetype kBlockLines = 256;
+    static constexpr qsizetype kViewedBytes = 1024 * 1024;
     struct TLine {
         const char* Data;
         qsizetype Size;
     };
+    // Where the lines of a block start and end in FData.
+    struct TBlock {
+        qsizetype Starts[kBlockLines];
+        qsizetype Ends[kBlockLines];
+    };
     // Whether split lines [first, last) have a lone LF between neighbours.
     bool JoinedByLf(qsizetype first, qsizetype last) const;
+    // Gives up the views of the lines split so far for marks.
+    void Block();
+    // The next line, starting at `start`, once views are given up.
+    void MarkLine(qsizetype start);
+    // Finds where the lines of a block start and end, into the slot not
+    // asked last, and returns that slot.
+    int LoadBlock(qsizetype block) const;
+    // The split bytes from the start of line first to the end of line
+    // last - 1.
+    QByteArrayView SplitRun(qsizetype first, qsizetype last) const;
 
+    // Views of the lines (of a list, or split), unless FBlocked.
     std::vector<TLine> FLines;
-    // The end of the split bytes.
+    qsizetype FCount = 0;
+    // The split bytes and their end (past the `after` bytes).
+    const char* FData = nullptr;
+    qsizetype FSize = 0;
     const char* FEnd = nullptr;
+    TextLines::TBreaks FBreaks = TextLines::TBreaks::CrOrLf;
     // Split out of one run of bytes: a line's break stands after its bytes.
     bool FSplit = false;
+    // Lines without views: where the first line of each block starts, and
+    // two blocks at hand, as a run of lines is often read from its first
+    // line to its last and again (-1: the slot holds none).
+    bool FBlocked = false;
+    std::vector<qsizetype> FMarks;
+    mutable qsizetype FBlocks[2] = {-1, -1};
+    mutable int FRecent = 0;
+    mutable TBlock FBlockLines[2];
 };

@@ -4,40 +4,48 @@
 #include "project/TParsedMail.h"
 #include "text/StringUtility.Case.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-// Upper-cases one UTF-16 unit at a time (never full case mapping: "ß" stays,
-// and the text keeps its length).
-void AppendUpper(QChar*& out, QStringView text)
-{
-    UpperCasePerUnit(text, out);
-    out += text.size();
-}
-
-QString UpperConcat(std::initializer_list<QStringView> parts)
-{
-    qsizetype size = 0;
-    for (const QStringView part : parts)
-        size += part.size();
-    QString text(size, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const QStringView part : parts)
-        AppendUpper(out, part);
-    return text;
-}
-
 QString Upper(const QString& text)
 {
-    return UpperConcat({text});
+    QString upper(text.size(), Qt::Uninitialized);
+    UpperCasePerUnit(text, upper.data());
+    return upper;
 }
 
 const QString HeaderBodySeparator = QStringLiteral("\n");
 
+// Units of the searched text upper-cased and searched at a time: a large
+// body is read through a window this size, each window starting where the
+// one before ended, less the units a word could have begun in.
+constexpr qsizetype kSearchWindowUnits = 64 * 1024;
+
+// Upper-cases units [from, from + size) of the pieces run together into out.
+void UpperRange(std::initializer_list<QStringView> pieces, qsizetype from, qsizetype size, QChar* out)
+{
+    for (const QStringView piece : pieces) {
+        if (size == 0)
+            return;
+        if (from >= piece.size()) {
+            from -= piece.size();
+            continue;
+        }
+        const qsizetype take = std::min(size, piece.size() - from);
+        UpperCasePerUnit(piece.sliced(from, take), out);
+        out += take;
+        size -= take;
+        from = 0;
+    }
+}
+
 } // namespace
 
-bool TSearchMail::Occurs(const TUpperWord& word, const QString& text)
+bool TSearchMail::Occurs(const TUpperWord& word, QStringView text)
 {
     return word.Text.size() == 1 ? text.indexOf(word.Text.front()) >= 0
                                  : word.Matcher.indexIn(text) >= 0;
@@ -119,52 +127,74 @@ QString TSearchMail::GetSearchText(const TParsedMail& view) const
     }
 }
 
-QString TSearchMail::UpperSearchText(const TParsedMail& view) const
+bool TSearchMail::WordsMatch(std::initializer_list<QStringView> pieces) const
 {
-    // Built and upper-cased in one pass, without the plain text in between.
-    switch (FPlace) {
-    case PlaceHeaderAndBody: {
-        const QString header = view.GetHeaderLines();
-        const QString body = view.GetBody();
-        return UpperConcat({header, HeaderBodySeparator, body});
+    qsizetype longest = 1;
+    for (const TWordList* list : {&FAll, &FAny, &FNo}) {
+        for (const TUpperWord& word : list->Upper)
+            longest = std::max(longest, word.Text.size());
     }
-    case PlaceBody:
-        return Upper(view.GetBody());
-    case PlaceSubject:
-        return Upper(view.GetSubject());
-    case PlaceFrom:
-        return Upper(view.GetFrom());
-    case PlaceTo:
-        return Upper(view.GetTo());
-    default:
-        return Upper(view.GetHeaderLines());
+    qsizetype total = 0;
+    for (const QStringView piece : pieces)
+        total += piece.size();
+    // Which words were found so far, list by list.
+    using TFound = QVarLengthArray<char, 16>;
+    TFound all(FAll.Upper.size(), 0);
+    TFound any(FAny.Upper.size(), 0);
+    TFound no(FNo.Upper.size(), 0);
+    const auto look = [](const std::vector<TUpperWord>& words, TFound& found, QStringView text) {
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (!found[qsizetype(i)])
+                found[qsizetype(i)] = Occurs(words[i], text);
+        }
+    };
+    QString window;
+    for (qsizetype start = 0;; start += kSearchWindowUnits) {
+        const qsizetype size = std::min(total - start, kSearchWindowUnits + longest - 1);
+        window.resize(size);
+        UpperRange(pieces, start, size, window.data());
+        look(FAll.Upper, all, window);
+        look(FAny.Upper, any, window);
+        look(FNo.Upper, no, window);
+        if (std::find(no.begin(), no.end(), 1) != no.end())
+            return false;
+        if (start + size >= total)
+            break;
     }
+    return std::find(all.begin(), all.end(), 0) == all.end()
+        && (any.empty() || std::find(any.begin(), any.end(), 1) != any.end());
 }
 
 bool TSearchMail::IsMatch(const TParsedMail& view) const
 {
     CheckPlace();
     if (!FAll.Empty() || !FAny.Empty() || !FNo.Empty()) {
-        const QString text = UpperSearchText(view);
-        for (const TUpperWord& word : FAll.Upper) {
-            if (!Occurs(word, text))
-                return false;
+        bool match = false;
+        switch (FPlace) {
+        case PlaceHeaderAndBody: {
+            const QString header = view.GetHeaderLines();
+            const QString body = view.GetBody();
+            match = WordsMatch({header, HeaderBodySeparator, body});
+            break;
         }
-        if (!FAny.Empty()) {
-            bool found = false;
-            for (const TUpperWord& word : FAny.Upper) {
-                if (Occurs(word, text)) {
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                return false;
+        case PlaceBody:
+            match = WordsMatch({view.GetBody()});
+            break;
+        case PlaceSubject:
+            match = WordsMatch({view.GetSubject()});
+            break;
+        case PlaceFrom:
+            match = WordsMatch({view.GetFrom()});
+            break;
+        case PlaceTo:
+            match = WordsMatch({view.GetTo()});
+            break;
+        default:
+            match = WordsMatch({view.GetHeaderLines()});
+            break;
         }
-        for (const TUpperWord& word : FNo.Upper) {
-            if (Occurs(word, text))
-                return false;
-        }
+        if (!match)
+            return false;
     }
     if (FStartEnabled || FEndEnabled) {
         // A mail without a usable date counts as day 0 (1899-12-30).

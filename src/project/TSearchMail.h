@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringMatcher>
+#include <QStringView>
+
+#include <initializer_list>
 
 #include <vector>
 
@@ -77,9 +80,12 @@ private:
         bool Empty() const { return Words.isEmpty(); }
     };
 
-    static bool Occurs(const TUpperWord& word, const QString& text);
+    static bool Occurs(const TUpperWord& word, QStringView text);
     void CheckPlace() const;
-    QString UpperSearchText(const TParsedMail& view) const;
+    // Whether the word conditions hold for the pieces run together as one
+    // text, upper-cased a window at a time (never the whole text at once:
+    // the body of a large mail would be held twice).
+    bool WordsMatch(std::initializer_list<QStringView> pieces) const;
 
     TWordList FAll;
     TWordList FAny;
