@@ -28,6 +28,15 @@ std::optional<TOutputFile> WriteConfinedFile(const std::function<std::optional<T
                                              const QByteArray& content, TConfinedFile::TPlace place, bool makeParents,
                                              std::optional<qint64> times, int* timesError)
 {
+    return WriteConfinedFile(
+        nextTarget, [&](const TWritePiece& write) { return write(content); }, place, makeParents, times,
+        timesError);
+}
+
+std::optional<TOutputFile> WriteConfinedFile(const std::function<std::optional<TOutputFile>()>& nextTarget,
+                                             const TContentWriter& content, TConfinedFile::TPlace place,
+                                             bool makeParents, std::optional<qint64> times, int* timesError)
+{
     TConfinedFile file;
     TOutputFile target;
     for (int attempt = 0; attempt < ExportFile::MaxCreateAttempts; ++attempt) {
@@ -44,7 +53,7 @@ std::optional<TOutputFile> WriteConfinedFile(const std::function<std::optional<T
                     throw Exception(OutputBusyText + u'\n' + target.Folder->RootPath());
                 RaiseExportCreateFailed(target.Shown, error);
             }
-            int error = file.Write(content);
+            int error = content([&](QByteArrayView bytes) { return file.Write(bytes); });
             if (error == 0)
                 error = file.Close();
             if (error != 0) {
@@ -149,6 +158,13 @@ bool TExportOutput::MakeFolder(const QString& folder)
 }
 
 void TExportOutput::WriteFile(const QString& path, const QByteArray& content, TConfinedFile::TPlace place,
+                              bool makeParents)
+{
+    const TOutputFile target = TargetOf(path);
+    WriteConfinedFile([&] { return std::optional<TOutputFile>(target); }, content, place, makeParents);
+}
+
+void TExportOutput::WriteFile(const QString& path, const TContentWriter& content, TConfinedFile::TPlace place,
                               bool makeParents)
 {
     const TOutputFile target = TargetOf(path);

@@ -3,6 +3,7 @@
 #include "platform/ConfinedFolder.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,20 @@ struct TOutputFile {
 // makeParents makes missing folders of the target.
 std::optional<TOutputFile> WriteConfinedFile(const std::function<std::optional<TOutputFile>()>& nextTarget,
                                              const QByteArray& content, TConfinedFile::TPlace place,
+                                             bool makeParents, std::optional<qint64> times = std::nullopt,
+                                             int* timesError = nullptr);
+
+// Hands one piece of a file's content to the file: 0, or the errno of the
+// write that failed.
+using TWritePiece = std::function<int(QByteArrayView bytes)>;
+// Writes a file's content a piece at a time through the given TWritePiece,
+// for content that would cost a large mail several times its size if built
+// whole first: 0, or the first errno a piece got (nothing more is written
+// then). Called again for each folder a file is tried in.
+using TContentWriter = std::function<int(const TWritePiece& write)>;
+// WriteConfinedFile with the content written by `content`.
+std::optional<TOutputFile> WriteConfinedFile(const std::function<std::optional<TOutputFile>()>& nextTarget,
+                                             const TContentWriter& content, TConfinedFile::TPlace place,
                                              bool makeParents, std::optional<qint64> times = std::nullopt,
                                              int* timesError = nullptr);
 
@@ -90,6 +105,8 @@ public:
     TOutputFile TargetOf(const QString& path);
     // WriteConfinedFile for one path.
     void WriteFile(const QString& path, const QByteArray& content, TConfinedFile::TPlace place,
+                   bool makeParents = false);
+    void WriteFile(const QString& path, const TContentWriter& content, TConfinedFile::TPlace place,
                    bool makeParents = false);
     // Creates the file at path only when the name is free: false when taken.
     bool WriteNewFile(const QString& path, const QByteArray& content);

@@ -210,6 +210,13 @@ void TFileExporter::SyncOutputs()
 QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
                                      TParentFolder parent)
 {
+    return WriteMailFile(
+        folder, mail, [&](const TWritePiece& write) { return write(content); }, parent);
+}
+
+QString TFileExporter::WriteMailFile(const QString& folder, const TParsedMail& mail, const TContentWriter& content,
+                                     TParentFolder parent)
+{
     OpenOutputs();
     // Without an output folder setting the folder given is the output.
     if (FSaveDir.isEmpty())

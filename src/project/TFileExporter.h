@@ -90,6 +90,9 @@ public:
     enum class TParentFolder { MustExist, Create };
     QString WriteMailFile(const QString& folder, const TParsedMail& mail, const QByteArray& content,
                           TParentFolder parent = TParentFolder::MustExist);
+    // The same with the content written a piece at a time.
+    QString WriteMailFile(const QString& folder, const TParsedMail& mail, const TContentWriter& content,
+                          TParentFolder parent = TParentFolder::MustExist);
 
 private:
     TSaveNameBase& NameStrategy();

@@ -6,6 +6,7 @@
 #include "project/TFileExporter_p.h"
 #include "project/THTMLExporter_p.h"
 #include "project/TParsedMail.h"
+#include "text/EncodePieces.h"
 #include "text/MailUtils.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
@@ -476,21 +477,23 @@ void THTMLExporter::ExportOneMail(TBasicMailParser& source, int index)
     const TParsedMail view(std::move(mail));
 
     const QString fileName = number + QStringLiteral(".html");
-    FOutput.WriteFile(mailFolder + fileName, HtmlExport::EncodePageText(BuildMailPage(view, number), FCodePage),
-                      TConfinedFile::TPlace::Replace);
+    FOutput.WriteFile(
+        mailFolder + fileName, [&](const TWritePiece& write) { return WriteMailPage(view, number, write); },
+        TConfinedFile::TPlace::Replace);
 
     FPageRefs[folder].push_back(std::make_unique<THtmlFileRef>(
         view.FormatDate(FDatePattern), view.GetSubject(), view.GetFrom(), PageLink(number),
         number, ExtractMessageId(ValuesOf(headers, MessageIdKey)), ExtractMessageId(ValuesOf(headers, InReplyToKey))));
 }
 
-QString THTMLExporter::BuildMailPage(const TParsedMail& mail, const QString& number) const
+THTMLExporter::TPageFrame THTMLExporter::BuildMailPageFrame(const TParsedMail& mail, const QString& number) const
 {
     const QString subject = Escape(mail.GetSubject());
-    return QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n"
-                          "<html>\r\n"
-                          "<head>\r\n"
-                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
+    TPageFrame frame;
+    frame.Head = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n"
+                                "<html>\r\n"
+                                "<head>\r\n"
+                                "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
         + TCodePage::CodePageToCharset(FCodePage)
         + QStringLiteral("\">\r\n"
                          "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">\r\n"
@@ -513,11 +516,33 @@ QString THTMLExporter::BuildMailPage(const TParsedMail& mail, const QString& num
                          "</p>\r\n"
                          "</div>\r\n"
                          "<div class=\"body\">\r\n"
-                         "<pre>")
-        + Escape(mail.GetBody())
-        + QStringLiteral("</pre>\r\n"
-                         "</div>\r\n")
+                         "<pre>");
+    frame.Tail = QStringLiteral("</pre>\r\n"
+                                "</div>\r\n")
         + BuildAttachmentBlock(mail.GetAttachmentNames(), number + u'/') + QStringLiteral("</body>\r\n</html>\r\n");
+    return frame;
+}
+
+QString THTMLExporter::BuildMailPage(const TParsedMail& mail, const QString& number) const
+{
+    const TPageFrame frame = BuildMailPageFrame(mail, number);
+    return frame.Head + Escape(mail.GetBody()) + frame.Tail;
+}
+
+int THTMLExporter::WriteMailPage(const TParsedMail& mail, const QString& number, const TWritePiece& write) const
+{
+    const QString body = mail.GetBody();
+    // A body starting with a mark would be encoded with the end of the text
+    // before it (a mark on ">" composes): such a page is encoded whole.
+    if (!body.isEmpty() && !EncodePieces::StartsPiece(body, 0))
+        return write(HtmlExport::EncodePageText(BuildMailPage(mail, number), FCodePage));
+    const TPageFrame frame = BuildMailPageFrame(mail, number);
+    int error = write(HtmlExport::EncodePageText(frame.Head, FCodePage));
+    EncodePieces::ForEach(body, [&](QStringView piece) {
+        error = error ? error : write(HtmlExport::EncodePageText(Escape(piece.toString()), FCodePage));
+        return error != 0;
+    });
+    return error ? error : write(HtmlExport::EncodePageText(frame.Tail, FCodePage));
 }
 
 void THTMLExporter::FinishExport()

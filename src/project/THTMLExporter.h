@@ -108,8 +108,19 @@ public:
     // The text of one mail page (template, attachment block, closing lines);
     // every value from the mail is HTML-escaped.
     QString BuildMailPage(const TParsedMail& mail, const QString& number) const;
+    // The bytes of that page in the exporter's code page, written through
+    // write with the body escaped and encoded a piece at a time (a large
+    // mail is not held again as a page and again as its bytes). 0, or the
+    // first errno write gave.
+    int WriteMailPage(const TParsedMail& mail, const QString& number, const TWritePiece& write) const;
 
 private:
+    // The page's text before its body and after it.
+    struct TPageFrame {
+        QString Head;
+        QString Tail;
+    };
+    TPageFrame BuildMailPageFrame(const TParsedMail& mail, const QString& number) const;
     void ExportOneMail(TBasicMailParser& source, int index);
     // index.html, thread.html, mail.css and mail.js of one output folder.
     void WriteListPages(const QString& folder, TRefList& refs);

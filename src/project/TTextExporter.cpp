@@ -3,6 +3,7 @@
 #include "mail/stores/BasicMailParser.h"
 #include "project/TParsedMail.h"
 #include "project/Tsequencenumber.h"
+#include "text/EncodePieces.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
@@ -63,7 +64,7 @@ void TTextExporter::SetCodePage(quint16 codePage)
     FCodePage = codePage;
 }
 
-QByteArray TTextExporter::MakeContent(const TParsedMail& mail, bool* lostCharacters) const
+int TTextExporter::WriteContent(const TParsedMail& mail, const TWritePiece& write, bool* lostCharacters) const
 {
     QString text;
     const bool anyHeader = FHeaderFrom || FHeaderTo || FHeaderDate || FHeaderSubject || FHeaderOther;
@@ -85,11 +86,21 @@ QByteArray TTextExporter::MakeContent(const TParsedMail& mail, bool* lostCharact
         }
         text += CrLf;
     }
-    text += mail.GetBody();
     const QByteArray mark = FCodePage == 65001 ? QByteArray("\xEF\xBB\xBF")
                             : FCodePage == 1200 ? QByteArray("\xFF\xFE")
                                                 : QByteArray();
-    return mark + TStringUtils::UnicodeToAnsi(text, FCodePage, lostCharacters);
+    bool lost = false;
+    int error = write(mark + TStringUtils::UnicodeToAnsi(text, FCodePage, &lost));
+    const QString body = mail.GetBody();
+    EncodePieces::ForEach(body, [&](QStringView piece) {
+        bool pieceLost = false;
+        error = error ? error : write(TStringUtils::UnicodeToAnsi(piece.toString(), FCodePage, &pieceLost));
+        lost = lost || pieceLost;
+        return error != 0;
+    });
+    if (lostCharacters)
+        *lostCharacters = lost;
+    return error;
 }
 
 void TTextExporter::ExportMail(TBasicMailParser* source, int index)
@@ -103,7 +114,9 @@ void TTextExporter::ExportMail(TBasicMailParser* source, int index)
             return;
         const QString folder = GetExportFilePath(*source, GetSaveDir(), GetMakeDir());
         bool lost = false;
-        WriteMailFile(folder, mail, MakeContent(mail, &lost), TParentFolder::Create);
+        WriteMailFile(
+            folder, mail, [&](const TWritePiece& write) { return WriteContent(mail, write, &lost); },
+            TParentFolder::Create);
         FLastMailLostCharacters = lost;
     });
 }

@@ -39,10 +39,12 @@ public:
     // Writes the output to disk; raises the write error.
     void FinishExport() override;
 
-    // The bytes of one mail's file: mark, header lines, empty line, body.
-    // lostCharacters, when given, tells whether the code page could not hold
-    // a character of that text.
-    QByteArray MakeContent(const TParsedMail& mail, bool* lostCharacters = nullptr) const;
+    // Writes the bytes of one mail's file through write: mark, header lines,
+    // empty line, body, the body a piece at a time (a large mail is not held
+    // once more as text and again as bytes). 0, or the first errno write
+    // gave. lostCharacters, when given, tells whether the code page could
+    // not hold a character of that text.
+    int WriteContent(const TParsedMail& mail, const TWritePiece& write, bool* lostCharacters = nullptr) const;
 
 private:
     bool FHeaderFrom = false;

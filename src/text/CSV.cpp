@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
 #include "platform/SaveFile.h"
+#include "text/EncodePieces.h"
 #include "text/Utility.Common.h"
 
 #include <QFile>
@@ -324,13 +325,11 @@ bool TCsvSaveFile::OpenAppend()
     return true;
 }
 
-bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
+bool TCsvSaveFile::WriteRowBytes(const QByteArray& bytes, qint64& written)
 {
-    if (FFile < 0)
-        return Fail(EBADF);
     if (bytes.isEmpty())
         return true;
-    const QByteArray data = FNeedsLineBreak ? CrLf.toLatin1() + bytes : bytes;
+    const QByteArray data = FNeedsLineBreak && written == 0 ? CrLf.toLatin1() + bytes : bytes;
     if (const int error = WriteAllBytes(FFile, data)) {
         // Half a row would glue itself to the next one: cut it off. A file
         // that cannot be cut back is left as it is.
@@ -340,14 +339,85 @@ bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
         FWriteFailed = true;
         return Fail(error);
     }
-    FSize += data.size();
-    FNeedsLineBreak = false;
+    written += data.size();
+    return true;
+}
+
+bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
+{
+    if (FFile < 0)
+        return Fail(EBADF);
+    qint64 written = 0;
+    if (!WriteRowBytes(bytes, written))
+        return false;
+    if (written != 0) {
+        FSize += written;
+        FNeedsLineBreak = false;
+    }
     return true;
 }
 
 bool TCsvSaveFile::Write(const TStringDynArray& cells)
 {
-    return Write(TCsvUtility::RowToText(cells, FLinefeedCode, FCellQuotation) + CrLf);
+    // A cell can hold a whole mail's body: the row is cleaned, quoted and
+    // encoded a piece at a time (what RowToText and the conversion give for
+    // the row at once), and written in blocks, instead of being held as a
+    // cleaned copy, a quoted copy, a row and its bytes. A row too small for
+    // a piece is still encoded and written at once.
+    if (FCellQuotation != TCsvUtility::TCellQuotation::cqDefault || cells.size() == 1
+        || (FLinefeedCode != Lf && FLinefeedCode != CrLf))
+        return Write(TCsvUtility::RowToText(cells, FLinefeedCode, FCellQuotation) + CrLf);
+    if (FFile < 0)
+        return Fail(EBADF);
+    constexpr qsizetype kRowBlockBytes = 1024 * 1024;
+    QString text;      // the row's text not encoded yet
+    QByteArray bytes;  // encoded, not written yet
+    qint64 written = 0;
+    bool lost = false;
+    const auto encode = [&] {
+        bool pieceLost = false;
+        bytes += TStringUtils::UnicodeToAnsi(text, FCodePage, &pieceLost);
+        lost = lost || pieceLost;
+        text.truncate(0);
+    };
+    // After a piece, where the text may be encoded apart from what follows.
+    const auto pass = [&] {
+        if (text.size() >= EncodePieces::PieceUnits)
+            encode();
+        if (bytes.size() < kRowBlockBytes)
+            return true;
+        const bool ok = WriteRowBytes(bytes, written);
+        bytes.truncate(0);
+        return ok;
+    };
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            text += Comma;
+        // Cleaning keeps a cell's controls controls and drops only NULs,
+        // which ask for no quotes.
+        const bool quoted = NeedsQuotes(cells[i]);
+        if (quoted)
+            text += u'"';
+        const bool failed = EncodePieces::ForEach(cells[i], [&](QStringView piece) {
+            QString clean = CleanCell(piece.toString(), FLinefeedCode);
+            if (quoted)
+                clean.replace(u'"', QStringLiteral("\"\""));
+            text += clean;
+            return !pass();
+        });
+        if (failed)
+            return false;
+        if (quoted)
+            text += u'"';
+    }
+    text += CrLf;
+    encode();
+    if (!WriteRowBytes(bytes, written))
+        return false;
+    FSize += written;
+    FNeedsLineBreak = false;
+    FLostCharacters = FLostCharacters || lost;
+    return true;
 }
 
 bool TCsvSaveFile::Write(const TStringDynArrayArray& rows, bool firstLineIsRowName, bool writeRowName)

@@ -140,6 +140,10 @@ private:
     bool OpenNew();
     bool OpenAppend();
     bool WriteAll(const QByteArray& bytes);
+    // Writes part of a row (written: what the row wrote so far), the CR LF
+    // still owed before its first part; a failure cuts the file back to
+    // where the row began.
+    bool WriteRowBytes(const QByteArray& bytes, qint64& written);
     // Closes the locked file and the folder.
     void Release();
     // The tag of this path's temporary names.
