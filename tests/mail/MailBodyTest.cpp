@@ -145,3 +145,45 @@ TEST(TLineText, LinesDecodedInOneCallAreTheLinesDecodedAlone)
         }
     }
 }
+
+// A body of megabytes is decoded in runs of about a megabyte: a run the
+// readers without ICU refuse (a line starting with a byte-order mark, a
+// line feed inside JIS X 0208) is read line by line, the runs around it at
+// once, and every line still comes out as decoding it alone gives, from a
+// list of lines and from lines split out of the message's bytes.
+TEST(TLineText, LongBodiesDecodedInRunsAreTheLinesDecodedAlone)
+{
+    struct Row {
+        const char* name;
+        int codePage;
+        const char* odd;  // the line in the middle of the body
+    };
+    const Row rows[] = {
+        {"UTF-8 with a byte-order mark inside", 65001, "\xEF\xBB\xBFmarked \xE3\x81\x82"},
+        {"ISO-2022-JP cut inside JIS X 0208", 50220, "\x1B$B$\"$"},
+        {"Shift_JIS", 932, "\x82\xA0\x82\xA2 kana"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawLines lines;
+        QByteArray message;
+        for (int i = 0; i < 40000; ++i) {
+            const QByteArray line = i == 20000 ? QByteArray(row.odd)
+                                               : "line " + QByteArray::number(i) + QByteArray(55, char('a' + i % 26));
+            lines.append(line);
+            message += line + (i % 3 ? "\n" : "\r\n");
+        }
+        QStringList alone;
+        for (const QByteArray& line : lines)
+            alone.append(TCharNkfConv::ConvertToUnicode(line, row.codePage));
+        TLineText listed;
+        listed.AppendDecodedLines(lines, 0, lines.size(), row.codePage);
+        EXPECT_TRUE(listed.Lines() == alone);
+        TMailLines split;
+        split.Split(message);
+        TLineText fromBytes;
+        fromBytes.AppendDecodedLines(split, 0, split.size(), row.codePage);
+        EXPECT_TRUE(fromBytes.Lines() == alone);
+        EXPECT_EQ(fromBytes.Text(), alone.join(QStringLiteral("\r\n")));
+    }
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QList<QByteArray> Copied(const TMailLines& lines)
@@ -90,6 +93,61 @@ TEST(TMailLines, ASplitReplacesTheLinesBefore)
     EXPECT_EQ(Copied(lines), (QList<QByteArray>{"x", "y"}));
     lines.Clear();
     EXPECT_TRUE(lines.isEmpty());
+}
+
+// The lines of a large message of short lines are found a block at a time
+// from marks, two blocks at hand: asked in any order (on, back, far jumps
+// both ways, the same one twice) each is the line a plain scan of the
+// message finds. The message (over 1 MiB, lines of 7 bytes on average) has
+// every kind of break and empty lines.
+TEST(TMailLines, AnyLineOfALargeMessageAskedInAnyOrderIsTheLineThere)
+{
+    const char* const breaks[] = {"\n", "\r\n", "\r", "\r\n", "\n"};
+    QByteArray message;
+    for (int i = 0; i < 200000; ++i)
+        message += QByteArray(i % 7 == 3 ? 0 : i % 13 + 1, char('a' + i % 26)) + breaks[i % 5];
+    message += "last";
+    for (const TextLines::TBreaks kind : {TextLines::TBreaks::CrOrLf, TextLines::TBreaks::Lf}) {
+    SCOPED_TRACE(kind == TextLines::TBreaks::Lf ? "LF, a CR before it its own" : "CR LF, CR or LF");
+    QList<QByteArray> expected;
+    QByteArray line;
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        const bool lf = kind == TextLines::TBreaks::Lf;
+        if (c != '\n' && (lf || c != '\r')) {
+            line += c;
+            continue;
+        }
+        if (lf && line.endsWith('\r'))
+            line.chop(1);
+        expected.append(line);
+        line.clear();
+        if (!lf && c == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+            ++i;
+    }
+    expected.append(line);
+
+    TMailLines lines;
+    lines.Split(message, kind);
+    ASSERT_EQ(lines.size(), expected.size());
+    ASSERT_GT(message.size(), 1024 * 1024);
+    std::vector<qsizetype> order;
+    for (qsizetype i = expected.size() - 1; i >= expected.size() - 600; --i)
+        order.push_back(i);
+    for (qsizetype i = 0, step = 1; i < expected.size(); i += step, step = step % 700 + 31)
+        order.insert(order.end(), {i, i, i / 2, expected.size() - 1 - i, i + 1 < expected.size() ? i + 1 : i});
+    for (const qsizetype i : order) {
+        EXPECT_EQ(lines[i].toByteArray(), expected[i]) << "line " << i;
+        // The run from any line to the next few is the bytes it stood in.
+        const qsizetype last = std::min(expected.size(), i + 5);
+        QByteArray scratch;
+        QByteArray run = lines.RunSkippingBreaks(i, last, scratch).toByteArray();
+        run.replace('\r', "").replace('\n', "");
+        EXPECT_EQ(run, Joined(expected, i, last, "").replace('\r', "")) << "lines " << i << ".." << last;
+        EXPECT_EQ(lines.JoinedWithLf(i, last, scratch).toByteArray(), Joined(expected, i, last, "\n"))
+            << "lines " << i << ".." << last;
+    }
+    }
 }
 
 // Text whose characters hold CR and LF bytes (UTF-16, UTF-32) is read from

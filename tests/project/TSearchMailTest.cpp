@@ -233,3 +233,47 @@ TEST(TSearchMail, CaselessRangeIsItsOwnUpperCase)
     for (char32_t u = 0x3000; u < 0xA000; ++u)
         ASSERT_EQ(QChar(char16_t(u)).toUpper().unicode(), char16_t(u)) << std::hex << unsigned(u);
 }
+
+// A long text is upper-cased and searched a window at a time: a word is
+// found wherever it stands, across the edge of one window and the next
+// too, and a no-word there still refuses the mail. The body is one line of
+// 200,000 letters with the word written in mixed case at the place given.
+TEST(TSearchMail, WordsAcrossTheWindowsOfALongBodyAreFound)
+{
+    struct Row {
+        const char* Name;
+        qsizetype At;  // where the word starts in the body
+    };
+    const Row rows[] = {
+        {"at the very start", 0},
+        {"ends at the first window's edge", 65536 - 6},
+        {"one unit over the first edge", 65536 - 5},
+        {"all but one unit over the first edge", 65536 - 1},
+        {"starts at the first edge", 65536},
+        {"over the second edge", 2 * 65536 - 3},
+        {"ends the body", 200000 - 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QByteArray body(200000, 'x');
+        body.replace(row.At, 6, "NeeDle");
+        const auto view = ViewOf({"Subject: long", "", body});
+        TSearchMail all;
+        all.SetPlace(TSearchMail::PlaceBody);
+        all.SetKeyword(QStringLiteral("needle"));
+        EXPECT_TRUE(all.IsMatch(*view));
+        TSearchMail any;
+        any.SetPlace(TSearchMail::PlaceHeaderAndBody);
+        any.SetAnyWord(QStringLiteral("absent NEEDLE"));
+        EXPECT_TRUE(any.IsMatch(*view));
+        TSearchMail none;
+        none.SetPlace(TSearchMail::PlaceBody);
+        none.SetKeyword(QStringLiteral("x"));
+        none.SetNoWord(QStringLiteral("needle"));
+        EXPECT_FALSE(none.IsMatch(*view));
+        TSearchMail missing;
+        missing.SetPlace(TSearchMail::PlaceBody);
+        missing.SetKeyword(QStringLiteral("needles"));
+        EXPECT_FALSE(missing.IsMatch(*view));
+    }
+}
