@@ -318,32 +318,10 @@ bool DecodedByConverterAlone(int codePage, Platform::TDecodeFix& fix)
 
 }
 
-namespace {
-
-// Bytes per character of UTF-16 and UTF-32, 0 for any other code page.
-int WideUnitSize(int codePage)
-{
-    switch (codePage) {
-    case 1200: case 1201:
-        return 2;
-    case 12000: case 12001:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-}
-
-bool IsWideCodePage(int codePage)
-{
-    return WideUnitSize(codePage) != 0;
-}
-
 void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
                     TransferEncoding encoding, int codePage, TLineText& body)
 {
-    const qsizetype unit = WideUnitSize(codePage);
+    const qsizetype unit = TStringUtils::WideUnitSize(codePage);
     QByteArray joined;
     const QByteArrayView run = lines.Run(first, last, joined, unit);
     QByteArray bytes;
@@ -372,7 +350,7 @@ void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
 void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last,
                                    int codePage)
 {
-    if (IsWideCodePage(codePage)) {
+    if (TCharNkfConv::IsWideCodePage(codePage)) {
         if (last > first)
             AppendWideText(lines, first, last, TransferEncoding::None, codePage, *this);
         return;
@@ -502,7 +480,7 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
 void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body)
 {
-    if (IsWideCodePage(codePage)) {
+    if (TCharNkfConv::IsWideCodePage(codePage)) {
         if (firstBodyLine < lines.size())
             AppendWideText(lines, firstBodyLine, lines.size(), TransferEncodingOf(headers), codePage,
                            body);

@@ -102,10 +102,8 @@ int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, i
 void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, int codePage,
                       TLineText& body);
 
-// Whether codePage is UTF-16 or UTF-32 (1200, 1201, 12000, 12001): text
-// whose characters hold CR and LF bytes, which must never be split as bytes.
-bool IsWideCodePage(int codePage);
-// Lines [first, last) of a body or text part in such a code page as the
+// Lines [first, last) of a body or text part in UTF-16 or UTF-32
+// (TCharNkfConv::IsWideCodePage) as the
 // bytes they stood in, breaks included (TMailLines::Run), transfer-decoded
 // whole (an encoded CR kept), read with the code page (a byte-order mark
 // decides the byte order and is dropped), then split at the text's own line

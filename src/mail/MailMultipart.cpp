@@ -145,7 +145,7 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
     if (index == first)
         return;
     const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
-    if (IsWideCodePage(codePage)) {
+    if (TCharNkfConv::IsWideCodePage(codePage)) {
         AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body);
         return;
     }

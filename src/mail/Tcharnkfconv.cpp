@@ -81,12 +81,6 @@ bool IsSingleByteCodePage(int codePage)
     }
 }
 
-// Header lines are never text of two or four bytes per character, whatever
-// the body is written in: read that way, every header line turns to noise.
-bool IsWideCodePage(int codePage)
-{
-    return codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001;
-}
 
 // Valid UTF-8 holding at least one character outside ASCII.
 bool IsUtf8BeyondAscii(QByteArrayView bytes)
@@ -104,7 +98,11 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
 // before.
 int RawHeaderCodePage(const QByteArray& bytes, int codePage)
 {
-    if (codePage == -1 || IsWideCodePage(codePage) || TCharNkfConv::IsMislabelledSevenBit(bytes, codePage))
+    // Header lines are never text of two or four bytes per character,
+    // whatever the body is written in: read that way, every header line
+    // turns to noise.
+    if (codePage == -1 || TCharNkfConv::IsWideCodePage(codePage)
+        || TCharNkfConv::IsMislabelledSevenBit(bytes, codePage))
         codePage = CodePageUnknown;
     if (codePage != CodePageUnknown && !IsSingleByteCodePage(codePage))
         return codePage;
@@ -174,7 +172,7 @@ bool TCharNkfConv::ReadsAsLatin1InHeader(QByteArrayView value, int codePage)
 {
     // Header text is never read in a wide code page: those detect instead.
     return !value.isEmpty() && IndexOfWordStart(value, 0) < 0
-        && ReadsAsLatin1(value, IsWideCodePage(codePage) ? CodePageUnknown : codePage);
+        && ReadsAsLatin1(value, TCharNkfConv::IsWideCodePage(codePage) ? CodePageUnknown : codePage);
 }
 
 QString TCharNkfConv::DecodeHeader(const QByteArray& value, int codePage)
@@ -285,6 +283,11 @@ bool TCharNkfConv::IsSevenBitCodePage(int codePage)
     default:
         return false;
     }
+}
+
+bool TCharNkfConv::IsWideCodePage(int codePage)
+{
+    return TStringUtils::WideUnitSize(codePage) != 0;
 }
 
 bool TCharNkfConv::IsMislabelledSevenBit(QByteArrayView bytes, int codePage)

@@ -48,6 +48,10 @@ public:
     // Charsets of 7-bit bytes only (ISO-2022-JP and its kin, US-ASCII,
     // UTF-7, HZ): text declared in one that holds 8-bit bytes is mislabelled.
     static bool IsSevenBitCodePage(int codePage);
+    // Whether codePage is UTF-16 or UTF-32 (TStringUtils::WideUnitSize):
+    // text whose characters hold CR and LF bytes, which must never be split
+    // as bytes, and which header lines never are.
+    static bool IsWideCodePage(int codePage);
     // The one rule for such text: whether bytes declared in codePage are
     // 8-bit bytes under a 7-bit label, whose code page is then detected
     // instead. Some clients label Shift_JIS or UTF-8 text ISO-2022-JP; read

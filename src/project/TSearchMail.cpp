@@ -56,9 +56,11 @@ void TSearchMail::TWordList::Set(const QString& phrase)
     Words = ParseKeyword(phrase);
     Upper.clear();
     Upper.reserve(size_t(Words.size()));
+    Longest = 0;
     for (const QString& word : Words) {
         const QString upper = ::Upper(word);
         Upper.push_back({upper, QStringMatcher(upper, Qt::CaseSensitive)});
+        Longest = std::max(Longest, upper.size());
     }
 }
 
@@ -129,11 +131,7 @@ QString TSearchMail::GetSearchText(const TParsedMail& view) const
 
 bool TSearchMail::WordsMatch(std::initializer_list<QStringView> pieces) const
 {
-    qsizetype longest = 1;
-    for (const TWordList* list : {&FAll, &FAny, &FNo}) {
-        for (const TUpperWord& word : list->Upper)
-            longest = std::max(longest, word.Text.size());
-    }
+    const qsizetype longest = std::max({qsizetype(1), FAll.Longest, FAny.Longest, FNo.Longest});
     qsizetype total = 0;
     for (const QStringView piece : pieces)
         total += piece.size();

@@ -76,6 +76,9 @@ private:
     struct TWordList {
         QStringList Words;
         std::vector<TUpperWord> Upper;
+        // Units of the longest word, 0 for none: how far the search's
+        // windows overlap.
+        qsizetype Longest = 0;
         void Set(const QString& phrase);
         bool Empty() const { return Words.isEmpty(); }
     };

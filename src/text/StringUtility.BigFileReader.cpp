@@ -94,12 +94,6 @@ void TBigFileReader::Read(qint64 start, qint64 count, QByteArray& buffer)
     buffer = std::move(bytes);
 }
 
-void TBigFileReader::ReadAt(qint64 start, qint64 count, QByteArray& buffer)
-{
-    if (!TryReadAt(start, count, buffer))
-        RaiseStreamReadError();
-}
-
 bool TBigFileReader::TryReadAt(qint64 start, qint64 count, QByteArray& buffer)
 {
     if (start < 0 || count < 0)

@@ -70,12 +70,10 @@ public:
     // with pread(2), moving neither the stream nor the forward buffer, and
     // keeps buffer's capacity: a caller that reuses one buffer allocates
     // nothing per read. Over any other stream the callers take turns through
-    // Read. Raises as Read does; buffer's bytes are then unspecified.
-    void ReadAt(qint64 start, qint64 count, QByteArray& buffer);
-    // ReadAt, but false instead of the error when the stream ends before
-    // start + count (it shrank since the range was found, also while this
-    // read ran), so that a caller can name what changed. Raises only when
-    // the device fails.
+    // Read. False when the stream ends before start + count (it shrank since
+    // the range was found, also while this read ran), so that a caller can
+    // name what changed; raises Exception ("ストリームの読み込みエラー") only
+    // when the device fails. buffer's bytes are unspecified unless true.
     bool TryReadAt(qint64 start, qint64 count, QByteArray& buffer);
 
 private:
@@ -87,6 +85,6 @@ private:
     qsizetype FReadSize = 0;
     qsizetype FPos = 0;
     qint64 FBufferStart = 0;
-    int FHandle = -1;  // the file's descriptor for ReadAt; -1 for other streams
+    int FHandle = -1;  // the file's descriptor for TryReadAt; -1 for other streams
     std::mutex FReadAtLock;
 };

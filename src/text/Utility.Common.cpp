@@ -263,6 +263,18 @@ QByteArray TCodePage::GetPreamble(Code codePage)
 
 // --- TStringUtils ---
 
+int TStringUtils::WideUnitSize(int codePage)
+{
+    switch (codePage) {
+    case 1200: case 1201:
+        return 2;
+    case 12000: case 12001:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 QString TStringUtils::ToUnicode(const QByteArray& s, TCodePage::Code codePage)
 {
     // The mapping fix of these code pages is applied by the converter as it
@@ -270,11 +282,11 @@ QString TStringUtils::ToUnicode(const QByteArray& s, TCodePage::Code codePage)
     using Platform::TDecodeFix;
     if (codePage == 65001 && HasUtf8Bom(s))
         return DecodeWith(65001, QByteArrayView(s).sliced(3), TDecodeFix::JisX0208);
-    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001) {
+    if (const int unit = WideUnitSize(codePage)) {
         // A byte-order mark tells the order the bytes were written in,
         // whatever the label said (RFC 2781 section 3.2).
         QByteArrayView bytes(s);
-        const bool wide32 = codePage >= 12000;
+        const bool wide32 = unit == 4;
         const QByteArrayView little = wide32 ? QByteArrayView("\xFF\xFE\0\0", 4) : QByteArrayView("\xFF\xFE", 2);
         const QByteArrayView big = wide32 ? QByteArrayView("\0\0\xFE\xFF", 4) : QByteArrayView("\xFE\xFF", 2);
         if (bytes.startsWith(little)) {

@@ -72,6 +72,10 @@ private:
 // Class methods turning bytes into text and back for a code page.
 class TStringUtils {
 public:
+    // Bytes per character of UTF-16 (1200, 1201: 2) and UTF-32 (12000,
+    // 12001: 4), text whose characters hold CR and LF bytes; 0 for any
+    // other code page.
+    static int WideUnitSize(int codePage);
     // Decoded with the code page's mapping fix. 65001 drops a UTF-8 BOM; for
     // 1200, 1201 (UTF-16) and 12000, 12001 (UTF-32) a byte-order mark of
     // either order decides the order and is dropped; CodePageUnknown widens each byte to one

@@ -1,6 +1,7 @@
 #include "mail/stores/BasicMailParser.h"
 
 #include "platform/Exception.h"
+#include "text/ByteHash.h"
 #include "text/StringUtility.h"
 
 TBasicMailParser::~TBasicMailParser() = default;
@@ -43,11 +44,12 @@ thread_local TMailReadCheck* OpenCheck = nullptr;
 
 } // namespace
 
-void TBasicMailParser::CheckMailHash(TMailHash hash, int index) const
+void TBasicMailParser::CheckMailBytes(QByteArrayView bytes, int index) const
 {
-    TMailReadCheck* check = OpenCheck;
+    TMailReadCheck* const check = OpenCheck;
     if (check == nullptr)
         return;
+    const TMailHash hash = TByteHash::Of(bytes);
     if (check->FExpected != 0 && hash != check->FExpected)
         RaiseStoreChanged(GetPath(), DescribeMail(index));
     check->FHash = hash;
@@ -61,9 +63,4 @@ TMailReadCheck::TMailReadCheck(TMailHash expected) : FExpected(expected), FOuter
 TMailReadCheck::~TMailReadCheck()
 {
     OpenCheck = FOuter;
-}
-
-bool TMailReadCheck::Active()
-{
-    return OpenCheck != nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include "mail/BasicMail.h"
 
+#include <QByteArrayView>
+
 #include <memory>
 
 // What identifies a mail as a reader read it: a hash of its stored bytes
@@ -58,13 +60,14 @@ public:
     static QString MailOfStore(int index);
 
 protected:
-    // Readers call this with the hash of a mail's bytes as soon as they are
-    // read, before anything is parsed from them, so that a mail that is not
-    // the one expected never writes an attachment. Raises
-    // RaiseStoreChanged (naming GetPath() and DescribeMail(index)) when the
-    // TMailReadCheck open on this thread expects another hash; otherwise
-    // tells it the hash.
-    void CheckMailHash(TMailHash hash, int index) const;
+    // Readers call this with a mail's stored bytes as soon as they are read,
+    // before anything is parsed from them, so that a mail that is not the
+    // one expected never writes an attachment. Hashes them only while a
+    // TMailReadCheck is open on this thread (a search that keeps hits, or a
+    // read of a hit), so other reads pay nothing; raises RaiseStoreChanged
+    // (naming GetPath() and DescribeMail(index)) when that check expects
+    // another hash, and otherwise tells it the hash.
+    void CheckMailBytes(QByteArrayView bytes, int index) const;
     // The mail at index as the texts name it; MailOfStore(index) here.
     virtual QString DescribeMail(int index) const;
 };
@@ -87,8 +90,6 @@ public:
     // The hash of the last mail read under this check; 0 when none was read
     // or the reader keeps none.
     TMailHash Hash() const { return FHash; }
-    // Whether a check is open on this thread (readers hash only then).
-    static bool Active();
 
 private:
     friend class TBasicMailParser;

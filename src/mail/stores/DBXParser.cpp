@@ -2,7 +2,6 @@
 
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
-#include "text/ByteHash.h"
 #include "text/MECSUtils.h"
 #include "text/StringUtility.h"
 
@@ -105,8 +104,7 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
 
     const TOeDbx::DbxMessageInfo info(*FDbxFile, offset);
     if (!info.HasValue(TOeDbx::DbxMessageInfo::MessageAddressField)) {
-        if (TMailReadCheck::Active())
-            CheckMailHash(TByteHash::Of(QByteArrayView()), index);
+        CheckMailBytes(QByteArrayView(), index);
         return {};
     }
     TOeDbx::DbxMessage message(
@@ -124,8 +122,7 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
     // dropping them would eat the 00 of a UTF-16LE line feed "0A 00" (the
     // 00 00 00 of a UTF-32LE one) or of a last character such as "A" (41 00).
     QByteArray text = message.TakeText();
-    if (TMailReadCheck::Active())
-        CheckMailHash(TByteHash::Of(text), index);
+    CheckMailBytes(text, index);
     return text;
 }
 

@@ -5,7 +5,6 @@
 #include "platform/CodePageConverter.h"
 #include "platform/FileErrors.h"
 #include "platform/RawDirectory.h"
-#include "text/ByteHash.h"
 #include "text/StringUtility.h"
 #include "text/Utility.Common.h"
 
@@ -178,8 +177,7 @@ QByteArray TEMLParser::ReadMail(int index)
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     // A file cut shorter meanwhile is read as far as it goes.
     bytes.truncate(qsizetype(ReadUpTo(index, *file, bytes.data(), size)));
-    if (TMailReadCheck::Active())
-        CheckMailHash(TByteHash::Of(bytes), index);
+    CheckMailBytes(bytes, index);
     return bytes;
 }
 

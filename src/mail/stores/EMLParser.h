@@ -77,7 +77,7 @@ private:
     // read error naming the mail's file.
     qint64 ReadUpTo(int index, QFile& file, char* data, qint64 count);
     // The file's bytes up to the size it had when opened, checked against
-    // the open TMailReadCheck (CheckMailHash).
+    // the open TMailReadCheck (CheckMailBytes).
     QByteArray ReadMail(int index);
 
     std::unique_ptr<TRawDirectory> FFolder;

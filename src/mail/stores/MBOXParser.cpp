@@ -5,7 +5,6 @@
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"
 #include "platform/ScratchFile.h"
-#include "text/ByteHash.h"
 #include "text/CommonArchiversLibrary.h"
 #include "text/StringUtility.h"
 
@@ -186,8 +185,7 @@ qsizetype TMBOXParser::ReadMessageWithBreak(int index, QByteArray& bytes)
         RaiseMailTooLarge(entry.Length);
     // Positioned reads: every thread of a search reads at once.
     ReadRange(index, entry.Offset, entry.Length, bytes);
-    if (TMailReadCheck::Active())
-        CheckMailHash(TByteHash::Of(bytes), index);
+    CheckMailBytes(bytes, index);
     if (bytes.endsWith("\r\n"))
         return bytes.size() - 2;
     if (bytes.endsWith('\n') || bytes.endsWith('\r'))

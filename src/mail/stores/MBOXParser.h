@@ -39,10 +39,9 @@ public:
     // bytes (it shrank: RaiseStoreChanged), when they are not those of the
     // open TMailReadCheck, or when the message is larger than kMaxMailBytes.
     RawLines GetLines(int index) override;
-    // Read in blocks straight into the joined bytes, every line break made
-    // CR LF: the message is held once. Counted in one pass and copied in a
-    // second; a message whose bytes differ between them (rewritten while
-    // read) raises RaiseStoreChanged, never writes past the counted room.
+    // The message read once, as GetLines reads it, and its lines joined with
+    // CR LF in the room of its bytes (TUtility::JoinLinesInPlace): it is
+    // held once, never as lines. Raises as GetLines does.
     QByteArray GetJoinedLines(int index) override;
 
 protected:
