@@ -653,3 +653,46 @@ TEST(DBXParser, OrdinaryJapaneseMailsReadAsBefore)
 }
 
 } // namespace
+
+// An Outlook Express folder rewritten in place after the search: each
+// message read again under the hash the search took gives the mail it tested
+// or the store-changed error, never the other text.
+TEST(DBXParser, AMessageChangedSinceTheSearchIsThatMailsError)
+{
+    const DbxStore store(Build(File{LeafOfSubjects({"a", "b"})}).Bytes);
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), 2);
+    std::vector<TMailHash> hashes;
+    for (int index = 0; index < 2; ++index) {
+        const TMailReadCheck search;
+        parser.CreateMail(index, QString());
+        ASSERT_NE(search.Hash(), TMailHash(0));
+        hashes.push_back(search.Hash());
+    }
+    EXPECT_NE(hashes[0], hashes[1]);
+    // The same layout, so message 2's text stands where it stood.
+    ASSERT_TRUE(WriteFile(store.Path(), Build(File{LeafOfSubjects({"a", "c"})}).Bytes));
+
+    const auto readAgain = [&](int index, const std::function<void()>& read) -> QString {
+        const TMailReadCheck check(hashes[size_t(index)]);
+        try {
+            read();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        const QString viaMail = readAgain(index, [&] { parser.CreateMail(index, QString()); });
+        const QString viaLines = readAgain(index, [&] { parser.GetLines(index); });
+        if (index == 0) {
+            EXPECT_EQ(viaMail, QString());
+            EXPECT_EQ(viaLines, QString());
+        } else {
+            EXPECT_TRUE(viaMail.contains(QStringLiteral("は検索で読んだ後に変更されました"))) << viaMail.toStdString();
+            EXPECT_TRUE(viaMail.contains(store.Path())) << viaMail.toStdString();
+            EXPECT_EQ(viaLines, viaMail);
+        }
+    }
+}
