@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -240,3 +241,13 @@ private:
     struct rlimit FOld;
     void (*FSignal)(int);
 };
+
+// A row name as a parameterised test's name: every character that is not
+// a letter or a digit becomes "_".
+inline std::string TestNameOf(const char* rowName)
+{
+    std::string name;
+    for (const char* p = rowName; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}

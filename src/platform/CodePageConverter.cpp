@@ -1,6 +1,7 @@
 #include "platform/CodePageConverter.h"
 
 #include "platform/AsciiWords.h"
+#include "platform/CombiningMarks.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
@@ -635,7 +636,7 @@ std::unique_ptr<TCodePageConverter::TState> OpenState(const TEntry& entry)
 bool HasCombiningMark(QStringView text)
 {
     for (QChar c : text) {
-        if (c.unicode() >= 0x0300 && !c.isSurrogate() && u_getCombiningClass(c.unicode()) != 0)
+        if (!c.isSurrogate() && CombiningMarks::IsCombiningMark(c.unicode()))
             return true;
     }
     return false;
@@ -644,16 +645,17 @@ bool HasCombiningMark(QStringView text)
 // A base character followed by combining marks, written as its precomposed
 // form where one exists (U+304B U+3099 -> U+304C). Only pairs are composed,
 // not full NFC, which would also rewrite the compatibility ideographs that
-// CP932 encodes as characters of their own.
+// CP932 encodes as characters of their own. Only characters of one unit
+// are composed: CP932 holds nothing beyond them.
 QString ComposePairs(QStringView text)
 {
     UErrorCode err = U_ZERO_ERROR;
     static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (!out.isEmpty() && nfc && c.unicode() >= 0x0300 && !c.isSurrogate()
-            && u_getCombiningClass(c.unicode()) != 0) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!out.isEmpty() && nfc && !c.isSurrogate() && CombiningMarks::IsCombiningMark(c.unicode())) {
             const QChar base = out.back();
             if (!base.isSurrogate()) {
                 const UChar32 composed = nfc->composePair(base.unicode(), c.unicode());

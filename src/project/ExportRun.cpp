@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/SaveFile.h"
+#include "project/ExportSettingsCheck.h"
 #include "project/TBasicExpoter.h"
 #include "project/TProjectConf.h"
 #include "project/TSearchDriver.h"
@@ -77,7 +78,14 @@ void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchR
             }
         }
     }
-    exporter->FinishExport();
+    try {
+        exporter->FinishExport();
+    } catch (...) {
+        // Mails whose output was thrown away were not exported.
+        if (exporter->FinishDroppedMails())
+            result.Exported = 0;
+        throw;
+    }
 }
 
 } // namespace
@@ -85,7 +93,15 @@ void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchR
 TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearchResultData>& hits,
                            TExportProgress& progress, const bool& cancel)
 {
-    return RunExport([&project] { return project.CreateExporter(); }, hits, progress, cancel);
+    return RunExport(
+        [&project] {
+            // Settings no export can run with (a pattern that would write
+            // every mail over the one before) end the run before any mail.
+            if (const std::optional<TExportSettingsProblem> problem = ExportSettingsProblem(project))
+                throw Exception(problem->Message);
+            return project.CreateExporter();
+        },
+        hits, progress, cancel);
 }
 
 TExportRunResult RunExport(const TExporterMaker& createExporter, const std::vector<TSearchResultData>& hits,

@@ -52,6 +52,7 @@ struct TExportRunResult {
     TExportEnd End = TExportEnd::Complete;
     int Exported = 0;                  // mails exported without failure, also
                                        // when FinishExport failed afterwards
+                                       // (unless it threw their output away)
     std::vector<int> FailedPositions;  // positions in the hit list, ascending
     // Exported mails whose text had characters the code page cannot hold
     // (written as "?"; UTF-8 keeps them), positions ascending.
@@ -63,7 +64,8 @@ struct TExportRunResult {
 };
 
 // One export run: the project's exporter (TProjectConf::CreateExporter)
-// gets every hit in order, then FinishExport once; the exporter is deleted
+// gets every hit in order (none when ExportSettingsProblem finds one: the run
+// is Failed with its message), then FinishExport once; the exporter is deleted
 // however the run ends, without FinishExport unless complete. cancel is
 // tested at the start of each mail, so a mail under way is finished. An
 // Exception from one mail goes to MailFailed; any other exception from a

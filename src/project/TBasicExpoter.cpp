@@ -10,6 +10,11 @@ void TBasicExpoter::StartExport() {}
 
 void TBasicExpoter::FinishExport() {}
 
+bool TBasicExpoter::FinishDroppedMails() const
+{
+    return false;
+}
+
 bool TBasicExpoter::LastMailLostCharacters() const
 {
     return false;

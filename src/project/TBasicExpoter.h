@@ -29,6 +29,10 @@ public:
     // the output's code page cannot hold, written as "?" (the text and CSV
     // exporters in Shift_JIS); false here.
     virtual bool LastMailLostCharacters() const;
+    // Whether the FinishExport that raised threw away what every mail
+    // before it wrote (a new CSV file that could not be put in place); false
+    // here.
+    virtual bool FinishDroppedMails() const;
 };
 
 // Runs one export step and lets only Exception out: any other failure below

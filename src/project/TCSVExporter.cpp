@@ -137,6 +137,9 @@ void TCSVExporter::FinishExport()
     if (!FWriter)
         return;
     const std::unique_ptr<TCsvSaveFile> writer = std::move(FWriter);
-    if (!writer->Close())
+    const bool replaces = writer->ReplacesAtClose();
+    if (!writer->Close()) {
+        FDroppedRows = replaces;
         RaiseFileWriteError(FFileName, writer->ErrorText());
+    }
 }

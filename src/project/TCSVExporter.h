@@ -36,7 +36,8 @@ public:
 
     // Raises Exception (and nothing else) when the file cannot be opened
     // ("ファイルの作成に失敗しました。", the path and the reason: an empty
-    // name, a missing folder, a file in another encoding to append to), when
+    // name, a missing folder, a folder we may not write in, a file in another
+    // encoding to append to, another user's file to replace), when
     // the header or the row cannot be written (the write error naming the
     // file and the reason), and when the mail cannot be read. A row that
     // failed is not left half in the file.
@@ -50,6 +51,9 @@ public:
     // cannot be synced, closed or put in place, or when a row of a new file
     // failed and an old file at the path was kept instead.
     void FinishExport() override;
+    // Whether the file that FinishExport failed to put in place was a new
+    // one, taking every row of the run with it.
+    bool FinishDroppedMails() const override { return FDroppedRows; }
 
 private:
     void OpenCsvFile();
@@ -60,4 +64,5 @@ private:
     int FLineFeed = 0;
     std::unique_ptr<TCsvSaveFile> FWriter;
     bool FLastMailLostCharacters = false;
+    bool FDroppedRows = false;
 };

@@ -1,6 +1,7 @@
 #include "project/THTMLExporter.h"
 
 #include "mail/stores/BasicMailParser.h"
+#include "platform/CombiningMarks.h"
 #include "platform/Exception.h"
 #include "project/TFileExporter.h"
 #include "project/TFileExporter_p.h"
@@ -65,19 +66,6 @@ QByteArray CharacterReference(char32_t codePoint)
     return "&#x" + QByteArray::number(uint(codePoint), 16).toUpper() + ';';
 }
 
-// One character and the combining marks after it, which the converter may
-// write as one precomposed character.
-qsizetype ClusterEnd(const QString& text, qsizetype i)
-{
-    const auto next = [&](qsizetype at) {
-        return at + (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1);
-    };
-    i = next(i);
-    while (i < text.size() && text[i].isMark())
-        i = next(i);
-    return i;
-}
-
 void EncodeCluster(const QString& text, qsizetype from, qsizetype to, quint16 codePage, QByteArray& out)
 {
     bool lost = false;
@@ -100,9 +88,10 @@ void EncodeCluster(const QString& text, qsizetype from, qsizetype to, quint16 co
     }
 }
 
-// Pieces of this many units are tried whole before the characters one by
-// one: a text with a few foreign characters costs a few conversions more.
-constexpr qsizetype EncodePieceUnits = 256;
+// Where a text has characters the code page cannot hold, groups of about
+// this many units are tried whole before their characters one by one: a
+// text with a few foreign characters costs a few conversions more.
+constexpr qsizetype UnitsTriedTogether = 256;
 
 } // namespace
 
@@ -123,14 +112,14 @@ QByteArray EncodePageText(const QString& text, quint16 codePage)
     qsizetype from = 0;
     while (from < text.size()) {
         qsizetype to = from;
-        while (to < text.size() && to - from < EncodePieceUnits)
-            to = ClusterEnd(text, to);
-        QByteArray piece = EncodeCounted(QStringView(text).sliced(from, to - from), codePage, &lost);
+        while (to < text.size() && to - from < UnitsTriedTogether)
+            to = CombiningMarks::CharacterEnd(text, to);
+        QByteArray group = EncodeCounted(QStringView(text).sliced(from, to - from), codePage, &lost);
         if (!lost) {
-            out += piece;
+            out += group;
         } else {
             for (qsizetype i = from; i < to;) {
-                const qsizetype end = ClusterEnd(text, i);
+                const qsizetype end = CombiningMarks::CharacterEnd(text, i);
                 EncodeCluster(text, i, end, codePage, out);
                 i = end;
             }
@@ -523,22 +512,15 @@ THTMLExporter::TPageFrame THTMLExporter::BuildMailPageFrame(const TParsedMail& m
     return frame;
 }
 
-QString THTMLExporter::BuildMailPage(const TParsedMail& mail, const QString& number) const
-{
-    const TPageFrame frame = BuildMailPageFrame(mail, number);
-    return frame.Head + Escape(mail.GetBody()) + frame.Tail;
-}
-
 int THTMLExporter::WriteMailPage(const TParsedMail& mail, const QString& number, const TWritePiece& write) const
 {
     const QString body = mail.GetBody();
-    // A body starting with a mark would be encoded with the end of the text
-    // before it (a mark on ">" composes): such a page is encoded whole.
-    if (!body.isEmpty() && !EncodePieces::StartsPiece(body, 0))
-        return write(HtmlExport::EncodePageText(BuildMailPage(mail, number), FCodePage));
+    // Combining marks a body starts with belong to the character the head
+    // ends with (a mark on ">" composes): they are encoded with the head.
+    const qsizetype joined = body.isEmpty() ? 0 : EncodePieces::PieceEnd(body, 0, 0);
     const TPageFrame frame = BuildMailPageFrame(mail, number);
-    int error = write(HtmlExport::EncodePageText(frame.Head, FCodePage));
-    EncodePieces::ForEach(body, [&](QStringView piece) {
+    int error = write(HtmlExport::EncodePageText(frame.Head + Escape(body.first(joined)), FCodePage));
+    EncodePieces::ForEach(QStringView(body).sliced(joined), [&](QStringView piece) {
         error = error ? error : write(HtmlExport::EncodePageText(Escape(piece.toString()), FCodePage));
         return error != 0;
     });

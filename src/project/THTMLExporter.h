@@ -105,13 +105,11 @@ public:
     // Then writes the output to disk once (syncfs).
     void FinishExport() override;
 
-    // The text of one mail page (template, attachment block, closing lines);
-    // every value from the mail is HTML-escaped.
-    QString BuildMailPage(const TParsedMail& mail, const QString& number) const;
-    // The bytes of that page in the exporter's code page, written through
-    // write with the body escaped and encoded a piece at a time (a large
-    // mail is not held again as a page and again as its bytes). 0, or the
-    // first errno write gave.
+    // One mail page (template, attachment block, closing lines; every value
+    // from the mail HTML-escaped) in the exporter's code page, written
+    // through write with the body escaped and encoded a piece at a time (a
+    // large mail is not held again as a page and again as its bytes). 0, or
+    // the first errno write gave.
     int WriteMailPage(const TParsedMail& mail, const QString& number, const TWritePiece& write) const;
 
 private:

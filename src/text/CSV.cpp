@@ -26,6 +26,9 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString EncodingMismatch =
     QStringLiteral("既存のファイルの文字コードが出力の文字コードと異なるため、追記できません。");
 const QString OldFileKept = QStringLiteral("書き込みに失敗したため、元のファイルを残しました。");
+const QString OwnerNotKept = QStringLiteral(
+    "ほかのユーザー（またはグループ）のファイルのため、所有者を変えずに置き換えることができません。"
+    "追記するか、別のファイルを指定してください。");
 
 const QString LinkCircle =
     QStringLiteral("リンクが循環しているか多すぎるため、ファイルの場所を決められません。");
@@ -267,14 +270,30 @@ void TCsvSaveFile::Release()
 
 bool TCsvSaveFile::OpenNew()
 {
+    // The file it replaces says who may read and write the new one.
+    struct stat old;
+    const bool keepsFile = FLock >= 0;
+    if (keepsFile && ::fstat(FLock, &old) != 0) {
+        const int error = errno;
+        Release();
+        return Fail(error);
+    }
+    // Created no wider than the old file (umask applied), then given its
+    // mode exactly, before a byte of mail is in it.
+    const int mode = keepsFile ? int(old.st_mode & 0777) : 0666;
     // A missing file has no name to lock yet: the new one is locked under its
     // temporary name, which is what a second writer finds (and the next run
     // removes when a killed writer left it).
-    int error = FTemp.Open(*FFolder, {}, false, 0666, TempTag());
+    int error = FTemp.Open(*FFolder, {}, false, mode, TempTag());
     if (error == 0)
         error = FTemp.Lock();
     if (error == 0)
         error = FFolder->ClaimTemporaries(TempTag(), &FTemp);
+    if (error == 0 && keepsFile && !KeepOwnerAndMode(old)) {
+        FTemp.Discard();
+        Release();
+        return false;
+    }
     if (error != 0) {
         FTemp.Discard();
         Release();
@@ -289,6 +308,23 @@ bool TCsvSaveFile::OpenNew()
         Release();
         return Fail(reason);
     }
+    return true;
+}
+
+bool TCsvSaveFile::KeepOwnerAndMode(const struct stat& old)
+{
+    struct stat made;
+    if (::fstat(FTemp.Handle(), &made) != 0)
+        return Fail(errno);
+    // Another user's file (or one of a group we are not in) cannot be given
+    // to its owner again unless we are root; replaced, it would become ours
+    // (its owner could no longer write it), and in a sticky folder the rename
+    // would fail after the whole run. Refused now, before any mail.
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+        && ::fchown(FTemp.Handle(), old.st_uid, old.st_gid) != 0)
+        return Fail(OwnerNotKept);
+    if (::fchmod(FTemp.Handle(), old.st_mode & 0777) != 0)
+        return Fail(errno);
     return true;
 }
 
@@ -357,6 +393,84 @@ bool TCsvSaveFile::WriteAll(const QByteArray& bytes)
     return true;
 }
 
+// One row on its way into the file, held a piece at a time: its text
+// cleaned and quoted but not encoded yet, its bytes encoded but not written
+// yet, and how many bytes of it the file holds already.
+class TCsvSaveFile::TRowOutput {
+public:
+    explicit TRowOutput(TCsvSaveFile& file) : FFile(file) {}
+
+    // Text that is not the end of a piece (quotes, commas): only gathered.
+    void Add(QStringView text) { FText += text; }
+    // A cell, quoted when it needs it, its pieces cleaned one by one.
+    bool AddCell(const QString& cell);
+    // Encodes and writes the rest; the row is then all in the file.
+    bool Finish();
+
+private:
+    // Blocks of about this many bytes are written as they fill.
+    static constexpr qsizetype kBlockBytes = 1024 * 1024;
+
+    // After a piece, where the text may be encoded apart from what follows.
+    bool PieceAdded();
+    void Encode();
+
+    TCsvSaveFile& FFile;
+    QString FText;
+    QByteArray FBytes;
+    qint64 FWritten = 0;
+    bool FLost = false;
+};
+
+bool TCsvSaveFile::TRowOutput::AddCell(const QString& cell)
+{
+    // Cleaning keeps a cell's controls controls and drops only NULs, which
+    // ask for no quotes.
+    const bool quoted = NeedsQuotes(cell);
+    if (quoted)
+        Add(u"\"");
+    const bool failed = EncodePieces::ForEach(cell, [&](QStringView piece) {
+        QString clean = CleanCell(piece.toString(), FFile.FLinefeedCode);
+        if (quoted)
+            clean.replace(u'"', QStringLiteral("\"\""));
+        Add(clean);
+        return !PieceAdded();
+    });
+    if (quoted)
+        Add(u"\"");
+    return !failed;
+}
+
+void TCsvSaveFile::TRowOutput::Encode()
+{
+    bool lost = false;
+    FBytes += TStringUtils::UnicodeToAnsi(FText, FFile.FCodePage, &lost);
+    FLost = FLost || lost;
+    FText.truncate(0);
+}
+
+bool TCsvSaveFile::TRowOutput::PieceAdded()
+{
+    if (FText.size() >= EncodePieces::PieceUnits)
+        Encode();
+    if (FBytes.size() < kBlockBytes)
+        return true;
+    const bool written = FFile.WriteRowBytes(FBytes, FWritten);
+    FBytes.truncate(0);
+    return written;
+}
+
+bool TCsvSaveFile::TRowOutput::Finish()
+{
+    Encode();
+    if (!FFile.WriteRowBytes(FBytes, FWritten))
+        return false;
+    FFile.FSize += FWritten;
+    FFile.FNeedsLineBreak = false;
+    FFile.FLostCharacters = FFile.FLostCharacters || FLost;
+    return true;
+}
+
 bool TCsvSaveFile::Write(const TStringDynArray& cells)
 {
     // A cell can hold a whole mail's body: the row is cleaned, quoted and
@@ -369,55 +483,15 @@ bool TCsvSaveFile::Write(const TStringDynArray& cells)
         return Write(TCsvUtility::RowToText(cells, FLinefeedCode, FCellQuotation) + CrLf);
     if (FFile < 0)
         return Fail(EBADF);
-    constexpr qsizetype kRowBlockBytes = 1024 * 1024;
-    QString text;      // the row's text not encoded yet
-    QByteArray bytes;  // encoded, not written yet
-    qint64 written = 0;
-    bool lost = false;
-    const auto encode = [&] {
-        bool pieceLost = false;
-        bytes += TStringUtils::UnicodeToAnsi(text, FCodePage, &pieceLost);
-        lost = lost || pieceLost;
-        text.truncate(0);
-    };
-    // After a piece, where the text may be encoded apart from what follows.
-    const auto pass = [&] {
-        if (text.size() >= EncodePieces::PieceUnits)
-            encode();
-        if (bytes.size() < kRowBlockBytes)
-            return true;
-        const bool ok = WriteRowBytes(bytes, written);
-        bytes.truncate(0);
-        return ok;
-    };
+    TRowOutput row(*this);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
-            text += Comma;
-        // Cleaning keeps a cell's controls controls and drops only NULs,
-        // which ask for no quotes.
-        const bool quoted = NeedsQuotes(cells[i]);
-        if (quoted)
-            text += u'"';
-        const bool failed = EncodePieces::ForEach(cells[i], [&](QStringView piece) {
-            QString clean = CleanCell(piece.toString(), FLinefeedCode);
-            if (quoted)
-                clean.replace(u'"', QStringLiteral("\"\""));
-            text += clean;
-            return !pass();
-        });
-        if (failed)
+            row.Add(Comma);
+        if (!row.AddCell(cells[i]))
             return false;
-        if (quoted)
-            text += u'"';
     }
-    text += CrLf;
-    encode();
-    if (!WriteRowBytes(bytes, written))
-        return false;
-    FSize += written;
-    FNeedsLineBreak = false;
-    FLostCharacters = FLostCharacters || lost;
-    return true;
+    row.Add(CrLf);
+    return row.Finish();
 }
 
 bool TCsvSaveFile::Write(const TStringDynArrayArray& rows, bool firstLineIsRowName, bool writeRowName)

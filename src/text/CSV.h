@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 
 // A row of cells (the same type as QStringList) and a table of rows.
@@ -52,25 +53,17 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 
 } // namespace TCsvUtility
 
-// One comma-separated output file: created with the code page's byte-order
-// mark or opened for appending, then rows written one at a time, each
-// converted to the code page and ended with CR LF. Nothing here raises: every
-// operation reports failure as false, and ErrorText() tells why.
+// One comma-separated output file, written a row at a time in one code
+// page, each row ended with CR LF. Nothing here raises: a failure is false,
+// and ErrorText() tells why.
 //
-// The file is locked (flock) from Open to Close, so a second writer of the
-// same file is refused (IsBusy) before it writes anything; where there is no
-// file yet, the new one is locked under its temporary name. The path is
-// looked up once, by Open, following the user's links to the file they name
-// (ResolveTypedPath); that file's folder is opened then and every later step
-// goes through it, never through a link, so a link put at the name during
-// the run receives nothing. A new file is written under a temporary name
-// in that folder and renamed over the file's name by Close, after everything
-// reached the disk: until then an old
-// file at the path stays as it was, and when any row failed it is kept
-// instead of being replaced. Temporary files of this path left by a killed
-// writer are removed by the next Open. Rows are appended through O_APPEND,
-// never at a remembered offset; an appended row that fails is cut off again,
-// so the file never ends in half a row.
+// Open looks the path up once, following the user's links, and from then
+// on goes through the file's folder, never through a link. The file is
+// locked (flock) until Close, so a second writer is refused (IsBusy).
+// Appending goes through O_APPEND, and a row that fails is cut off again. A
+// new file is written under a temporary name, with the mode and owner of
+// the file it replaces, and renamed over it by Close only when every row
+// reached the disk; until then, and after a failed row, the old file stays.
 class TCsvSaveFile {
 public:
     // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its
@@ -91,9 +84,12 @@ public:
     // refused rather than mixing two encodings. False when the file cannot be
     // opened or created, and for anything but a file where the path leads
     // (a folder, a device or a pipe is never replaced), and when another
-    // writer holds the file (IsBusy). Refusals of our own (something other
-    // than a file there, a link put at the name since it was looked up, a
-    // circle of links) are told in our own words in ErrorText.
+    // writer holds the file (IsBusy), and for a new file replacing one whose
+    // owner or group cannot be given to the new file (another user's file,
+    // unless we are root): who may read or write a user's file never
+    // changes. Refusals of our own (something other than a file there, a
+    // link put at the name since it was looked up, a circle of links, an
+    // owner that cannot be kept) are told in our own words in ErrorText.
     bool Open(bool isNew);
     // Whether the last Open failed because another writer holds the file.
     bool IsBusy() const { return FBusy; }
@@ -119,6 +115,9 @@ public:
     // is open.
     bool Close();
     bool IsOpen() const { return FFile >= 0; }
+    // Whether Close is to rename a new file over the path (false when
+    // appending): a failed Close then leaves none of the rows written.
+    bool ReplacesAtClose() const { return FFile >= 0 && FTemp.IsPending(); }
 
     // Copies the file to its name with the extension ".bak", replacing an
     // older copy; true when there is no file to copy.
@@ -135,10 +134,15 @@ public:
     bool TakeLostCharacters() { return std::exchange(FLostCharacters, false); }
 
 private:
+    class TRowOutput;
+
     bool Fail(int error);
     bool Fail(const QString& reason);
     bool OpenNew();
     bool OpenAppend();
+    // Gives the new file old's owner, group and mode (never more than old's
+    // permission bits); false (ErrorText set) when they cannot be kept.
+    bool KeepOwnerAndMode(const struct stat& old);
     bool WriteAll(const QByteArray& bytes);
     // Writes part of a row (written: what the row wrote so far), the CR LF
     // still owed before its first part; a failure cuts the file back to

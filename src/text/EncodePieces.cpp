@@ -1,6 +1,6 @@
 #include "text/EncodePieces.h"
 
-#include <QChar>
+#include "platform/CombiningMarks.h"
 
 #include <algorithm>
 
@@ -8,12 +8,9 @@ namespace EncodePieces {
 
 bool StartsPiece(QStringView text, qsizetype at)
 {
-    const QChar c = text[at];
-    if (c.isSurrogate() || c.isMark())
+    if (CombiningMarks::ContinuesCharacter(text, at))
         return false;
-    if (c.unicode() >= 0x0300 && QChar::combiningClass(c.unicode()) != 0)
-        return false;
-    return !(c == u'\n' && at > 0 && text[at - 1] == u'\r');
+    return !(text[at] == u'\n' && at > 0 && text[at - 1] == u'\r');
 }
 
 qsizetype PieceEnd(QStringView text, qsizetype from, qsizetype units)

@@ -5,10 +5,9 @@
 // A large text written out a piece at a time, each piece converted, escaped
 // or encoded on its own, instead of being held whole once more in each form.
 // The pieces give the bytes of the whole text converted at once when every
-// piece ends before a unit that starts a character of its own: not half of
-// a surrogate pair, not a combining mark (the Shift_JIS converter composes
-// it with the character before it, and the HTML export keeps the two
-// together), and not the LF of a CR LF (a CSV cell makes one break of it).
+// piece ends where a character with its combining marks ends
+// (CombiningMarks) and not between the CR and LF of a CR LF (a CSV cell
+// makes one break of it).
 namespace EncodePieces {
 
 // Units in a piece, about: large enough that a piece costs little more
@@ -16,7 +15,9 @@ namespace EncodePieces {
 constexpr qsizetype PieceUnits = 64 * 1024;
 
 // Whether a piece of text may end before unit `at` (at < size); for at 0,
-// whether the text may follow other text that was converted on its own.
+// whether the text may follow other text that was converted on its own
+// (false when it starts with a combining mark: such text goes with the
+// character before it).
 bool StartsPiece(QStringView text, qsizetype at);
 
 // Where the piece of text that starts at `from` ends: the first unit at or

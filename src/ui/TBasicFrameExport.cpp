@@ -1,6 +1,7 @@
 #include "ui/TBasicFrameExport.h"
 
 #include "platform/Exception.h"
+#include "project/TProjectConf.h"
 #include "ui/TDialogs.h"
 
 #include <QComboBox>
@@ -129,6 +130,19 @@ bool CheckCodePageSelected(QWidget* frame, QComboBox* list)
     Dialogs().Warning(frame, QStringLiteral("出力するファイルの文字コードが選択されていません。"));
     list->setFocus();
     return false;
+}
+
+std::optional<TExportSetting> WarnExportSettingsProblem(QWidget* frame, int fileType,
+                                                        const std::function<void(TProjectConf&)>& save)
+{
+    TProjectConf scratch;
+    scratch.SetFileType(fileType);
+    save(scratch);
+    const std::optional<TExportSettingsProblem> problem = ExportSettingsProblem(scratch);
+    if (!problem)
+        return std::nullopt;
+    Dialogs().Warning(frame, problem->Message);
+    return problem->Setting;
 }
 
 int DigitFieldValue(const QString& text, int fallback)

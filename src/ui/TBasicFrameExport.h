@@ -1,8 +1,13 @@
 #pragma once
 
+#include "project/ExportSettingsCheck.h"
+
 #include <QFrame>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
@@ -82,6 +87,13 @@ QComboBox* MakeCodePageList(QWidget* parent, QLabel** caption);
 
 // Whether list has a code page selected; warns and focuses list otherwise.
 bool CheckCodePageSelected(QWidget* frame, QComboBox* list);
+
+// The export settings check (ExportSettingsProblem) over what a frame's
+// controls hold, which save writes into a scratch project of fileType: the
+// setting at fault, after its problem was told to the user in a box over
+// frame; none when they pass.
+std::optional<TExportSetting> WarnExportSettingsProblem(QWidget* frame, int fileType,
+                                                        const std::function<void(TProjectConf&)>& save);
 
 // The text of a digit field as a whole number, fallback when it is not one.
 int DigitFieldValue(const QString& text, int fallback);

@@ -341,33 +341,18 @@ QString TFrameExportFile::SavedAttachedFileDir() const
     return FAttachedFileDirBox->isChecked() ? FAttachedFileDir->text() : QString();
 }
 
-bool TFrameExportFile::CheckNaming()
+bool TFrameExportFile::CheckSettings(int fileType, const std::function<void(TProjectConf&)>& save)
 {
-    const QString pattern = FFormat->text();
-    QString refusal;
-    if (NameType() == 2) {
-        if (pattern.isEmpty())
-            refusal = QStringLiteral("パラメータ文字が入力されていません。");
-        else if (FUseParamRegexp->isChecked() && !TUtility::ValidateRegexp(pattern))
-            refusal = QStringLiteral("正規表現に間違いがあります。");
-    } else if (!pattern.contains(NumberToken)) {
-        refusal = QStringLiteral("フォーマット形式に連番記号(<n>)がありません。");
-    }
-    if (refusal.isEmpty())
-        return true;
-    Dialogs().Warning(this, refusal);
-    FFormat->setFocus();
-    return false;
+    const std::optional<TExportSetting> fault = WarnExportSettingsProblem(this, fileType, save);
+    if (fault == TExportSetting::NamePattern)
+        FFormat->setFocus();
+    return !fault;
 }
 
 TFrameExportFile::TFolderCheck TFrameExportFile::CheckFolders()
 {
     const QString saveDir = FDir->text();
     if (saveDir.isEmpty()) {
-        if (SavedAttachedFileDir().isEmpty()) {
-            Dialogs().Warning(this, QStringLiteral("保存先フォルダが指定されていません。"));
-            return TFolderCheck::Refused;
-        }
         if (!Dialogs().Confirm(this, QStringLiteral("添付ファイルだけをエクスポートします。\nよろしいですか？")))
             return TFolderCheck::Refused;
         return TFolderCheck::AttachmentsOnly;

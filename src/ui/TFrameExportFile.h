@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QTimer>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -12,6 +14,7 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class TProjectConf;
 
 // What tells the EML and the text frame apart in their shared controls.
 struct TFileFrameTexts {
@@ -72,13 +75,13 @@ protected:
     // The field's text when the box is checked, else "".
     QString SavedAttachedFileDir() const;
 
-    // The naming checks: "<n>" in a sequence or subject pattern (also when no
-    // naming type is selected, since the exporter then numbers by sequence),
-    // a parameter that is given and, as a regular expression, compiles.
-    bool CheckNaming();
+    // The export settings check of fileType over frame's controls (the
+    // naming, an output folder at all); a naming problem puts the focus on
+    // the pattern.
+    bool CheckSettings(int fileType, const std::function<void(TProjectConf&)>& save);
     enum class TFolderCheck { Refused, AttachmentsOnly, Ready };
-    // The output folder checks: a folder, or consent to export attachments
-    // only; a missing folder is made after asking.
+    // After CheckSettings, the questions: consent to export attachments only
+    // when no output folder is given; a missing folder is made after asking.
     TFolderCheck CheckFolders();
 
     // Queues one sample refresh; several requests before it runs make one.

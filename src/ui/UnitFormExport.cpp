@@ -209,7 +209,8 @@ QString CheckExportSettingsWithoutQuestions(const TProjectConf& project, QWidget
     const int fileType = project.GetFileType();
     if (fileType < 0 || fileType > TProjectConf::FileTypeAttachedFile)
         return QStringLiteral("実装されていません。");
-    // The frames write back only on OK, which never comes: a copy keeps even
+    // Each frame's check runs the export settings check (ExportSettingsProblem)
+    // over what it loaded, then asks its questions. The frames write back only on OK, which never comes: a copy keeps even
     // a frame's loading from touching the project.
     TProjectConf copy(project);
     TFormExport form(owner);

@@ -557,32 +557,40 @@ void TFormMain::SetCommandLine(const QStringList& arguments)
 
 QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens)
 {
+    if (screens.isEmpty())
+        return bounds;
     // A strip this wide of the window's top edge (where the title bar is)
     // must lie on a screen for the window to be taken and moved.
     constexpr int kGrip = 64;
     const int grip = std::min(kGrip, bounds.width());
+    const QRect top(bounds.left(), bounds.top(), bounds.width(), 1);
+    // The screen it lands on: the one its title bar lies on, else the one
+    // that holds most of it (the first, when none does).
+    const QRect* on = nullptr;
+    bool reachable = false;
+    qint64 most = -1;
     for (const QRect& screen : screens) {
-        const QRect top(bounds.left(), bounds.top(), bounds.width(), 1);
-        if (screen.intersected(top).width() >= grip)
-            return bounds;
-    }
-    if (screens.isEmpty())
-        return bounds;
-    // Onto the screen that holds most of it (the first, when none does),
-    // moved no further than needed.
-    const QRect* best = &screens.first();
-    qint64 bestArea = -1;
-    for (const QRect& screen : screens) {
+        if (screen.intersected(top).width() >= grip) {
+            on = &screen;
+            reachable = true;
+            break;
+        }
         const QRect common = screen.intersected(bounds);
         const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
-        if (area > bestArea) {
-            best = &screen;
-            bestArea = area;
+        if (area > most) {
+            on = &screen;
+            most = area;
         }
     }
-    QRect kept = bounds;
-    kept.moveLeft(std::clamp(bounds.left(), best->left(), std::max(best->left(), best->right() + 1 - bounds.width())));
-    kept.moveTop(std::clamp(bounds.top(), best->top(), std::max(best->top(), best->bottom() + 1 - bounds.height())));
+    // Larger than that screen, its far edges could never be reached to
+    // make it smaller: it is made to fit.
+    const QSize fitting = bounds.size().boundedTo(on->size());
+    if (reachable && fitting == bounds.size())
+        return bounds;
+    // Moved no further than needed.
+    QRect kept(bounds.topLeft(), fitting);
+    kept.moveLeft(std::clamp(kept.left(), on->left(), on->right() + 1 - kept.width()));
+    kept.moveTop(std::clamp(kept.top(), on->top(), on->bottom() + 1 - kept.height()));
     return kept;
 }
 

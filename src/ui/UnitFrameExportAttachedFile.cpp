@@ -49,11 +49,10 @@ void TFrameExportAttachedFile::SaveToConf(TProjectConf& project)
 
 bool TFrameExportAttachedFile::CheckInput()
 {
-    const QString folder = EditTextAttachedFileDir->text();
-    if (folder.isEmpty()) {
-        Dialogs().Warning(this, QStringLiteral("添付ファイルの保存先が選択されていません。"));
+    if (WarnExportSettingsProblem(this, TProjectConf::FileTypeAttachedFile,
+                                  [this](TProjectConf& project) { SaveToConf(project); }))
         return false;
-    }
+    const QString folder = EditTextAttachedFileDir->text();
     return MakeMissingFolder(this, folder, QStringLiteral("添付ファイルの保存先フォルダが見つかりません。\n作成しますか？"),
                              QStringLiteral("添付ファイルの保存先フォルダの作成に失敗しました。"));
 }

@@ -118,9 +118,8 @@ void TFrameExportCsv::SaveToConf(TProjectConf& project)
 
 bool TFrameExportCsv::CheckInput()
 {
-    if (!TUtility::Trim(EditCsvFileName->text()).isEmpty())
+    if (!WarnExportSettingsProblem(this, TProjectConf::FileTypeCsv, [this](TProjectConf& project) { SaveToConf(project); }))
         return true;
-    Dialogs().Warning(this, QStringLiteral("保存するCSVファイルのパスが指定されていません。"));
     EditCsvFileName->setFocus();
     return false;
 }

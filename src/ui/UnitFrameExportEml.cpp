@@ -1,6 +1,6 @@
 #include "ui/UnitFrameExportEml.h"
 
-#include "project/TExportEmlConf.h"
+#include "project/TProjectConf.h"
 #include "ui/TBasicFrameExport.h"
 
 #include <QCheckBox>
@@ -65,7 +65,7 @@ void TFrameExportEml::SaveToConf(TExportEmlConf& conf) const
 
 bool TFrameExportEml::CheckInput()
 {
-    if (!CheckNaming())
+    if (!CheckSettings(TProjectConf::FileTypeEml, [this](TProjectConf& project) { SaveToConf(project); }))
         return false;
     // The attachment folder is made by the attachment writers when needed.
     return CheckFolders() != TFolderCheck::Refused;

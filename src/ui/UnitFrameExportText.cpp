@@ -119,7 +119,7 @@ void TFrameExportText::SaveToConf(TProjectConf& project)
 
 bool TFrameExportText::CheckInput()
 {
-    if (!CheckNaming())
+    if (!CheckSettings(TProjectConf::FileTypeText, [this](TProjectConf& project) { SaveToConf(project); }))
         return false;
     switch (CheckFolders()) {
     case TFolderCheck::Refused: return false;

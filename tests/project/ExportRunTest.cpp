@@ -176,6 +176,36 @@ TEST(ExportRun, AFailedFinishCountsThePagesWrittenAndFailsTheRun)
     EXPECT_EQ(Pages(out.Path()), (std::vector<QString>{"00000.html", "00001.html"}));
 }
 
+// A new CSV file holds every row of the run: when it cannot be put in place
+// at the end, no mail was exported.
+TEST(ExportRun, ACsvFileThatCouldNotBePutInPlaceCountsNoMail)
+{
+    TScratchFolder out;
+    const QString path = out / "mails.csv";
+    TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a"), Mail("b")});
+    // While the last mail starts, a folder takes the file's name.
+    class TFolderAtTheName : public TExportProgress {
+    public:
+        explicit TFolderAtTheName(QString path) : FPath(std::move(path)) {}
+        void MailStarting(int position, int count) override
+        {
+            if (position == count - 1)
+                QDir().mkpath(FPath + "/inside");
+        }
+
+    private:
+        QString FPath;
+    } progress(path);
+    TProjectConf project;
+    project.SetFileType(TProjectConf::FileTypeCsv);
+    project.SetExportCsvFileName(path);
+    const TExportRunResult result = RunExport(project, HitsOf(source), progress, false);
+    EXPECT_EQ(result.End, TExportEnd::Failed);
+    EXPECT_EQ(result.Exported, 0);
+    EXPECT_TRUE(result.Error.contains(path)) << S(result.Error);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
 TEST(ExportRun, AnOutputAnotherRunHoldsEndsTheRunBeforeAnythingIsWritten)
 {
     // The other run found the folder there, or made it as it started.

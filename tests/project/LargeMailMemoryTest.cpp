@@ -2,6 +2,7 @@
 // and CSV exports, each run in a child process whose peak resident size is
 // compared with the mail's size.
 
+#include "TestSupport.h"
 #include "mail/stores/EMLParser.h"
 #include "platform/Exception.h"
 #include "project/ExportTestSupport.h"
@@ -37,6 +38,7 @@ struct MemoryCase {
     const char* fields;     // header fields before the padding lines
     const char* line;       // one padding line with its break
     bool paddingInHeader;   // the lines pad the header block, not the body
+    const char* bodyStart;  // bytes the body starts with, before the lines
     TJob job;
     double maxTimesMail;    // peak growth allowed, in mail sizes
 };
@@ -48,14 +50,30 @@ struct MemoryCase {
 // written in pieces: the searches rose by 5.5, 16 and 6.9 times the mail,
 // the exports of the log by 4.5 (text), 11.4 (HTML) and 8.4 (CSV) times,
 // the HTML export of the column by 16 times; now by 3.1, 3.6, 1.1 and 3.1.
+const char kUtf8Fields[] = "Subject: log\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                           "Content-Transfer-Encoding: 8bit\r\n";
+const char kLogLine[] = "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n";
+
 const MemoryCase kCases[] = {
-    {"log of 80-byte lines, CR LF: search", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, TJob::Search, 3.5},
-    {"column of 3-byte lines, LF: search", "Subject: numbers\n", "123\n", false, TJob::Search, 4.0},
-    {"header of 6-byte lines, refused: search", "Subject: fields\n", "X-a: 1\n", true, TJob::Search, 1.5},
-    {"log of 80-byte lines, CR LF: text export", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, TJob::Text, 4.0},
-    {"log of 80-byte lines, CR LF: HTML export", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, TJob::Html, 4.0},
-    {"log of 80-byte lines, CR LF: CSV export", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, TJob::Csv, 4.0},
-    {"column of 3-byte lines, LF: HTML export", "Subject: numbers\n", "123\n", false, TJob::Html, 4.0},
+    {"log of 80-byte lines, CR LF: search", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, "", TJob::Search, 3.5},
+    {"column of 3-byte lines, LF: search", "Subject: numbers\n", "123\n", false, "", TJob::Search, 4.0},
+    {"header of 6-byte lines, refused: search", "Subject: fields\n", "X-a: 1\n", true, "", TJob::Search, 1.5},
+    {"log of 80-byte lines, CR LF: text export", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, "", TJob::Text, 4.0},
+    {"log of 80-byte lines, CR LF: HTML export", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, "", TJob::Html, 4.0},
+    {"log of 80-byte lines, CR LF: CSV export", "Subject: log\r\n", "2026-12-12 10:20:30.123 INFO worker-07 request 00012345 done <ok> & status=200  \r\n", false, "", TJob::Csv, 4.0},
+    {"column of 3-byte lines, LF: HTML export", "Subject: numbers\n", "123\n", false, "", TJob::Html, 4.0},
+    // A body starting with an emoji, a combining mark (U+0301) or a line
+    // break: a piece may not start inside a character, so the HTML page was
+    // built whole (9.1 times the mail for the first two).
+    {"log starting with an emoji: text export", kUtf8Fields, kLogLine, false, "\xF0\x9F\x98\x80 ", TJob::Text, 4.0},
+    {"log starting with an emoji: HTML export", kUtf8Fields, kLogLine, false, "\xF0\x9F\x98\x80 ", TJob::Html, 4.0},
+    {"log starting with an emoji: CSV export", kUtf8Fields, kLogLine, false, "\xF0\x9F\x98\x80 ", TJob::Csv, 4.0},
+    {"log starting with a combining mark: text export", kUtf8Fields, kLogLine, false, "\xCC\x81 ", TJob::Text, 4.0},
+    {"log starting with a combining mark: HTML export", kUtf8Fields, kLogLine, false, "\xCC\x81 ", TJob::Html, 4.0},
+    {"log starting with a combining mark: CSV export", kUtf8Fields, kLogLine, false, "\xCC\x81 ", TJob::Csv, 4.0},
+    {"log starting with CR LF: text export", kUtf8Fields, kLogLine, false, "\r\n", TJob::Text, 4.0},
+    {"log starting with CR LF: HTML export", kUtf8Fields, kLogLine, false, "\r\n", TJob::Html, 4.0},
+    {"log starting with CR LF: CSV export", kUtf8Fields, kLogLine, false, "\r\n", TJob::Csv, 4.0},
 };
 
 // The mail: fields, the padding lines up to kMailBytes, and a short body
@@ -66,7 +84,7 @@ void WriteMail(const QString& path, const MemoryCase& row, qint64 size)
     const QByteArray blank = line.endsWith("\r\n") ? "\r\n" : "\n";
     QByteArray mail(row.fields);
     if (!row.paddingInHeader)
-        mail += blank;
+        mail += blank + row.bodyStart;
     const qsizetype count = (size - mail.size()) / line.size();
     mail.reserve(mail.size() + count * line.size() + 16);
     for (qsizetype i = 0; i < count; ++i)
@@ -202,11 +220,6 @@ TEST_P(LargeMailMemoryTest, CostsAFewTimesTheMailAtMost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mails, LargeMailMemoryTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<MemoryCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<MemoryCase>& info) { return TestNameOf(info.param.name); });
 
 } // namespace

@@ -7,11 +7,16 @@
 #include "text/CsvTestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <grp.h>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ExportTest;
 using namespace std::string_view_literals;
@@ -408,5 +413,178 @@ TEST(TCSVExporter, OnlyTheProgramsExceptionLeavesExportMail)
     auto exporter = Exporter(out / "a.csv");
     ExpectRaises([&] { exporter->ExportMail(&source, 0); }, "broken store", QString());
 }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A file written anew or appended to keeps who may read and write it
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The user who runs the export when the test runs as root ("nobody"): root
+// may write anything, so another user's file and a sticky or read-only
+// folder only mean what they mean to a user when a user runs the export.
+constexpr uid_t kUserId = 65534;
+constexpr gid_t kUserGroup = 65534;
+
+enum class TPlace {
+    OwnFolder,       // the runner's folder (0755)
+    StickyFolder,    // root's folder 1777, as /tmp
+    ReadOnlyFolder,  // the runner's folder 0555
+};
+
+struct ReplaceRow {
+    const char* name;
+    TPlace place;
+    bool othersFile;  // the file is root's, not the runner's
+    mode_t mode;      // of the file before and, when written, after
+    bool append;
+    bool asRoot;      // root runs the export itself
+    bool written;     // else refused before any mail, the file unchanged
+    const char* refusal;  // part of the refusal's reason
+};
+
+const char kOwnerNotKept[] = "所有者を変えずに置き換えることができません";
+
+const ReplaceRow kReplaceRows[] = {
+    {"anew over the runner's 600 file: stays 600", TPlace::OwnFolder, false, 0600, false, false, true, ""},
+    {"anew over the runner's 644 file: stays 644", TPlace::OwnFolder, false, 0644, false, false, true, ""},
+    {"appended to the runner's 600 file", TPlace::OwnFolder, false, 0600, true, false, true, ""},
+    {"appended to the runner's 644 file", TPlace::OwnFolder, false, 0644, true, false, true, ""},
+    {"anew over another user's writable file: refused", TPlace::OwnFolder, true, 0666, false, false, false,
+     kOwnerNotKept},
+    {"appended to another user's writable file, in place", TPlace::OwnFolder, true, 0666, true, false, true, ""},
+    {"anew over another user's file in a sticky folder: refused", TPlace::StickyFolder, true, 0666, false, false,
+     false, kOwnerNotKept},
+    {"appended to another user's file in a sticky folder", TPlace::StickyFolder, true, 0666, true, false, true, ""},
+    {"anew in a read-only folder: refused", TPlace::ReadOnlyFolder, false, 0644, false, false, false, ""},
+    {"appended in a read-only folder", TPlace::ReadOnlyFolder, false, 0644, true, false, true, ""},
+    {"anew by root over a user's 640 file: owner and mode kept", TPlace::OwnFolder, false, 0640, false, true, true,
+     ""},
+};
+
+const QByteArray kOldFile = "\xEF\xBB\xBF" "old\r\n";
+
+// The export in a child process, as root or as the user, under a umask that
+// would not give a new file modeBefore; its exit status:
+// 0 written, 1 refused by StartExport (message holds why), 2 anything else.
+mode_t OtherUmask(mode_t mode)
+{
+    return (mode & 044) != 0 ? 077 : 022;
+}
+
+int ExportInChild(const QString& path, mode_t modeBefore, bool append, bool asUser, QString& message)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return 2;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        // A umask that would give a new file another mode (022 makes 600 a
+        // 644 file, 077 makes 644 a 600 one) shows that the mode comes from
+        // the old file.
+        ::umask(OtherUmask(modeBefore));
+        int status = 2;
+        QByteArray said;
+        if (!asUser || (::setgroups(0, nullptr) == 0 && ::setgid(kUserGroup) == 0 && ::setuid(kUserId) == 0)) {
+            TFakeMailSource source("/stores/Inbox.mbx", {kJapanese});
+            auto exporter = Exporter(path, append);
+            status = 1;
+            try {
+                exporter->StartExport();
+                status = 2;
+                ExportAll(*exporter, source);
+                status = 0;
+            } catch (const Exception& e) {
+                said = e.Message().toUtf8();
+            }
+        }
+        const bool sent = ::write(pipeEnds[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(sent ? status : 2);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 2;
+    message = QString::fromUtf8(said);
+    return WEXITSTATUS(status);
+}
+
+class CsvReplacing : public testing::TestWithParam<ReplaceRow> {};
+
+TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
+{
+    UseTokyoTime();
+    const ReplaceRow& row = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (!root && (row.othersFile || row.asRoot))
+        GTEST_SKIP() << "another user's file can only be made by root";
+    if (!root && row.place == TPlace::StickyFolder)
+        GTEST_SKIP() << "a sticky folder of another user can only be made by root";
+    // Who runs the export and owns the "runner's" things.
+    const bool asUser = root && !row.asRoot;
+    const uid_t runner = root && !row.asRoot ? kUserId : ::geteuid();
+    const gid_t runnerGroup = root && !row.asRoot ? kUserGroup : ::getegid();
+    // The user's own file and folder when root runs the export.
+    const uid_t fileOwner = row.othersFile ? 0 : (row.asRoot ? kUserId : runner);
+    const gid_t fileGroup = row.othersFile ? 0 : (row.asRoot ? kUserGroup : runnerGroup);
+
+    TScratchFolder scratch;
+    const QByteArray top = QFile::encodeName(scratch.Path());
+    ASSERT_EQ(::chmod(top.constData(), 0755), 0);
+    const QString folder = scratch / "out";
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
+    const QString path = folder + "/mails.csv";
+    const QByteArray pathBytes = QFile::encodeName(path);
+    ASSERT_TRUE(WriteFile(path, kOldFile));
+    ASSERT_EQ(::chmod(pathBytes.constData(), row.mode), 0);
+    if (root) {
+        ASSERT_EQ(::chown(pathBytes.constData(), fileOwner, fileGroup), 0);
+    }
+    const mode_t folderMode = row.place == TPlace::StickyFolder     ? 01777
+                              : row.place == TPlace::ReadOnlyFolder ? 0555
+                                                                    : 0755;
+    if (root && row.place != TPlace::StickyFolder) {
+        ASSERT_EQ(::chown(folderBytes.constData(), runner, runnerGroup), 0);
+    }
+    ASSERT_EQ(::chmod(folderBytes.constData(), folderMode), 0);
+    // Taken back so the scratch folder can be removed.
+    const auto restore = qScopeGuard([&] { ::chmod(folderBytes.constData(), 0755); });
+    if (!asUser && row.place == TPlace::ReadOnlyFolder && ::access(folderBytes.constData(), W_OK) == 0)
+        GTEST_SKIP() << "this process may write into a read-only folder";
+
+    QString message;
+    const int status = ExportInChild(path, row.mode, row.append, asUser, message);
+    struct stat after;
+    ASSERT_EQ(::stat(pathBytes.constData(), &after), 0);
+    // Whatever happened, nobody else may read or write it now who could not before.
+    EXPECT_EQ(after.st_mode & 07777, row.mode);
+    EXPECT_EQ(after.st_uid, root ? fileOwner : ::geteuid());
+    EXPECT_EQ(after.st_gid, root ? fileGroup : after.st_gid);
+    if (!row.written) {
+        EXPECT_EQ(status, 1) << S(message);
+        EXPECT_TRUE(message.startsWith(kCreateFailed + path + u'\n')) << S(message);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(row.refusal))) << S(message);
+        EXPECT_EQ(ReadFile(path), kOldFile);
+        EXPECT_EQ(FolderTree(folder), (TFiles{{"mails.csv", kOldFile}}));
+        return;
+    }
+    ASSERT_EQ(status, 0) << S(message);
+    const std::vector<QStringList> rows = row.append ? std::vector<QStringList>{{"old"}, kJapaneseRow}
+                                                     : std::vector<QStringList>{kHeader, kJapaneseRow};
+    EXPECT_EQ(ReadBack(path).rows, rows);
+    EXPECT_EQ(FolderTree(folder).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CsvReplacing, testing::ValuesIn(kReplaceRows),
+                         [](const testing::TestParamInfo<ReplaceRow>& info) { return TestNameOf(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/TMemIniFile.h"
+#include "project/BadExportSettings.h"
 #include "project/TProjectConf.h"
 
 #include <QDir>
@@ -179,6 +180,26 @@ TEST_F(QuorvaneExport, AnEmlProjectExportsThroughTheFactoryToo)
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.Lines.value(0), "{\"hits\": 2, \"exported\": 2, \"failed\": 0}");
     EXPECT_EQ(QDir(Out).entryList(QDir::Files), (QStringList{"1.eml", "2.eml"}));
+}
+
+// Settings the export window refuses are refused here too, before the
+// search: a name pattern without "<n>" once wrote every mail into one file
+// and reported them all as exported.
+TEST_F(QuorvaneExport, SettingsTheWindowRefusesAreRefusedBeforeAnyMail)
+{
+    for (const BadExportSettings::TRow& row : BadExportSettings::kRows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(QDir(Out).removeRecursively() && QDir().mkpath(Out));
+        TProjectConf project(Project);
+        row.Apply(project, Out);
+        SaveProject(project, ProjectFile);
+        const TToolRun run = RunExport({ProjectFile});
+        EXPECT_EQ(run.ExitCode, 1);
+        ASSERT_EQ(run.Lines.size(), 2) << run.Lines.join('\n').toStdString();
+        EXPECT_EQ(S(Parsed(run.Lines[0]).value("error").toString()), S(QString::fromStdU16String(row.Said)));
+        EXPECT_EQ(run.Lines[1], "{\"hits\": 0, \"exported\": 0, \"failed\": 0}");
+        EXPECT_EQ(QDir(Out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 struct ArgumentsRow {

@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "project/BadExportSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -396,6 +397,42 @@ TEST_P(AutoRunFailure, KeepsTheWindowAndShowsWhy)
 
 INSTANTIATE_TEST_SUITE_P(Projects, AutoRunFailure, testing::ValuesIn(FailedRuns),
                          [](const testing::TestParamInfo<FailedRunRow>& info) { return std::string(info.param.Name); });
+
+// The automatic run checks the settings as the export window does, before
+// anything is searched or written: attended, the reason is shown and the
+// window stays; with nobody watching, the program ends with 1.
+TEST(AutoRun, SettingsTheExportWindowRefusesEndTheRunBeforeTheSearch)
+{
+    for (const BadExportSettings::TRow& row : BadExportSettings::kRows) {
+        for (const bool unattended : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.Name << (unattended ? ", unattended" : ", attended"));
+            TUiTestScope scope;
+            const QString out = scope.ConfigHome() + QStringLiteral("/out");
+            ASSERT_TRUE(QDir().mkpath(out));
+            const QString path = scope.ConfigHome() + QStringLiteral("/run.qvnx");
+            {
+                TProjectConf project;
+                project.GetTargets()->emplace_back(0, MailFolder(scope));
+                row.Apply(project, out);
+                project.SetAutoExec(true);
+                TMemIniFile ini(path);
+                project.SaveProject(ini);
+                ini.UpdateFile();
+            }
+            Window w(scope, {path}, unattended);
+            EXPECT_EQ(w.Form.GetSearchResult(), nullptr);
+            EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            if (unattended) {
+                EXPECT_FALSE(w.Form.isVisible());
+                EXPECT_EQ(w.Form.GetExitStatus(), 1);
+                EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+            } else {
+                EXPECT_TRUE(w.Form.isVisible());
+                EXPECT_EQ(scope.DialogsSeen().Texts(), QStringList{QString::fromStdU16String(row.Said)});
+            }
+        }
+    }
+}
 
 TEST(AutoRun, NobodyWatchingAMissingProjectEndsTheProgramWithOne)
 {

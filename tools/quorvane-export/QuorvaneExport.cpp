@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/TMemIniFile.h"
 #include "project/ExportRun.h"
+#include "project/ExportSettingsCheck.h"
 #include "project/TSearchDriver.h"
 #include "project/TProjectConf.h"
 
@@ -98,6 +99,11 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         const std::unique_ptr<TMemIniFile> ini = TProjectConf::OpenProjectIni(fileName);
         project.LoadProject(*ini);
         project.SetProjectFileName(fileName);
+        // Checked before anything is read, as the window's automatic run
+        // checks them: a name pattern without "<n>" would write every mail
+        // over the one before and still count each as exported.
+        if (const std::optional<TExportSettingsProblem> problem = ExportSettingsProblem(project))
+            throw Exception(problem->Message);
     } catch (const std::exception& e) {
         TJsonLine().Add("error", FailureText(e)).WriteTo(out);
         WriteSummary(out, 0, 0, 0);

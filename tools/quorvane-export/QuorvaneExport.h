@@ -16,8 +16,9 @@
 // one line per exported mail whose text had characters Shift_JIS cannot
 // hold (text and CSV output in "ANSI"; written as "?"),
 //   {"stage": "export", "position", "target", "index", "subject", "warning"},
-// an {"error"} line when the project cannot be loaded or the export cannot
-// run at all, and always last {"hits": N, "exported": M, "failed": K}, with
+// an {"error"} line when the project cannot be loaded, its export settings
+// are refused (ExportSettingsProblem, checked before the search) or the
+// export cannot run at all, and always last {"hits": N, "exported": M, "failed": K}, with
 // "lost_characters": L (the mails with such a line) added when there were any.
 // Lost characters alone do not fail the run.
 // Returns 0 when the search read everything and the export completed with

@@ -1,0 +1,51 @@
+#include "platform/CombiningMarks.h"
+
+#include <QChar>
+
+namespace CombiningMarks {
+
+namespace {
+
+// The code point starting at unit `at`, and how many units it takes.
+char32_t CodePointAt(QStringView text, qsizetype at, qsizetype* units)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    }
+    *units = 1;
+    return c.unicode();
+}
+
+} // namespace
+
+bool IsCombiningMark(char32_t codePoint)
+{
+    // Nothing below U+0300 combines: most text is answered without a lookup.
+    if (codePoint < 0x0300)
+        return false;
+    return QChar::isMark(codePoint) || QChar::combiningClass(codePoint) != 0;
+}
+
+bool ContinuesCharacter(QStringView text, qsizetype at)
+{
+    if (text[at].isLowSurrogate())
+        return true;
+    qsizetype units = 0;
+    return IsCombiningMark(CodePointAt(text, at, &units));
+}
+
+qsizetype CharacterEnd(QStringView text, qsizetype at)
+{
+    qsizetype units = 0;
+    CodePointAt(text, at, &units);
+    at += units;
+    while (at < text.size() && ContinuesCharacter(text, at)) {
+        CodePointAt(text, at, &units);
+        at += units;
+    }
+    return at;
+}
+
+} // namespace CombiningMarks
