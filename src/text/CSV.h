@@ -62,8 +62,9 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 // locked (flock) until Close, so a second writer is refused (IsBusy).
 // Appending goes through O_APPEND, and a row that fails is cut off again. A
 // new file is written under a temporary name, with the mode and owner of
-// the file it replaces, and renamed over it by Close only when every row
-// reached the disk; until then, and after a failed row, the old file stays.
+// the file it replaces, and renamed over it by Close once it reached the
+// disk; until then an old file stays as it was, and after a failed row it
+// is kept instead.
 class TCsvSaveFile {
 public:
     // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its
