@@ -1,4 +1,4 @@
-// The header block of a mail from raw lines: the header map, the decoded
+// The header block of a mail from its lines: the header map, the decoded
 // header lines, and what the MIME parser reads out of the values (charset,
 // boundary, media type, transfer encoding, attachment name, date).
 
@@ -7,6 +7,7 @@
 #include "mail/AttachedFileParser.h"
 #include "mail/MailBody.h"
 #include "mail/MailHeader.h"
+#include "mail/MailLines.h"
 #include "mail/MailMultipart.h"
 #include "platform/Exception.h"
 #include "text/DateUtility.h"
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes = Fuzz::Bytes(data, size);
     const int codePage = CodePages[Fuzz::TakeByte(bytes) % std::size(CodePages)];
-    const RawLines lines = Fuzz::Lines(bytes);
+    // Split where the mbox and Outlook Express readers split a message.
+    TMailLines lines;
+    lines.Split(bytes);
 
     qsizetype bodyStart = -1;
     const THeaderMap headers = ReadHeaderBlock(lines, bodyStart, {});

@@ -1,6 +1,6 @@
-// The whole mail model from raw lines: header block, single-part and
-// multipart bodies, attachments written into a fresh folder per input. Every
-// file written must lie directly inside that folder.
+// The whole mail model from the bytes of an .eml file: header block,
+// single-part and multipart bodies, attachments written into a fresh folder
+// per input. Every file written must lie directly inside that folder.
 
 #include "FuzzSupport.h"
 
@@ -15,8 +15,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const int CodePages[] = {DefaultMailCodePage, 0xFFFF, 932, 65001};
 
 void Read(const TMail& mail)
 {
@@ -38,16 +36,14 @@ void Read(const TMail& mail)
 } // namespace
 
 // The first byte chooses: bit 0 prefer HTML, bit 1 read through the EML
-// folder reader,
-// bit 2 write attachments, bits 3-4 the code page handed to the mail.
+// folder reader from a stored file (else straight from the bytes, as that
+// reader makes a mail of a file's bytes), bit 2 write attachments.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes = Fuzz::Bytes(data, size);
     const unsigned choice = Fuzz::TakeByte(bytes);
     TMailParseOptions options;
     options.BodyPreference = (choice & 1) ? BodyPreferHtml : BodyPreferPlain;
-    const int codePage = CodePages[(choice >> 3) & 3];
-    const RawLines lines = Fuzz::Lines(bytes);
 
     Fuzz::TScratch scratch;
     const QString folder = (choice & 4) ? scratch.Box() + QStringLiteral("/att") : QString();
@@ -80,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     view.GetAttachmentNames();
                 }
             } else {
-                TMail mail(lines, options, codePage, folder);
-                Read(mail);
+                Read(*TEMLMail::FromFileBytes(bytes, options, folder));
             }
         } catch (const Exception&) {
         }

@@ -67,6 +67,17 @@ inline QList<QByteArray> MailLines(QByteArrayView text)
     }
 }
 
+// The bytes of an .eml file holding `lines`, each ended by CR LF: split at
+// LF as the EML reader splits a file, they give back every line as written
+// (none may hold an LF), a last empty line included.
+inline QByteArray EmlFileBytes(const QList<QByteArray>& lines)
+{
+    QByteArray bytes;
+    for (const QByteArray& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
 // The lines of text as a plain loop over its bytes finds them, to hold the
 // program's splitter against: an LF ends a line, a CR right before it going
 // with it; with loneCr a CR not followed by LF ends a line too. A final break

@@ -81,7 +81,8 @@ public:
     QString GetPath() const override { return QStringLiteral("/bench/Inbox"); }
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override
     {
-        return std::make_unique<TMail>(GetLines(index), TMailParseOptions{}, DefaultMailCodePage, attachmentFolder);
+        // As an .eml file of these lines is read.
+        return TEMLMail::FromFileBytes(GetJoinedLines(index), TMailParseOptions{}, attachmentFolder);
     }
     RawLines GetLines(int index) override
     {

@@ -39,12 +39,6 @@ QStringList TBasicMail::GetAllText() const
     return QStringList();
 }
 
-TMail::TMail(const RawLines& lines, TMailParseOptions options, int codePage,
-             const QString& attachmentFolder)
-    : TMail(TMailLines(lines), options, codePage, attachmentFolder)
-{
-}
-
 TMail::TMail(const TMailLines& lines, TMailParseOptions options, int codePage,
              const QString& attachmentFolder)
     : CodePage(codePage), AttachmentFolder(attachmentFolder), Options(options)
@@ -163,21 +157,15 @@ QString TMail::GetHeaderValue(const QString& headerName) const
     return values ? values->join(QString()) : QString();
 }
 
-namespace {
-
-RawLines WithoutLastEmptyLine(RawLines lines)
+std::unique_ptr<TEMLMail> TEMLMail::FromFileBytes(QByteArrayView bytes, TMailParseOptions options,
+                                                  const QString& attachmentFolder)
 {
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-} // namespace
-
-TEMLMail::TEMLMail(RawLines lines, TMailParseOptions options,
-                   const QString& attachmentFolder)
-    : TMail(WithoutLastEmptyLine(std::move(lines)), options, DefaultMailCodePage, attachmentFolder)
-{
+    // The lines view the file's bytes instead of each being a copy of its
+    // own, which costs dozens of bytes per line (a header of millions of
+    // short lines); TMail keeps nothing of them.
+    TMailLines lines;
+    lines.Split(bytes, TextLines::TBreaks::Lf);
+    return std::unique_ptr<TEMLMail>(new TEMLMail(lines, options, attachmentFolder));
 }
 
 TEMLMail::TEMLMail(const TMailLines& lines, TMailParseOptions options,

@@ -4,6 +4,7 @@
 #include "mail/MailLines.h"
 #include "mail/MailMultipart.h"
 
+#include <memory>
 #include <vector>
 
 // The parsed mail every reader returns. The constructor parses at once:
@@ -16,11 +17,7 @@ class TMail : public TBasicMail {
 public:
     // codePage is stored and then replaced by the Content-Type charset's code
     // page; readers pass DefaultMailCodePage. attachmentFolder "" writes nothing.
-    // Keeps nothing of `lines` once constructed, so a reader may pass lines
-    // that view a buffer of its own (QByteArray::fromRawData) and free it after.
-    TMail(const RawLines& lines, TMailParseOptions options, int codePage,
-          const QString& attachmentFolder);
-    // The same from lines that view a reader's buffer, which need only
+    // Keeps nothing of `lines` (views of a reader's buffer), which need only
     // outlive the constructor.
     TMail(const TMailLines& lines, TMailParseOptions options, int codePage,
           const QString& attachmentFolder);
@@ -69,21 +66,21 @@ protected:
 // A mail read from an .eml file: the reader sets the file's path afterwards.
 class TEMLMail : public TMail {
 public:
-    // Drops one empty last line (the file's final line break), then parses
-    // with DefaultMailCodePage.
-    // Taken by value: a reader that hands its lines over saves a copy of the
-    // list (a slot per line of a header of millions of lines).
-    TEMLMail(RawLines lines, TMailParseOptions options,
-             const QString& attachmentFolder);
-    // Parses lines as they are: split with a final break adding no line
-    // (TMailLines::Split), they have no empty last line to drop.
-    TEMLMail(const TMailLines& lines, TMailParseOptions options,
-             const QString& attachmentFolder);
+    // The mail of an .eml file's bytes, as the EML reader makes every mail:
+    // split at LF (TextLines::TBreaks::Lf: a CR right before an LF goes with
+    // it, a lone CR stays in its line, a final LF adds no line) and parsed
+    // with DefaultMailCodePage. `bytes` need only outlive the call. Raises
+    // what TMail raises.
+    static std::unique_ptr<TEMLMail> FromFileBytes(QByteArrayView bytes, TMailParseOptions options,
+                                                   const QString& attachmentFolder);
     ~TEMLMail() override;
 
     QString GetFileName() const override;
     void SetFileName(const QString& fileName);
 
 private:
+    TEMLMail(const TMailLines& lines, TMailParseOptions options,
+             const QString& attachmentFolder);
+
     QString FileName;
 };

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-TMailLines::TMailLines(const RawLines& lines)
-{
-    FLines.reserve(size_t(lines.size()));
-    for (const QByteArray& line : lines)
-        FLines.push_back({line.constData(), line.size()});
-    FCount = lines.size();
-}
-
 void TMailLines::Clear()
 {
     FLines.clear();
@@ -18,9 +10,9 @@ void TMailLines::Clear()
     FSize = 0;
     FEnd = nullptr;
     FSplit = false;
-    FBlocked = false;
+    FViewsDropped = false;
     FMarks.clear();
-    FBlocks[0] = FBlocks[1] = -1;
+    FGroups[0] = FGroups[1] = -1;
 }
 
 void TMailLines::Split(QByteArrayView bytes, TextLines::TBreaks breaks, qsizetype after)
@@ -43,51 +35,51 @@ void TMailLines::Split(QByteArrayView bytes, TextLines::TBreaks breaks, qsizetyp
     // lines of 128 bytes and more on average.
     const size_t viewed = size_t(FSize / 8 / qsizetype(sizeof(TLine)));
     TextLines::ForEach(bytes, breaks, [&](qsizetype start, qsizetype length) {
-        if (!FBlocked && FLines.size() < viewed)
+        if (!FViewsDropped && FLines.size() < viewed)
             FLines.push_back({d + start, length});
         else
             MarkLine(start);
     });
-    if (!FBlocked)
+    if (!FViewsDropped)
         FCount = qsizetype(FLines.size());
 }
 
 void TMailLines::MarkLine(qsizetype start)
 {
-    if (!FBlocked)
-        Block();
-    if ((FCount & (kBlockLines - 1)) == 0)
+    if (!FViewsDropped)
+        DropViews();
+    if ((FCount & (kGroupLines - 1)) == 0)
         FMarks.push_back(start);
     ++FCount;
 }
 
-void TMailLines::Block()
+void TMailLines::DropViews()
 {
     const qsizetype count = qsizetype(FLines.size());
-    TBlock& first = FBlockLines[0];
-    for (qsizetype k = 0; k < std::min(count, kBlockLines); ++k) {
+    TGroup& first = FGroupLines[0];
+    for (qsizetype k = 0; k < std::min(count, kGroupLines); ++k) {
         first.Starts[k] = FLines[size_t(k)].Data - FData;
         first.Ends[k] = first.Starts[k] + FLines[size_t(k)].Size;
     }
-    for (qsizetype i = 0; i < count; i += kBlockLines)
+    for (qsizetype i = 0; i < count; i += kGroupLines)
         FMarks.push_back(FLines[size_t(i)].Data - FData);
-    FBlocked = true;
-    FBlocks[0] = count > 0 ? 0 : -1;
+    FViewsDropped = true;
+    FGroups[0] = count > 0 ? 0 : -1;
     FRecent = 0;
     FCount = count;
     // The room goes too: what a large message needs is what this saves.
     FLines = std::vector<TLine>();
 }
 
-int TMailLines::LoadBlock(qsizetype block) const
+int TMailLines::LoadGroup(qsizetype group) const
 {
-    Q_ASSERT(block >= 0 && block * kBlockLines < FCount);
+    Q_ASSERT(group >= 0 && group * kGroupLines < FCount);
     const int slot = 1 - FRecent;
-    TBlock& lines = FBlockLines[slot];
-    // The block's lines are those of the bytes from its mark to the next
-    // block's, split again: a mark starts a line, after a whole break.
-    const qsizetype start = FMarks[size_t(block)];
-    const qsizetype end = size_t(block + 1) < FMarks.size() ? FMarks[size_t(block + 1)] : FSize;
+    TGroup& lines = FGroupLines[slot];
+    // The group's lines are those of the bytes from its mark to the next
+    // group's, split again: a mark starts a line, after a whole break.
+    const qsizetype start = FMarks[size_t(group)];
+    const qsizetype end = size_t(group + 1) < FMarks.size() ? FMarks[size_t(group + 1)] : FSize;
     qsizetype k = 0;
     TextLines::ForEach(QByteArrayView(FData + start, end - start), FBreaks,
                        [&](qsizetype from, qsizetype length) {
@@ -95,8 +87,8 @@ int TMailLines::LoadBlock(qsizetype block) const
                            lines.Ends[k] = start + from + length;
                            ++k;
                        });
-    Q_ASSERT(k == std::min(kBlockLines, FCount - block * kBlockLines));
-    FBlocks[slot] = block;
+    Q_ASSERT(k == std::min(kGroupLines, FCount - group * kGroupLines));
+    FGroups[slot] = group;
     return slot;
 }
 
@@ -115,7 +107,7 @@ bool TMailLines::JoinedByLf(qsizetype first, qsizetype last) const
 {
     if (!FSplit)
         return false;
-    if (FBlocked) {
+    if (FViewsDropped) {
         // Without a CR in their bytes, the breaks between the lines are
         // lone LFs (a CR of a line's own only sends the lines the long way).
         return IndexOfByte(SplitRun(first, last), '\r') < 0;

@@ -24,14 +24,10 @@ inline qsizetype IndexOfByte(QByteArrayView bytes, char c)
 // in one buffer splits it here, with no allocation per line (the room for
 // the views is kept from message to message); a run of such lines is then
 // also the run of bytes it stood in, so a body joined for a decoder is
-// viewed where it stands instead of being copied. A list of lines
-// (RawLines) is viewed as it is, a line at a time.
+// viewed where it stands instead of being copied.
 class TMailLines {
 public:
     TMailLines() = default;
-    // Views every line of `lines`, which must outlive this object.
-    // Implicit: whatever reads a mail's lines takes a list of lines too.
-    TMailLines(const RawLines& lines);  // NOLINT(google-explicit-constructor)
 
     // Replaces the lines by those of `bytes` split by TextLines::ForEach at
     // the breaks given (a final break adds no empty line, "" gives no line),
@@ -42,31 +38,31 @@ public:
     // per line costs at most an eighth of its bytes, keeps a view per line
     // (in room kept from message to message). Any other keeps nothing per
     // line, which a mail of millions of short lines would otherwise pay
-    // several times its size for: only where every kBlockLines-th line
-    // starts, and where the lines of two blocks of kBlockLines lines start
-    // and end; a line of another block is split again from its block's
+    // several times its size for: only where every kGroupLines-th line
+    // starts, and where the lines of two groups of kGroupLines lines start
+    // and end; a line of another group is split again from its group's
     // start.
     void Split(QByteArrayView bytes, TextLines::TBreaks breaks = TextLines::TBreaks::CrOrLf,
                qsizetype after = 0);
     // No lines; the room for them is kept.
     void Clear();
     // How many lines there is room for without growing.
-    qsizetype Capacity() const { return qsizetype(FLines.capacity()) + qsizetype(FMarks.capacity()) * kBlockLines; }
+    qsizetype Capacity() const { return qsizetype(FLines.capacity()) + qsizetype(FMarks.capacity()) * kGroupLines; }
 
     qsizetype size() const { return FCount; }
     bool isEmpty() const { return FCount == 0; }
     // Line i; the view holds while the lines' bytes live. Lines that keep no
-    // view are found a block at a time, so asking them in order (or near
+    // view are found a group at a time, so asking them in order (or near
     // the last one asked) costs about their bytes.
     QByteArrayView operator[](qsizetype i) const
     {
-        if (!FBlocked)
+        if (!FViewsDropped)
             return QByteArrayView(FLines[size_t(i)].Data, FLines[size_t(i)].Size);
-        const qsizetype block = i / kBlockLines;
-        const int slot = block == FBlocks[0] ? 0 : block == FBlocks[1] ? 1 : LoadBlock(block);
+        const qsizetype group = i / kGroupLines;
+        const int slot = group == FGroups[0] ? 0 : group == FGroups[1] ? 1 : LoadGroup(group);
         FRecent = slot;
-        const TBlock& lines = FBlockLines[slot];
-        const qsizetype k = i - block * kBlockLines;
+        const TGroup& lines = FGroupLines[slot];
+        const qsizetype k = i - group * kGroupLines;
         return QByteArrayView(FData + lines.Starts[k], lines.Ends[k] - lines.Starts[k]);
     }
     // Whether a line of [first, last) holds an LF of its own (split lines
@@ -101,31 +97,34 @@ public:
     QByteArrayView RunSkippingBreaks(qsizetype first, qsizetype last, QByteArray& scratch) const;
 
 private:
-    static constexpr qsizetype kBlockLines = 256;
+    // Lines whose views are given up are found again by groups of this
+    // many consecutive lines (not to be taken for the 64-byte blocks the
+    // splitter scans).
+    static constexpr qsizetype kGroupLines = 256;
     static constexpr qsizetype kViewedBytes = 1024 * 1024;
     struct TLine {
         const char* Data;
         qsizetype Size;
     };
-    // Where the lines of a block start and end in FData.
-    struct TBlock {
-        qsizetype Starts[kBlockLines];
-        qsizetype Ends[kBlockLines];
+    // Where the lines of a group start and end in FData.
+    struct TGroup {
+        qsizetype Starts[kGroupLines];
+        qsizetype Ends[kGroupLines];
     };
     // Whether split lines [first, last) have a lone LF between neighbours.
     bool JoinedByLf(qsizetype first, qsizetype last) const;
-    // Gives up the views of the lines split so far for marks.
-    void Block();
+    // Gives up the views of the lines split so far for a mark per group.
+    void DropViews();
     // The next line, starting at `start`, once views are given up.
     void MarkLine(qsizetype start);
-    // Finds where the lines of a block start and end, into the slot not
+    // Finds where the lines of a group start and end, into the slot not
     // asked last, and returns that slot.
-    int LoadBlock(qsizetype block) const;
+    int LoadGroup(qsizetype group) const;
     // The split bytes from the start of line first to the end of line
     // last - 1.
     QByteArrayView SplitRun(qsizetype first, qsizetype last) const;
 
-    // Views of the lines (of a list, or split), unless FBlocked.
+    // Views of the lines, unless FViewsDropped.
     std::vector<TLine> FLines;
     qsizetype FCount = 0;
     // The split bytes and their end (past the `after` bytes).
@@ -135,12 +134,12 @@ private:
     TextLines::TBreaks FBreaks = TextLines::TBreaks::CrOrLf;
     // Split out of one run of bytes: a line's break stands after its bytes.
     bool FSplit = false;
-    // Lines without views: where the first line of each block starts, and
-    // two blocks at hand, as a run of lines is often read from its first
+    // Lines without views: where the first line of each group starts, and
+    // two groups at hand, as a run of lines is often read from its first
     // line to its last and again (-1: the slot holds none).
-    bool FBlocked = false;
+    bool FViewsDropped = false;
     std::vector<qsizetype> FMarks;
-    mutable qsizetype FBlocks[2] = {-1, -1};
+    mutable qsizetype FGroups[2] = {-1, -1};
     mutable int FRecent = 0;
-    mutable TBlock FBlockLines[2];
+    mutable TGroup FGroupLines[2];
 };

@@ -41,8 +41,3 @@ TCpuPath CpuPath()
     static const TCpuPath path = ChosenPath();
     return path;
 }
-
-bool CpuHasAvx2()
-{
-    return CpuPath() == TCpuPath::Avx2;
-}

@@ -13,9 +13,6 @@ enum class TCpuPath { Baseline, Sse2, Avx2 };
 // machine. Read once, at the first call; any other value is ignored.
 TCpuPath CpuPath();
 
-// Whether code built for AVX2 (target("avx2")) is to run: CpuPath() is Avx2.
-bool CpuHasAvx2();
-
 // Compilers that build such code next to the baseline, chosen at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QV_HAS_AVX2_TARGET 1

@@ -256,28 +256,6 @@ qint64 TFileUtils::GetFileSize(const QString& fileName)
     return info.isFile() ? info.size() : 0;
 }
 
-TDateTime TFileUtils::GetFileTimeStamp(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return TDateTime();
-    const QDateTime born = info.birthTime();
-    return TDateTime::FromQDateTime(born.isValid() ? born : info.lastModified());
-}
-
-bool TFileUtils::SetFileTimeStamp(const QString& path, TDateTime dateTime)
-{
-    const QDateTime when = dateTime.ToQDateTime();
-    if (!when.isValid())
-        return false;
-    const qint64 ms = when.toMSecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    times[0].tv_nsec = long((ms - qint64(times[0].tv_sec) * 1000) * 1000000);
-    times[1] = times[0];
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
 namespace {
 
 // UTF-8 bytes of the code point starting at text[i]; units gets 1 or 2.

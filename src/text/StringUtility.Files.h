@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/DateTime.h"
 
 #include <QString>
 #include <QStringList>
@@ -82,12 +81,6 @@ public:
     static int GetFileEncodingFromBom(const QString& fileName);
     // Size in bytes, 0 when nothing is there.
     static qint64 GetFileSize(const QString& fileName);
-    // The file's creation time where the file system keeps one, else its
-    // last change; 0 when the file does not exist.
-    static TDateTime GetFileTimeStamp(const QString& path);
-    // Sets the last access and last change times (Linux keeps no settable
-    // creation time); false when that fails.
-    static bool SetFileTimeStamp(const QString& path, TDateTime dateTime);
 
     // Length of a file name in bytes as Linux stores it (UTF-8; an unpaired
     // surrogate counts as the three bytes of its replacement).

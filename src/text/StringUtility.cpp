@@ -168,21 +168,6 @@ QList<QByteArray> TUtility::SplitLine(const QByteArray& text)
     return lines;
 }
 
-QList<QByteArray> TUtility::SplitLineViews(const QByteArray& text)
-{
-    QList<QByteArray> lines;
-    SplitLineViews(text, lines);
-    return lines;
-}
-
-void TUtility::SplitLineViews(const QByteArray& text, QList<QByteArray>& lines)
-{
-    lines.clear();
-    TextLines::ForEach(text, [&](qsizetype start, qsizetype length) {
-        lines.append(QByteArray::fromRawData(text.constData() + start, length));
-    });
-}
-
 QList<QByteArray> TUtility::SplitLfLines(const QByteArray& bytes)
 {
     QList<QByteArray> lines;
@@ -354,37 +339,6 @@ QString TUtility::DequotedStr(const QString& str, QChar quote)
 // ---------------------------------------------------------------------------
 // Whole-file reads and writes
 // ---------------------------------------------------------------------------
-
-namespace {
-
-// The one loading routine behind LoadArrayFromFile and LoadArrayFromStream:
-// the whole file, then its lines as SplitLfLines gives them.
-QList<QByteArray> LoadArray(TBigFileReader& reader)
-{
-    QByteArray bytes;
-    for (;;) {
-        const QByteArrayView block = reader.Block();
-        if (block.isEmpty())
-            break;
-        bytes.append(block);
-        reader.Skip(block.size());
-    }
-    return TUtility::SplitLfLines(bytes);
-}
-
-} // namespace
-
-QList<QByteArray> TUtility::LoadArrayFromFile(const QString& fileName, int bufferSizeKiB)
-{
-    TBigFileReader reader(fileName, bufferSizeKiB);
-    return LoadArray(reader);
-}
-
-QList<QByteArray> TUtility::LoadArrayFromStream(std::unique_ptr<QIODevice> stream, int bufferSizeKiB)
-{
-    TBigFileReader reader(std::move(stream), bufferSizeKiB);
-    return LoadArray(reader);
-}
 
 void TUtility::SaveToFile(const QString& fileName, const QByteArray& bytes)
 {

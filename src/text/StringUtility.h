@@ -56,14 +56,6 @@ public:
     // trailing empty line; "" gives no line. One scan, no regex.
     static QStringList SplitLine(const QString& text);
     static QList<QByteArray> SplitLine(const QByteArray& text);
-    // The lines of SplitLine, each a QByteArray::fromRawData view of text's
-    // bytes, so nothing is copied. Pitfall: valid only while text lives
-    // unchanged; a copy of a line views the same bytes.
-    static QList<QByteArray> SplitLineViews(const QByteArray& text);
-    // The same into `lines`, replacing what it held; a list that nobody else
-    // holds keeps its capacity, so a caller that reuses one list for every
-    // message grows it only for the longest.
-    static void SplitLineViews(const QByteArray& text, QList<QByteArray>& lines);
     // The lines of an EML file of these bytes: split at LF
     // (TextLines::TBreaks::Lf: a CR right before an LF goes with it, a lone
     // CR stays in its line); "" gives one empty line and a final LF a final
@@ -97,14 +89,6 @@ public:
 
     // Every leading and trailing `quote` removed, inner ones kept.
     static QString DequotedStr(const QString& str, QChar quote);
-
-    // The file's lines as SplitLfLines gives them. bufferSizeKiB: the
-    // reader's buffer. Raises Exception when the file cannot be opened or read.
-    static QList<QByteArray> LoadArrayFromFile(const QString& fileName, int bufferSizeKiB);
-    // The same lines from a stream (open for reading, random access), read
-    // from its start; takes the stream over and frees it before returning.
-    // Raises Exception when the device reports an I/O error.
-    static QList<QByteArray> LoadArrayFromStream(std::unique_ptr<QIODevice> stream, int bufferSizeKiB);
 
     // URL decoding of bytes: "+" -> space, "%%" -> "%", "%XY" -> byte XY; stops
     // at the first NUL. Raises Exception for "%" with fewer than two bytes

@@ -1,5 +1,6 @@
 #include "mail/MailBody.h"
 
+#include "EmlMailSupport.h"
 #include "mail/Tcharnkfconv.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST(TLineText, LinesDecodedInOneCallAreTheLinesDecodedAlone)
         const qsizetype first = lines.isEmpty() ? 0 : qsizetype(random() % lines.size());
         for (const int codePage : codePages) {
             TLineText joined;
-            joined.AppendDecodedLines(lines, first, lines.size(), codePage);
+            joined.AppendDecodedLines(TEmlLines(lines), first, lines.size(), codePage);
             QStringList alone;
             for (qsizetype i = first; i < lines.size(); ++i)
                 alone.append(TCharNkfConv::ConvertToUnicode(lines[i], codePage));
@@ -177,7 +178,7 @@ TEST(TLineText, LongBodiesDecodedInRunsAreTheLinesDecodedAlone)
         for (const QByteArray& line : lines)
             alone.append(TCharNkfConv::ConvertToUnicode(line, row.codePage));
         TLineText listed;
-        listed.AppendDecodedLines(lines, 0, lines.size(), row.codePage);
+        listed.AppendDecodedLines(TEmlLines(lines), 0, lines.size(), row.codePage);
         EXPECT_TRUE(listed.Lines() == alone);
         TMailLines split;
         split.Split(message);

@@ -1,4 +1,6 @@
 #include "mail/MailHeader.h"
+
+#include "EmlMailSupport.h"
 #include "mail/MailTestSupport.h"
 
 #include <QRegularExpression>
@@ -109,7 +111,7 @@ TEST(MailHeader, DecodedMapOfEachHeaderBlock)
     for (const BlockRow& row : kBlocks) {
         SCOPED_TRACE(row.name);
         const RawLines lines = MailLines(row.raw);
-        EXPECT_EQ(Entries(ParseHeaderBlock(lines, warnings.Handler())), row.expected);
+        EXPECT_EQ(Entries(ParseHeaderBlock(TEmlLines(lines), warnings.Handler())), row.expected);
     }
     EXPECT_TRUE(warnings.Messages.isEmpty());
 }
@@ -117,7 +119,7 @@ TEST(MailHeader, DecodedMapOfEachHeaderBlock)
 TEST(MailHeader, ZeroByteCutsOnlyItsLine)
 {
     const RawLines lines{QByteArray("X-Test: ab\0cd", 13), QByteArray("Subject: s")};
-    EXPECT_EQ(Entries(ParseHeaderBlock(lines, {})),
+    EXPECT_EQ(Entries(ParseHeaderBlock(TEmlLines(lines), {})),
               (TEntries{{"SUBJECT:", Texts({u"s"})}, {"X-TEST:", Texts({u"ab"})}}));
 }
 
@@ -138,7 +140,7 @@ TEST(MailHeader, EveryKeyCollectsItsLinesWhateverTheirNumber)
             lines.append(QByteArray(SJIS_NIHONGO ":") + " j" + QByteArray::number(round));
             expected[QString::fromUtf16(NIHONGO) + u':'].append(QStringLiteral("j%1").arg(round));
         }
-        EXPECT_EQ(Entries(ParseHeaderBlock(lines, {})), Entries(expected));
+        EXPECT_EQ(Entries(ParseHeaderBlock(TEmlLines(lines), {})), Entries(expected));
     }
 }
 
@@ -146,12 +148,12 @@ TEST(MailHeader, HeaderBlockEndsAtTheFirstEmptyLine)
 {
     const RawLines lines = MailLines("Subject: s\n\nBody: not a header\n");
     qsizetype bodyStart = -1;
-    const THeaderMap map = ReadHeaderBlock(lines, bodyStart, {});
+    const THeaderMap map = ReadHeaderBlock(TEmlLines(lines), bodyStart, {});
     EXPECT_EQ(bodyStart, 2);
     EXPECT_EQ(Entries(map), (TEntries{{"SUBJECT:", Texts({u"s"})}}));
 
     const RawLines noBody = MailLines("Subject: s\nFrom: f");
-    ReadHeaderBlock(noBody, bodyStart, {});
+    ReadHeaderBlock(TEmlLines(noBody), bodyStart, {});
     EXPECT_EQ(bodyStart, 2);
 }
 
@@ -242,7 +244,7 @@ TEST(MailHeader, HeaderLinesAreDecodedFieldByFieldUntrimmed)
                                      "\tnext\n"
                                      "\n"
                                      "Body: no");
-    EXPECT_EQ(DecodeHeaderLineText(lines, 0xFFFF).Lines(),
+    EXPECT_EQ(DecodeHeaderLineText(TEmlLines(lines), 0xFFFF).Lines(),
               Texts({u"Subject: " NIHONGO u" \tnext"}));
 }
 
@@ -279,7 +281,7 @@ TEST(MailHeader, FoldedFieldsAreOneHeaderLine)
         QStringList expected;
         for (const char16_t* line : row.expected)
             expected.append(QString::fromUtf16(line));
-        EXPECT_EQ(DecodeHeaderLineText(MailLines(row.raw), 0xFFFF).Lines(), expected);
+        EXPECT_EQ(DecodeHeaderLineText(TEmlLines(MailLines(row.raw)), 0xFFFF).Lines(), expected);
     }
 }
 
@@ -319,8 +321,9 @@ TEST(MailHeader, ContentTypeUnfoldedAndItsMediaType)
     for (const UnfoldRow& row : kUnfolds) {
         SCOPED_TRACE(row.name);
         const RawLines lines = MailLines(QByteArray(row.raw) + "\n\nContent-Type: in/body");
-        EXPECT_EQ(UnfoldedContentType(lines, 0, lines.size()), QString::fromLatin1(row.contentType));
-        EXPECT_EQ(MediaTypeOfHeaders(ParseHeaderBlock(lines, 0, lines.indexOf(QByteArray()), {})),
+        EXPECT_EQ(UnfoldedContentType(TEmlLines(lines), 0, lines.size()),
+                  QString::fromLatin1(row.contentType));
+        EXPECT_EQ(MediaTypeOfHeaders(ParseHeaderBlock(TEmlLines(lines), 0, lines.indexOf(QByteArray()), {})),
                   QString::fromUtf16(row.mediaType));
     }
 }

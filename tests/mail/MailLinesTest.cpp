@@ -1,5 +1,6 @@
 #include "mail/MailLines.h"
 
+#include "EmlMailSupport.h"
 #include "TestSupport.h"
 #include "text/StringUtility.h"
 
@@ -60,9 +61,10 @@ TEST(TMailLines, SplitsAndJoinsAsTheLinesOfAList)
             TMailLines eml;
             eml.Split(message, TextLines::TBreaks::Lf);
             ASSERT_EQ(Copied(eml), LinesByByteLoop(message, false)) << message.toStdString();
-            const TMailLines listed(expected);
+            // The lines written out as an .eml file and read back.
+            const TEmlLines listed(expected);
             ASSERT_EQ(Copied(listed), expected) << message.toStdString();
-            const TMailLines* const both[] = {&split, &listed};
+            const TMailLines* const both[] = {&split, &listed.Lines()};
             for (qsizetype first = 0; first <= expected.size(); ++first) {
                 for (qsizetype last = first; last <= expected.size(); ++last) {
                     for (const TMailLines* lines : both) {
@@ -95,8 +97,8 @@ TEST(TMailLines, ASplitReplacesTheLinesBefore)
     EXPECT_TRUE(lines.isEmpty());
 }
 
-// The lines of a large message of short lines are found a block at a time
-// from marks, two blocks at hand: asked in any order (on, back, far jumps
+// The lines of a large message of short lines are found a group of lines
+// at a time from marks, two groups at hand: asked in any order (on, back, far jumps
 // both ways, the same one twice) each is the line a plain scan of the
 // message finds. The message (over 1 MiB, lines of 7 bytes on average) has
 // every kind of break and empty lines.
@@ -167,7 +169,7 @@ TEST(TMailLines, ARunIsTheBytesTheLinesStoodIn)
     split.Split(odd);
     EXPECT_EQ(split.Run(0, 1, scratch).toByteArray(), "xyz");
     EXPECT_EQ(split.Run(0, 1, scratch, 2).toByteArray(), "xyz\r");
-    // Lines that were never one run of bytes are joined with CR LF.
-    const QList<QByteArray> listed = {"ab", "cd"};
-    EXPECT_EQ(TMailLines(listed).Run(0, 2, scratch).toByteArray(), "ab\r\ncd");
+    // Lines of an .eml file: CR LF between them, as written.
+    const TEmlLines listed(QList<QByteArray>{"ab", "cd"});
+    EXPECT_EQ(listed.Lines().Run(0, 2, scratch).toByteArray(), "ab\r\ncd");
 }

@@ -1,5 +1,7 @@
-#include "mail/Mail.h"
 #include "mail/MailMultipart.h"
+
+#include "EmlMailSupport.h"
+#include "mail/Mail.h"
 #include "mail/MailTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -699,15 +701,15 @@ TEST(MailMultipart, BodyNamesAndFilesOfEachMail)
         TMailParseOptions options;
         options.BodyPreference = row.preference;
 
-        const TMail listed(lines, options, DefaultMailCodePage, QString());
-        EXPECT_EQ(listed.GetBody(), row.body);
-        EXPECT_EQ(listed.GetAttachmentNames(), row.names);
+        const std::unique_ptr<TEMLMail> listed = EmlMail(lines, options);
+        EXPECT_EQ(listed->GetBody(), row.body);
+        EXPECT_EQ(listed->GetAttachmentNames(), row.names);
 
         TTestFolder folder;
         const QString target = folder.Sub(QStringLiteral("attachments"));
-        const TMail written(lines, options, DefaultMailCodePage, target);
-        EXPECT_EQ(written.GetBody(), row.body);
-        EXPECT_EQ(written.GetAttachmentNames(), row.writtenNames);
+        const std::unique_ptr<TEMLMail> written = EmlMail(lines, options, target);
+        EXPECT_EQ(written->GetBody(), row.body);
+        EXPECT_EQ(written->GetAttachmentNames(), row.writtenNames);
         EXPECT_EQ(FolderContents(target), row.files);
     }
 }
@@ -748,39 +750,38 @@ TEST(MailMultipart, NestingDepthIsLimited)
     for (const DepthRow& row : kDepths) {
         SCOPED_TRACE(row.name);
         TTestFolder folder;
-        const TMail mail(NestedMail(row.levels), TMailParseOptions{}, DefaultMailCodePage,
-                         folder.Path());
-        EXPECT_EQ(mail.GetBody(), row.body);
+        const std::unique_ptr<TEMLMail> mail = EmlMail(NestedMail(row.levels), TMailParseOptions{},
+                                                       folder.Path());
+        EXPECT_EQ(mail->GetBody(), row.body);
         // Whatever happened inside, the outer level reads on to its attachment.
-        EXPECT_EQ(mail.GetAttachmentNames(), Texts({u"after.txt"}));
+        EXPECT_EQ(mail->GetAttachmentNames(), Texts({u"after.txt"}));
         EXPECT_EQ(FolderContents(folder.Path()), (TFiles{{"after.txt", "after"}}));
     }
 }
 
 TEST(MailMultipart, AllTextAddsInlineTextParts)
 {
-    const TMail mail(MailLines("Content-Type: multipart/mixed; boundary=b\n"
-                               "\n"
-                               "preamble\n"
-                               "--b\n"
-                               "Content-Type: text/plain\n"
-                               "\n"
-                               "main\n"
-                               "--b\n"
-                               "Content-Type: text/plain\n"
-                               "Content-Disposition: inline\n"
-                               "\n"
-                               "inline one\n"
-                               "--b\n"
-                               "Content-Type: text/plain\n"
-                               "Content-Disposition: attachment; filename=a.txt\n"
-                               "\n"
-                               "attached\n"
-                               "--b--"),
-                     TMailParseOptions{}, DefaultMailCodePage, QString());
-    EXPECT_EQ(mail.GetBody(), Texts({u"main"}));
-    EXPECT_EQ(mail.GetAllText(), Texts({u"main", u"inline one"}));
-    EXPECT_EQ(mail.GetBodyText(), QStringLiteral("main"));
+    const std::unique_ptr<TEMLMail> mail = EmlMail(MailLines("Content-Type: multipart/mixed; boundary=b\n"
+                                                             "\n"
+                                                             "preamble\n"
+                                                             "--b\n"
+                                                             "Content-Type: text/plain\n"
+                                                             "\n"
+                                                             "main\n"
+                                                             "--b\n"
+                                                             "Content-Type: text/plain\n"
+                                                             "Content-Disposition: inline\n"
+                                                             "\n"
+                                                             "inline one\n"
+                                                             "--b\n"
+                                                             "Content-Type: text/plain\n"
+                                                             "Content-Disposition: attachment; filename=a.txt\n"
+                                                             "\n"
+                                                             "attached\n"
+                                                             "--b--"));
+    EXPECT_EQ(mail->GetBody(), Texts({u"main"}));
+    EXPECT_EQ(mail->GetAllText(), Texts({u"main", u"inline one"}));
+    EXPECT_EQ(mail->GetBodyText(), QStringLiteral("main"));
 }
 
 }

@@ -1,5 +1,6 @@
 #include "mail/Mail.h"
 
+#include "EmlMailSupport.h"
 #include "mail/MailHeader.h"
 #include "mail/MailTestSupport.h"
 #include "platform/Exception.h"
@@ -11,9 +12,9 @@
 
 namespace {
 
-TMail Make(const RawLines& lines)
+std::unique_ptr<TEMLMail> Make(const RawLines& lines)
 {
-    return TMail(lines, TMailParseOptions{}, DefaultMailCodePage, QString());
+    return EmlMail(lines);
 }
 
 struct BoundaryRow {
@@ -44,16 +45,16 @@ TEST(Mail, BoundaryOfTheContentType)
 
 TEST(Mail, MessageWithoutEmptyLineIsAllHeaders)
 {
-    const TMail mail = Make(Lines({"Subject: x", "From: a@b"}));
-    EXPECT_TRUE(mail.GetBody().isEmpty());
-    const THeaderMap headers = mail.GetHeaders();
+    const std::unique_ptr<TEMLMail> mail = Make(Lines({"Subject: x", "From: a@b"}));
+    EXPECT_TRUE(mail->GetBody().isEmpty());
+    const THeaderMap headers = mail->GetHeaders();
     ASSERT_TRUE(headers.count(QStringLiteral("SUBJECT:")));
     EXPECT_EQ(headers.at(QStringLiteral("SUBJECT:")), Texts({u"x"}));
     EXPECT_EQ(headers.at(QStringLiteral("FROM:")), Texts({u"a@b"}));
     // The key is there even without a Content-Type header, with no values.
     ASSERT_TRUE(headers.count(QStringLiteral("CONTENT-TYPE:")));
     EXPECT_TRUE(headers.at(QStringLiteral("CONTENT-TYPE:")).isEmpty());
-    EXPECT_EQ(mail.GetBoundary(), QString());
+    EXPECT_EQ(mail->GetBoundary(), QString());
 }
 
 struct HeaderTextRow {
@@ -76,56 +77,54 @@ TEST(Mail, HeaderTextRejoinsFoldedLines)
 {
     for (const HeaderTextRow& row : kHeaderTexts) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Make(row.lines).GetHeaderText(), QString::fromLatin1(row.text));
+        EXPECT_EQ(Make(row.lines)->GetHeaderText(), QString::fromLatin1(row.text));
     }
 }
 
 TEST(Mail, HeaderValueRunsValuesTogetherInAnyCase)
 {
-    const TMail mail = Make(Lines({"Received: one", "Received: two", "Subject: s", "", "b"}));
-    EXPECT_EQ(mail.GetHeaderValue(QStringLiteral("received:")), QStringLiteral("onetwo"));
-    EXPECT_EQ(mail.GetHeaderValue(QStringLiteral("X-Missing:")), QString());
+    const std::unique_ptr<TEMLMail> mail = Make(Lines({"Received: one", "Received: two", "Subject: s", "", "b"}));
+    EXPECT_EQ(mail->GetHeaderValue(QStringLiteral("received:")), QStringLiteral("onetwo"));
+    EXPECT_EQ(mail->GetHeaderValue(QStringLiteral("X-Missing:")), QString());
     // Looking up a missing name does not create it.
-    EXPECT_EQ(mail.GetHeaders().count(QStringLiteral("X-MISSING:")), 0u);
+    EXPECT_EQ(mail->GetHeaders().count(QStringLiteral("X-MISSING:")), 0u);
 }
 
 TEST(Mail, AddressListSplitsOutsideQuotesAndBrackets)
 {
-    const TMail mail = Make(Lines({"To: \"Doe, John\" <j@x>, a@b (c, d),  ,e@f", ""}));
-    EXPECT_EQ(mail.GetAddressList(QStringLiteral("TO:")),
+    const std::unique_ptr<TEMLMail> mail = Make(Lines({"To: \"Doe, John\" <j@x>, a@b (c, d),  ,e@f", ""}));
+    EXPECT_EQ(mail->GetAddressList(QStringLiteral("TO:")),
               Texts({u"\"Doe, John\" <j@x>", u"a@b (c, d)", u"e@f"}));
 }
 
 TEST(Mail, NoAttachmentsMeansNoAttachmentKey)
 {
-    const TMail mail = Make(Lines({"Subject: s", "", "b"}));
-    EXPECT_EQ(mail.GetHeadersWithAttachments(), mail.GetHeaders());
-    EXPECT_EQ(mail.GetHeadersWithAttachments().count(AttachmentNamesKey), 0u);
+    const std::unique_ptr<TEMLMail> mail = Make(Lines({"Subject: s", "", "b"}));
+    EXPECT_EQ(mail->GetHeadersWithAttachments(), mail->GetHeaders());
+    EXPECT_EQ(mail->GetHeadersWithAttachments().count(AttachmentNamesKey), 0u);
 }
 
 struct EmlRow {
     const char* name;
-    RawLines lines;
+    QByteArray bytes;
     QStringList body;
 };
 
 const EmlRow kEmlRows[] = {
-    {"one final line break drops one empty line", Lines({"Subject: s", "", "b", ""}),
-     Texts({u"b"})},
-    {"two final breaks leave one empty line", Lines({"Subject: s", "", "b", "", ""}),
-     Texts({u"b", u""})},
-    {"no final break keeps every line", Lines({"Subject: s", "", "b"}), Texts({u"b"})},
+    {"one final line break adds no empty line", "Subject: s\n\nb\n", Texts({u"b"})},
+    {"two final breaks leave one empty line", "Subject: s\r\n\r\nb\r\n\r\n", Texts({u"b", u""})},
+    {"no final break keeps every line", "Subject: s\n\nb", Texts({u"b"})},
 };
 
-TEST(Mail, EmlMailDropsOneEmptyLastLine)
+TEST(Mail, EmlMailEndsItsLastLineAtTheFinalBreak)
 {
     for (const EmlRow& row : kEmlRows) {
         SCOPED_TRACE(row.name);
-        TEMLMail mail(row.lines, TMailParseOptions{}, QString());
-        EXPECT_EQ(mail.GetBody(), row.body);
-        EXPECT_EQ(mail.GetFileName(), QString());
-        mail.SetFileName(QStringLiteral("/m/a.eml"));
-        EXPECT_EQ(mail.GetFileName(), QStringLiteral("/m/a.eml"));
+        const std::unique_ptr<TEMLMail> mail = TEMLMail::FromFileBytes(row.bytes, TMailParseOptions{}, QString());
+        EXPECT_EQ(mail->GetBody(), row.body);
+        EXPECT_EQ(mail->GetFileName(), QString());
+        mail->SetFileName(QStringLiteral("/m/a.eml"));
+        EXPECT_EQ(mail->GetFileName(), QStringLiteral("/m/a.eml"));
     }
 }
 
@@ -359,20 +358,20 @@ TEST(Mail, DecodedHeadersBodyAndAttachmentsOfEachMail)
         SCOPED_TRACE(row.name);
         const RawLines lines = MailLines(row.raw);
 
-        const TMail listed(lines, warnings.Options(), DefaultMailCodePage, QString());
-        const THeaderMap headers = listed.GetHeaders();
+        const std::unique_ptr<TEMLMail> listed = EmlMail(lines, warnings.Options());
+        const THeaderMap headers = listed->GetHeaders();
         const auto subject = headers.find(QStringLiteral("SUBJECT:"));
         EXPECT_EQ(subject == headers.end() ? QStringList() : subject->second, row.subject);
-        EXPECT_EQ(listed.GetBody(), row.body);
-        EXPECT_EQ(listed.GetAttachmentNames(), row.names);
+        EXPECT_EQ(listed->GetBody(), row.body);
+        EXPECT_EQ(listed->GetAttachmentNames(), row.names);
 
         TTestFolder folder;
-        const TMail written(lines, warnings.Options(), DefaultMailCodePage, folder.Path());
-        EXPECT_EQ(written.GetBody(), row.body);
-        EXPECT_EQ(written.GetAttachmentNames(), row.writtenNames);
+        const std::unique_ptr<TEMLMail> written = EmlMail(lines, warnings.Options(), folder.Path());
+        EXPECT_EQ(written->GetBody(), row.body);
+        EXPECT_EQ(written->GetAttachmentNames(), row.writtenNames);
         EXPECT_EQ(FolderContents(folder.Path()), row.files);
         // The attachment names also show in the header map on request.
-        const THeaderMap withNames = written.GetHeadersWithAttachments();
+        const THeaderMap withNames = written->GetHeadersWithAttachments();
         const auto names = withNames.find(AttachmentNamesKey);
         EXPECT_EQ(names == withNames.end() ? QStringList() : names->second, row.writtenNames);
     }
@@ -389,14 +388,16 @@ TEST(Mail, KeepsNothingOfItsLines)
     for (const MailRow& row : kMails) {
         SCOPED_TRACE(row.name);
         QByteArray buffer(row.raw);
-        const RawLines owned = TUtility::SplitLine(buffer);
-        const TMail expected(owned, warnings.Options(), DefaultMailCodePage, QString());
+        const QByteArray owned(row.raw);
+        TMailLines ownedLines;
+        ownedLines.Split(owned);
+        const TMail expected(ownedLines, warnings.Options(), DefaultMailCodePage, QString());
 
         TTestFolder folder;
-        const TMail listed(TUtility::SplitLineViews(buffer), warnings.Options(),
-                           DefaultMailCodePage, QString());
-        const TMail written(TUtility::SplitLineViews(buffer), warnings.Options(),
-                            DefaultMailCodePage, folder.Path());
+        TMailLines viewed;
+        viewed.Split(buffer);
+        const TMail listed(viewed, warnings.Options(), DefaultMailCodePage, QString());
+        const TMail written(viewed, warnings.Options(), DefaultMailCodePage, folder.Path());
         buffer.fill('X');
 
         EXPECT_EQ(listed.GetHeaders(), expected.GetHeaders());
@@ -423,9 +424,9 @@ TEST(Mail, SinglePartListsTheNameActuallyCreated)
     TTestFolder folder;
     QStringList names;
     for (int i = 0; i < 2; ++i) {
-        const TMail mail(lines, TMailParseOptions{}, DefaultMailCodePage, folder.Path());
-        EXPECT_TRUE(mail.GetBody().isEmpty());
-        names += mail.GetAttachmentNames();
+        const std::unique_ptr<TEMLMail> mail = EmlMail(lines, TMailParseOptions{}, folder.Path());
+        EXPECT_TRUE(mail->GetBody().isEmpty());
+        names += mail->GetAttachmentNames();
     }
     EXPECT_EQ(names, Texts({u"x.pdf", u"x(2).pdf"}));
     EXPECT_EQ(FolderContents(folder.Path()),
@@ -499,8 +500,7 @@ TEST(Mail, AttachmentFolderThatCannotBeMadeFailsTheMail)
                                      "Content-Disposition: attachment; filename=x.pdf\n"
                                      "\n"
                                      "data");
-    EXPECT_THROW(TMail(lines, TMailParseOptions{}, DefaultMailCodePage, blocker + QStringLiteral("/sub")),
-                 Exception);
+    EXPECT_THROW(EmlMail(lines, TMailParseOptions{}, blocker + QStringLiteral("/sub")), Exception);
 }
 
 }

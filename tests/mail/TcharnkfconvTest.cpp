@@ -1,5 +1,6 @@
 #include "mail/Tcharnkfconv.h"
 
+#include "EmlMailSupport.h"
 #include "TestSupport.h"
 #include "platform/MultiLanguage.h"
 
@@ -234,14 +235,15 @@ TEST(Tcharnkfconv, TransferEncodedLinesToText)
     for (const TBodyRow& row : rows) {
         SCOPED_TRACE(row.Name);
         const qsizetype last = row.Lines.size() - 1;
+        const TEmlLines lines(row.Lines);
         using Join = TCharNkfConv::TLineJoin;
-        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(row.Lines, 1, last, Join::LfBetween, row.CodePage),
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(lines, 1, last, Join::LfBetween, row.CodePage),
                   row.LfBetween);
-        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(row.Lines, 1, last, Join::CrLfAfterEach,
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(lines, 1, last, Join::CrLfAfterEach,
                                                               row.CodePage),
                   row.CrLfAfterEach);
         if (!row.Base64.isNull()) {
-            EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(row.Lines, 1, last, row.CodePage), row.Base64);
+            EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(lines, 1, last, row.CodePage), row.Base64);
         }
     }
 }
@@ -250,14 +252,14 @@ TEST(Tcharnkfconv, TransferEncodedLinesToText)
 // before, then a short one, each read whole and nothing of the one before.
 TEST(Tcharnkfconv, BodiesOfEverySizeReadWhole)
 {
-    const QList<QByteArray> large(40000, QByteArray(76, 'Q'));
-    const QList<QByteArray> small{"=41=42", "c"};
+    const TEmlLines large(QList<QByteArray>(40000, QByteArray(76, 'Q')));
+    const TEmlLines small(QList<QByteArray>{"=41=42", "c"});
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(large, 0, large.size(),
+        EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(large, 0, 40000,
                                                               TCharNkfConv::TLineJoin::LfBetween, 20127)
                       .size(),
                   40000 * 77 - 1);
-        EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(large, 0, large.size(), 28591).size(), 40000 * 57);
+        EXPECT_EQ(TCharNkfConv::Base64LinesToUnicode(large, 0, 40000, 28591).size(), 40000 * 57);
         EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToUnicode(small, 0, 2, TCharNkfConv::TLineJoin::LfBetween,
                                                               20127),
                   "AB\nc");

@@ -53,6 +53,26 @@ TEST(ConfinedFolder, AMissingOutputIsMadeOnlyForItsFirstFile)
     EXPECT_EQ(second.Lock(), EWOULDBLOCK);
 }
 
+// An exported mail keeps its date as its file time: set on the closed
+// temporary file and kept by the rename, to the millisecond; a file not
+// made sets nothing.
+TEST(ConfinedFile, TimesSetBeforeTheCommitStayWithTheFile)
+{
+    QTemporaryDir dir;
+    TConfinedFolder folder(dir.path(), TConfinedFolder::TRoot::MustExist);
+    ASSERT_TRUE(folder.Valid());
+    const QDateTime when(QDate(2009, 7, 14), QTime(9, 5, 0, 250));
+    TConfinedFile file;
+    ASSERT_EQ(file.Open(folder, {}, false), 0);
+    ASSERT_EQ(file.Write("x"), 0);
+    ASSERT_EQ(file.Close(), 0);
+    ASSERT_EQ(file.SetTimes(when.toMSecsSinceEpoch()), 0);
+    ASSERT_EQ(file.Commit(QStringLiteral("mail.eml"), TConfinedFile::TPlace::KeepFree), 0);
+    EXPECT_EQ(QFileInfo(Path(dir, QStringLiteral("mail.eml"))).lastModified(), when);
+    TConfinedFile none;
+    EXPECT_EQ(none.SetTimes(when.toMSecsSinceEpoch()), EBADF);
+}
+
 struct PlaceRow {
     const char* name;
     const char* kind;  // what has the name before: "", "file", "folder", "link"

@@ -1,5 +1,6 @@
 #include "project/ExportTestSupport.h"
 
+#include "EmlMailSupport.h"
 #include "mail/Mail.h"
 #include "platform/Exception.h"
 
@@ -29,7 +30,7 @@ int TFakeMailSource::GetCount()
 
 std::unique_ptr<TBasicMail> TFakeMailSource::CreateMail(int index, const QString& attachmentFolder)
 {
-    return std::make_unique<TMail>(GetLines(index), TMailParseOptions{}, DefaultMailCodePage, attachmentFolder);
+    return EmlMail(GetLines(index), TMailParseOptions{}, attachmentFolder);
 }
 
 std::unique_ptr<TBasicMail> TBrokenMailSource::CreateMail(int, const QString&)

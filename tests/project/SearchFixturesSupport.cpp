@@ -1,6 +1,7 @@
 #include "project/SearchFixturesSupport.h"
 
 #include "TestSupport.h"
+#include "EmlMailSupport.h"
 #include "mail/Mail.h"
 #include "project/TParsedMail.h"
 
@@ -67,8 +68,7 @@ RawLines SimpleMail(const char* subject, const char* body)
 
 std::unique_ptr<TParsedMail> ViewOf(const RawLines& lines)
 {
-    return std::make_unique<TParsedMail>(
-        std::make_unique<TMail>(lines, TMailParseOptions{}, DefaultMailCodePage, QString()));
+    return std::make_unique<TParsedMail>(EmlMail(lines));
 }
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second, int ms)

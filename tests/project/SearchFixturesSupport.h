@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmlMailSupport.h"
 #include "mail/BasicMail.h"
 #include "mail/Mail.h"
 #include "mail/stores/BasicMailParser.h"
@@ -77,8 +78,7 @@ public:
             throw Exception(QStringLiteral("mail failed"));
         if (index == OtherKindMail)
             return std::make_unique<TOtherMail>();
-        return std::make_unique<TMail>(Mails.at(size_t(index)), TMailParseOptions{}, DefaultMailCodePage,
-                                       attachmentFolder);
+        return EmlMail(Mails.at(size_t(index)), TMailParseOptions{}, attachmentFolder);
     }
     QString GetPath() const override { return QStringLiteral("/fake"); }
     RawLines GetLines(int index) override { return Mails.at(size_t(index)); }

@@ -1,5 +1,6 @@
 #include "project/TFileExporter.h"
 
+#include "EmlMailSupport.h"
 #include "mail/Mail.h"
 #include "platform/Exception.h"
 #include "TestSupport.h"
@@ -29,8 +30,7 @@ namespace {
 
 TParsedMail Mail(QByteArrayView raw)
 {
-    return TParsedMail(std::make_unique<TMail>(MailLines(raw), TMailParseOptions{}, DefaultMailCodePage,
-                                               QString()));
+    return TParsedMail(EmlMail(MailLines(raw)));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "project/TParsedMail.h"
 
+#include "EmlMailSupport.h"
 #include "mail/Mail.h"
 #include "project/ExportTestSupport.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 std::unique_ptr<TBasicMail> MailOf(const char* text)
 {
-    return std::make_unique<TMail>(MailLines(text), TMailParseOptions{}, DefaultMailCodePage, QString());
+    return EmlMail(MailLines(text));
 }
 
 struct ViewRow {
@@ -118,7 +119,7 @@ TEST(TParsedMail, AttachmentNamesInDocumentOrder)
 class TCountingMail : public TMail {
 public:
     TCountingMail(THeaderMap headers, int& headerCalls, int& bodyCalls)
-        : TMail(RawLines{}, TMailParseOptions{}, DefaultMailCodePage, QString()), FHeaderCalls(headerCalls),
+        : TMail(TMailLines(), TMailParseOptions{}, DefaultMailCodePage, QString()), FHeaderCalls(headerCalls),
           FBodyCalls(bodyCalls)
     {
         Headers = std::move(headers);

@@ -204,8 +204,7 @@ public:
             ReportHeaderWarning(FWarning, QStringLiteral("warning %1").arg(index));
         const QByteArray subject = "mail " + QByteArray::number(index);
         const char* body = index % 3 == 0 ? "apple" : index % 3 == 1 ? "pear" : "apple pie";
-        return std::make_unique<TMail>(SimpleMail(subject.constData(), body), TMailParseOptions{},
-                                       DefaultMailCodePage, attachmentFolder);
+        return EmlMail(SimpleMail(subject.constData(), body), TMailParseOptions{}, attachmentFolder);
     }
     QString GetPath() const override { return QStringLiteral("/generated"); }
     RawLines GetLines(int) override { return {}; }

@@ -40,8 +40,9 @@ std::string Shown(QByteArrayView text)
     return text.toByteArray().toPercentEncoding().toStdString();
 }
 
-// Every check of one text: ForEach for both kinds of break, SplitLine and
-// its views, and the join in place, at every alignment of the text in memory.
+// Every check of one text: ForEach for both kinds of break (the lines every
+// reader views in place) at every alignment of the text in memory, SplitLine
+// and the join in place.
 void ExpectSplitAsTheLoop(const QByteArray& text)
 {
     const QList<QByteArray> anyBreak = LinesByByteLoop(text, true);
@@ -53,7 +54,6 @@ void ExpectSplitAsTheLoop(const QByteArray& text)
         ASSERT_EQ(SplitLines(at, TBreaks::Lf), lfBreak) << Shown(text) << " at " << offset;
     }
     ASSERT_EQ(TUtility::SplitLine(text), anyBreak) << Shown(text);
-    ASSERT_EQ(TUtility::SplitLineViews(text), anyBreak) << Shown(text);
     QByteArray joined = text;
     TUtility::JoinLinesInPlace(joined);
     ASSERT_EQ(joined, JoinedByLoop(anyBreak)) << Shown(text);

@@ -65,14 +65,15 @@ TEST(TUtilitySplitLine, BytesAndTextGiveTheLinesWithoutBreaks)
     for (const auto& row : splitLineRows) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(TUtility::SplitLine(Bytes(row.Text)), Lines(row.Lines));
+        // The readers' split: each line where it stands in the text.
         const QByteArray text = Bytes(row.Text);
-        const QList<QByteArray> views = TUtility::SplitLineViews(text);
+        QList<QByteArray> views;
+        TextLines::ForEach(text, [&](qsizetype start, qsizetype length) {
+            EXPECT_GE(start, 0);
+            EXPECT_LE(start + length, text.size());
+            views.append(text.sliced(start, length));
+        });
         EXPECT_EQ(views, Lines(row.Lines));
-        for (const QByteArray& view : views) {
-            // Views point into the text itself: nothing was copied.
-            EXPECT_GE(view.constData(), text.constData());
-            EXPECT_LE(view.constData() + view.size(), text.constData() + text.size());
-        }
         QStringList expected;
         for (const char* line : row.Lines)
             expected.append(QString::fromLatin1(line));
@@ -115,7 +116,9 @@ TEST(TUtilitySplitLine, LongLfOnlyTextIsSplitInOnePass)
     const QList<QByteArray> lines = TUtility::SplitLine(text);
     ASSERT_EQ(lines.size(), 200000);
     EXPECT_EQ(lines.back(), "line");
-    EXPECT_EQ(TUtility::SplitLineViews(text).size(), 200000);
+    qsizetype viewed = 0;
+    TextLines::ForEach(text, [&](qsizetype, qsizetype) { ++viewed; });
+    EXPECT_EQ(viewed, 200000);
     QByteArray joined = text;
     TUtility::JoinLinesInPlace(joined);
     EXPECT_EQ(joined.size(), 200000 * 6 - 2);
@@ -211,56 +214,8 @@ TEST(JoinStrings, SeparatorOnlyBetweenItems)
 }
 
 // ---------------------------------------------------------------------------
-// LoadArrayFromFile and TBigFileReader
+// TBigFileReader
 // ---------------------------------------------------------------------------
-
-struct LoadRow {
-    const char* Name;
-    QByteArray Content;
-    int BufferKiB;
-    QList<QByteArray> Lines;
-};
-
-static QList<QByteArray> LongLineRows(int length)
-{
-    return {QByteArray(length, 'a'), "b"};
-}
-
-TEST(TUtilityLoadArrayFromFile, SplitsAtLfAndCrLf)
-{
-    const QByteArray crAtBlockEnd = QByteArray(1023, 'a') + "\r\nb";
-    const QByteArray lineOverBlocks = QByteArray(3000, 'a') + "\r\nb";
-    const QByteArray loneCrAtBlockEnd = QByteArray(1023, 'a') + "\rb\n";
-    const LoadRow rows[] = {
-        {"CRLF and LF, final LF gives a final empty element", "x\r\ny\n", 10, {"x", "y", ""}},
-        {"empty file gives one empty element", "", 10, {""}},
-        {"lone CR stays in its line", "a\rb", 10, {"a\rb"}},
-        {"CR CR LF: the CR before the LF goes with it", "a\r\r\nb", 10, {"a\r", "b"}},
-        {"no final break", "a\nb", 10, {"a", "b"}},
-        {"NUL bytes are kept", QByteArray("a\0b\n", 4), 10, {QByteArray("a\0b", 3), ""}},
-        {"CR last in one block, LF first in the next", crAtBlockEnd, 1, LongLineRows(1023)},
-        {"a line over three blocks", lineOverBlocks, 1, LongLineRows(3000)},
-        {"lone CR at a block end", loneCrAtBlockEnd, 1, {QByteArray(1023, 'a') + "\rb", ""}},
-    };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const QString path = dir.filePath(QStringLiteral("mail.eml"));
-        ASSERT_TRUE(WriteFile(path, row.Content));
-        EXPECT_EQ(TUtility::LoadArrayFromFile(path, row.BufferKiB), row.Lines);
-        EXPECT_EQ(TUtility::LoadArrayFromStream(MemoryStream(row.Content), row.BufferKiB), row.Lines);
-        // A stream handed over part-read is still read from its start.
-        std::unique_ptr<QIODevice> moved = MemoryStream(row.Content);
-        moved->seek(moved->size());
-        EXPECT_EQ(TUtility::LoadArrayFromStream(std::move(moved), row.BufferKiB), row.Lines);
-    }
-}
-
-TEST(TUtilityLoadArrayFromFile, MissingFileRaises)
-{
-    EXPECT_THROW(TUtility::LoadArrayFromFile(QStringLiteral("/nonexistent/x.eml"), 10), Exception);
-}
 
 TEST(TBigFileReader, ForwardReadGivesEveryByteThenFalse)
 {
@@ -288,6 +243,11 @@ TEST(TBigFileReader, ForwardReadGivesEveryByteThenFalse)
         EXPECT_EQ(ReadAllForward(reader), expected);
         char c;
         EXPECT_FALSE(reader.Read(c)) << "again after the end";
+        // A stream handed over part-read is still read from its start.
+        std::unique_ptr<QIODevice> moved = MemoryStream(row.Content);
+        moved->seek(moved->size());
+        TBigFileReader fromStart(std::move(moved), row.BufferKiB);
+        EXPECT_EQ(ReadAllForward(fromStart), expected);
     }
 }
 
@@ -843,16 +803,3 @@ TEST(TUtilityConversions, CheckEncodingNamesTheCodePage)
     EXPECT_EQ(TUtility::CheckEncoding(QByteArray("abc\x1B$B$\"\x1B(B"), 3), 0xFFFF);
 }
 
-TEST(TFileUtils, FileTimesRoundTripToTheSecond)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("mail.eml"));
-    ASSERT_TRUE(WriteFile(path, "x"));
-    const TDateTime when = TDateTime::Encode({2009, 7, 14, 9, 5, 0, 0});
-    ASSERT_TRUE(TFileUtils::SetFileTimeStamp(path, when));
-    EXPECT_EQ(QFileInfo(path).lastModified(), when.ToQDateTime());
-    EXPECT_FALSE(TFileUtils::SetFileTimeStamp(dir.filePath(QStringLiteral("none")), when));
-    EXPECT_EQ(TFileUtils::GetFileTimeStamp(dir.filePath(QStringLiteral("none"))), TDateTime());
-    EXPECT_GT(TFileUtils::GetFileTimeStamp(path).Value(), 0.0);
-}

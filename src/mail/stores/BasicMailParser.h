@@ -25,9 +25,13 @@ public:
     // Number of mails. Lazy readers load the store on the first call and
     // raise Exception there when it cannot be read.
     virtual int GetCount() = 0;
-    // The mail at an index, parsed from GetLines(index) with the reader's
-    // options and DefaultMailCodePage; the caller owns it. With a non-empty
-    // attachmentFolder every attachment is written there while parsing.
+    // The mail at an index, parsed with the reader's options and
+    // DefaultMailCodePage from its stored bytes, split into lines where the
+    // reader's GetLines splits them but viewed in place; a final line break
+    // ends the last line and adds none (where GetLines gives an empty last
+    // line, the EML reader's, the mail has one line fewer). The caller owns
+    // it. With a non-empty attachmentFolder every attachment is written
+    // there while parsing.
     virtual std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) = 0;
     virtual ~TBasicMailParser();
     // The path the reader was made for, unchanged.

@@ -122,14 +122,7 @@ int TEMLParser::GetCount()
 
 std::unique_ptr<TBasicMail> TEMLParser::CreateMail(int index, const QString& attachmentFolder)
 {
-    // A search builds every mail: the lines view the file's bytes instead of
-    // each being a copy of its own, which costs dozens of bytes per line
-    // (a header of millions of short lines). TMail keeps nothing of its
-    // lines, and the bytes outlive its constructor.
-    QByteArray bytes = ReadMail(index);
-    TMailLines lines;
-    lines.Split(bytes, TextLines::TBreaks::Lf);
-    auto mail = std::make_unique<TEMLMail>(lines, FOptions, attachmentFolder);
+    std::unique_ptr<TEMLMail> mail = TEMLMail::FromFileBytes(ReadMail(index), FOptions, attachmentFolder);
     mail->SetFileName(DisplayPath(index));
     return mail;
 }

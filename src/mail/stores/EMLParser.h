@@ -36,11 +36,13 @@ public:
     // there (RaiseStoreNotFound; the empty path too) or could not be opened
     // (the file-open error with the system's reason); 0 after that.
     int GetCount() override;
-    // A new TEMLMail of GetLines(index) whose GetFileName is the folder (with
-    // a trailing "/") and the file's display name: its name decoded as UTF-8
-    // when valid, as Shift_JIS (code page 932) otherwise. Pitfall: that path
-    // is for showing; a Shift_JIS name cannot be opened by it. Owned by the
-    // caller. Raises what GetLines and TMail raise.
+    // A new TEMLMail of the file's bytes (TEMLMail::FromFileBytes: the
+    // lines of GetLines but the empty one a final LF gives there) whose
+    // GetFileName is the folder (with a trailing "/") and the file's display
+    // name: its name decoded as UTF-8 when valid, as Shift_JIS (code page
+    // 932) otherwise. Pitfall: that path is for showing; a Shift_JIS name
+    // cannot be opened by it. Owned by the caller. Raises what GetLines and
+    // TMail raise.
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     // The path given to the constructor, unchanged.
     QString GetPath() const override;

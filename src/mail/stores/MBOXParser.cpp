@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -27,6 +28,82 @@ constexpr qint64 kJoinBlockSize = 1024 * 1024;
     if (!mail.isEmpty())
         text += QStringLiteral("の") + mail;
     throw Exception(text + QStringLiteral("を読み込めません（") + e.Message() + QStringLiteral("）。"));
+}
+
+// One archive member joined into the file of all members, and its messages
+// at their place there.
+struct TJoinedMember {
+    QStringList Path;
+    std::vector<TMboxEntry> Entries;
+};
+
+// A member that begins with "From " appended whole to `joined`, with a line
+// feed added when it lacks a final one, and indexed on its own (its first
+// line is a separator line, so no message crosses members); nothing for any
+// other member. `buffer` holds kJoinBlockSize bytes.
+std::optional<TJoinedMember> JoinMember(const QStringList& path, const TArchiver::TMemberSource& read,
+                                        TMboxMessageFilter* filter, QByteArray& buffer, TScratchFile& joined)
+{
+    // The first five bytes decide, however the archive hands them out.
+    qint64 filled = 0;
+    while (filled < 5) {
+        const qint64 count = read(buffer.data() + filled, kJoinBlockSize - filled);
+        if (count <= 0)
+            return std::nullopt;
+        filled += count;
+    }
+    if (std::memcmp(buffer.constData(), "From ", 5) != 0)
+        return std::nullopt;
+    const qint64 start = joined.Size();
+    TMboxScanner scanner(filter);
+    char last = '\n';
+    for (qint64 count = filled; count > 0; count = read(buffer.data(), kJoinBlockSize)) {
+        joined.Append(QByteArrayView(buffer.constData(), count));
+        scanner.Feed(buffer.constData(), count);
+        last = buffer[count - 1];
+    }
+    if (last != '\n') {
+        joined.Append("\n");
+        scanner.Feed("\n", 1);
+    }
+    TJoinedMember member {path, scanner.Finish()};
+    for (TMboxEntry& entry : member.Entries)
+        entry.Offset += start;
+    return member;
+}
+
+// The mails follow the order in which the file searcher lists unpacked
+// files: a folder's files by name, then its sub-folders by name, depth
+// first; members of one name keep their stored order.
+void SortAsListed(std::vector<TJoinedMember>& members)
+{
+    std::stable_sort(members.begin(), members.end(), [](const TJoinedMember& a, const TJoinedMember& b) {
+        const qsizetype n = std::min(a.Path.size(), b.Path.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const bool aFile = i == a.Path.size() - 1;
+            const bool bFile = i == b.Path.size() - 1;
+            if (aFile != bFile)
+                return aFile;
+            if (a.Path[i] != b.Path[i])
+                return TFileSearcher::ListsBefore(a.Path[i], b.Path[i]);
+        }
+        return false;
+    });
+}
+
+// The messages of the members in their order.
+std::vector<TMboxEntry> IndexOfMembers(std::vector<TJoinedMember>& members)
+{
+    std::vector<TMboxEntry> index;
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::vector<TMboxEntry>& entries = members[i].Entries;
+        // Joined end to end, a message of fewer than 2 bytes at the end of a
+        // member would not be indexed unless the member came last.
+        if (i + 1 < members.size() && !entries.empty() && entries.back().Length < 2)
+            entries.pop_back();
+        index.insert(index.end(), entries.begin(), entries.end());
+    }
+    return index;
 }
 
 } // namespace
@@ -92,46 +169,15 @@ void TMBOXParser::LoadArchive()
     // without a name: nothing is unpacked, so no member name (too long, past
     // the path limit, hidden, repeated a thousand times) can cost a mail,
     // the data never takes twice its room, and a killed run leaves nothing.
-    // Each member that begins with "From " is appended whole, with a line
-    // feed added when it lacks a final one, and indexed on its own (its
-    // first line is a separator line, so no message crosses members).
-    struct TJoinedMember {
-        QStringList Path;
-        std::vector<TMboxEntry> Entries;
-    };
     std::vector<TJoinedMember> members;
     TScratchFile joined;
     const auto filter = CreateMessageFilter();
-    TArchiver archiver;
     QByteArray buffer(int(kJoinBlockSize), Qt::Uninitialized);
     const auto visit = [&](const QStringList& path, const TArchiver::TMemberSource& read) {
-        // The first five bytes decide, however the archive hands them out.
-        qint64 filled = 0;
-        while (filled < 5) {
-            const qint64 count = read(buffer.data() + filled, kJoinBlockSize - filled);
-            if (count <= 0)
-                return;
-            filled += count;
-        }
-        if (std::memcmp(buffer.constData(), "From ", 5) != 0)
-            return;
-        const qint64 start = joined.Size();
-        TMboxScanner scanner(filter.get());
-        char last = '\n';
-        for (qint64 count = filled; count > 0; count = read(buffer.data(), kJoinBlockSize)) {
-            joined.Append(QByteArrayView(buffer.constData(), count));
-            scanner.Feed(buffer.constData(), count);
-            last = buffer[count - 1];
-        }
-        if (last != '\n') {
-            joined.Append("\n");
-            scanner.Feed("\n", 1);
-        }
-        TJoinedMember member {path, scanner.Finish()};
-        for (TMboxEntry& entry : member.Entries)
-            entry.Offset += start;
-        members.push_back(std::move(member));
+        if (std::optional<TJoinedMember> member = JoinMember(path, read, filter.get(), buffer, joined))
+            members.push_back(std::move(*member));
     };
+    TArchiver archiver;
     bool read = false;
     try {
         read = archiver.ReadMembers(FPath, visit);
@@ -143,30 +189,8 @@ void TMBOXParser::LoadArchive()
         throw Exception(archiver.GetMessage());
     if (members.empty())
         return;
-
-    // The mails follow the order in which the file searcher lists unpacked
-    // files: a folder's files by name, then its sub-folders by name, depth
-    // first; members of one name keep their stored order.
-    std::stable_sort(members.begin(), members.end(), [](const TJoinedMember& a, const TJoinedMember& b) {
-        const qsizetype n = std::min(a.Path.size(), b.Path.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            const bool aFile = i == a.Path.size() - 1;
-            const bool bFile = i == b.Path.size() - 1;
-            if (aFile != bFile)
-                return aFile;
-            if (a.Path[i] != b.Path[i])
-                return TFileSearcher::ListsBefore(a.Path[i], b.Path[i]);
-        }
-        return false;
-    });
-    for (size_t i = 0; i < members.size(); ++i) {
-        std::vector<TMboxEntry>& entries = members[i].Entries;
-        // Joined end to end, a message of fewer than 2 bytes at the end of a
-        // member would not be indexed unless the member came last.
-        if (i + 1 < members.size() && !entries.empty() && entries.back().Length < 2)
-            entries.pop_back();
-        FIndex.insert(FIndex.end(), entries.begin(), entries.end());
-    }
+    SortAsListed(members);
+    FIndex = IndexOfMembers(members);
     FReader = std::make_unique<TBigFileReader>(joined.TakeDevice(), 0);
 }
 

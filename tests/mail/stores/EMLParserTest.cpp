@@ -266,6 +266,36 @@ TEST(EMLParser, RawLinesOfOneFile)
     }
 }
 
+// The lines of files of every kind of break, long lines and NUL bytes
+// among them, as the reader reads and joins them.
+TEST(EMLParser, LinesOfFilesOfEveryBreak)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        RawLines lines;
+    } rows[] = {
+        {"CRLF and LF, final LF gives a final empty element", "x\r\ny\n", {"x", "y", ""}},
+        {"empty file gives one empty element", "", {""}},
+        {"lone CR stays in its line", "a\rb", {"a\rb"}},
+        {"CR CR LF: the CR before the LF goes with it", "a\r\r\nb", {"a\r", "b"}},
+        {"no final break", "a\nb", {"a", "b"}},
+        {"NUL bytes are kept", QByteArray("a\0b\n", 4), {QByteArray("a\0b", 3), ""}},
+        {"CR LF after 1023 bytes", QByteArray(1023, 'a') + "\r\nb", {QByteArray(1023, 'a'), "b"}},
+        {"a line of 3000 bytes", QByteArray(3000, 'a') + "\r\nb", {QByteArray(3000, 'a'), "b"}},
+        {"lone CR after 1023 bytes", QByteArray(1023, 'a') + "\rb\n", {QByteArray(1023, 'a') + "\rb", ""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTestFolder folder;
+        ASSERT_TRUE(WriteFile(folder.Path() + QStringLiteral("/m.eml"), row.bytes));
+        TEMLParser parser(folder.Path(), TMailParseOptions{});
+        ASSERT_EQ(parser.GetCount(), 1);
+        EXPECT_EQ(parser.GetLines(0), row.lines);
+        EXPECT_EQ(parser.GetJoinedLines(0), row.lines.join("\r\n"));
+    }
+}
+
 // The bytes an EML export writes are read in blocks: a CR LF, a lone CR or
 // an LF on either side of a block's end joins as the lines do.
 TEST(EMLParser, JoinedLinesAcrossReadBlocks)
