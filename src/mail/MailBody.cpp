@@ -12,13 +12,7 @@
 
 #include <QFileInfo>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -64,11 +58,6 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
         break;
     }
     return std::make_unique<TSaveAttachedFileNon>(fileName, folder);
-}
-
-QStringList SplitDecodedLines(const QString& text)
-{
-    return TUtility::SplitLine(text);
 }
 
 namespace {
@@ -158,79 +147,6 @@ void TLineText::AppendView(View line)
     }
 }
 
-namespace {
-
-// Whether a unit breaks a line: CR or LF, or LF alone.
-template <bool Cr>
-bool IsBreak(char16_t unit)
-{
-    return unit == u'\n' || (Cr && unit == u'\r');
-}
-
-#if defined(__SSE2__)
-// Two bits for each of the eight units from `units` that IsBreak.
-template <bool Cr = true>
-unsigned BreakMask(const char16_t* units)
-{
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-    __m128i found = _mm_cmpeq_epi16(block, _mm_set1_epi16(u'\n'));
-    if constexpr (Cr)
-        found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(u'\r')));
-    return unsigned(_mm_movemask_epi8(found));
-}
-#endif
-
-// The first unit of text from `from` that IsBreak, or its size.
-template <bool Cr = true>
-qsizetype NextBreak(QStringView text, qsizetype from)
-{
-    const char16_t* const units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = from;
-#if defined(__SSE2__)
-    for (; i + 8 <= size; i += 8) {
-        if (const unsigned mask = BreakMask<Cr>(units + i))
-            return i + std::countr_zero(mask) / 2;
-    }
-#endif
-    while (i < size && !IsBreak<Cr>(units[i]))
-        ++i;
-    return i;
-}
-
-// How many units of text are CR or LF.
-qsizetype CountBreaks(QStringView text)
-{
-    const char16_t* const units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype count = 0;
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Each break adds one to its lane (a match compares as -1); the lanes
-    // are summed before one could overflow.
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    constexpr qsizetype kBlocksPerSum = 4096;
-    while (i + 8 <= size) {
-        __m128i lanes = _mm_setzero_si128();
-        const qsizetype stop = std::min(size, i + 8 * kBlocksPerSum);
-        for (; i + 8 <= stop; i += 8) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-            lanes = _mm_sub_epi16(
-                lanes, _mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)));
-        }
-        alignas(16) std::int32_t sums[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
-        count += sums[0] + sums[1] + sums[2] + sums[3];
-    }
-#endif
-    for (; i < size; ++i)
-        count += IsBreak<true>(units[i]);
-    return count;
-}
-
-}
-
 class TLineText::TWriter {
 public:
     // Room for lines of at most `units` units in all, their breaks included.
@@ -276,7 +192,7 @@ void TLineText::AppendLfLines(QStringView text, qsizetype count)
     TWriter writer(*this, text.size() + count - 1 + LineBreak.size(), count);
     qsizetype start = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype lf = i + 1 < count ? NextBreak<false>(text, start) : text.size();
+        const qsizetype lf = i + 1 < count ? text.indexOf(u'\n', start) : text.size();
         writer.Put(text.sliced(start, lf - start));
         start = lf + 1;
     }
@@ -347,6 +263,36 @@ void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
     body.AppendSplit(TCharNkfConv::ConvertToUnicode(bytes, codePage));
 }
 
+namespace {
+
+// The lines a run holds at most, unless its first line alone is longer.
+constexpr qsizetype kDecodeRunBytes = 1024 * 1024;
+
+// The lines from `from` that AppendDecodedLines decodes as one run, and
+// whether they may be decoded at once.
+struct TDecodeRun {
+    qsizetype End;
+    bool Joinable;
+};
+
+// The run from `from`: about kDecodeRunBytes, at least one line. A line
+// holding a UTF-8 byte-order mark, which decoding the line alone drops,
+// makes its run go line by line.
+TDecodeRun DecodeRunFrom(const TMailLines& lines, qsizetype from, qsizetype last, int codePage)
+{
+    TDecodeRun run {from, true};
+    qsizetype runBytes = 0;
+    for (; run.End < last && (run.End == from || runBytes < kDecodeRunBytes); ++run.End) {
+        const QByteArrayView line = lines[run.End];
+        runBytes += line.size() + 1;
+        if (codePage == 65001 && line.startsWith("\xEF\xBB\xBF"))
+            run.Joinable = false;
+    }
+    return run;
+}
+
+}
+
 void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsizetype last,
                                    int codePage)
 {
@@ -355,16 +301,6 @@ void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsi
             AppendWideText(lines, first, last, TransferEncoding::None, codePage, *this);
         return;
     }
-    // The lines joined with LF are decoded in one call when the converter's
-    // readers without ICU read them. Those read ASCII as itself and start
-    // every line as ISO-2022-JP starts a text (a line feed met inside JIS X
-    // 0208, or a broken sequence before it, fails them), so each line comes
-    // out as decoding it alone gives. A line holding a line feed of its own,
-    // or a UTF-8 byte-order mark that decoding alone would drop, keeps the
-    // line-by-line path. As each line comes out alike either way, the lines
-    // go in runs of about kDecodeRunBytes, each run decoded into the text
-    // at once or line by line: the decoded text is built once, in room
-    // made for it at the start, with no second copy of the whole.
     Platform::TDecodeFix fix = Platform::TDecodeFix::None;
     Platform::TCodePageConverter* const converter =
         last - first > 1 && DecodedByConverterAlone(codePage, fix)
@@ -373,33 +309,27 @@ void TLineText::AppendDecodedLines(const TMailLines& lines, qsizetype first, qsi
     // Room for the text at once, rather than grown (and copied) as lines
     // come: about a unit a byte, and a CR LF for each break.
     Reserve(lines.ByteCount(first, last) + 2 * (last - first));
-    if (!converter) {
-        for (qsizetype i = first; i < last; ++i)
-            AppendDecodedLine(lines[i], codePage);
-        return;
-    }
-    constexpr qsizetype kDecodeRunBytes = 1024 * 1024;
+    // The lines joined with LF are decoded in one call when the converter's
+    // readers without ICU read them. Those read ASCII as itself and start
+    // every line as ISO-2022-JP starts a text (a line feed met inside JIS X
+    // 0208, or a broken sequence before it, fails them), so each line comes
+    // out as decoding it alone gives. As each line comes out alike either
+    // way, the lines go in runs, each decoded into the text at once or line
+    // by line: the decoded text is built once, in the room made above, with
+    // no second copy of the whole.
     QString text;
     QByteArray scratch;
     for (qsizetype from = first; from < last;) {
-        qsizetype to = from;
-        qsizetype runBytes = 0;
-        bool joinable = true;
-        for (; to < last && (to == from || runBytes < kDecodeRunBytes); ++to) {
-            const QByteArrayView line = lines[to];
-            runBytes += line.size() + 1;
-            if (codePage == 65001 && line.startsWith("\xEF\xBB\xBF"))
-                joinable = false;
-        }
-        joinable = joinable && !lines.HoldLineFeed(from, to)
-            && converter->DecodeWithoutIcu(lines.JoinedWithLf(from, to, scratch), fix, text);
-        if (joinable) {
-            AppendLfLines(text, to - from);
+        const TDecodeRun run = converter ? DecodeRunFrom(lines, from, last, codePage)
+                                         : TDecodeRun {last, false};
+        if (run.Joinable
+            && converter->DecodeWithoutIcu(lines.JoinedWithLf(from, run.End, scratch), fix, text)) {
+            AppendLfLines(text, run.End - from);
         } else {
-            for (qsizetype i = from; i < to; ++i)
+            for (qsizetype i = from; i < run.End; ++i)
                 AppendDecodedLine(lines[i], codePage);
         }
-        from = to;
+        from = run.End;
     }
 }
 
@@ -436,18 +366,12 @@ void TLineText::Append(const TLineText& lines)
 
 void TLineText::AppendSplit(QStringView text)
 {
-    const qsizetype size = text.size();
     // Each break becomes a CR LF, one unit more at most.
-    const qsizetype breaks = CountBreaks(text);
-    TWriter writer(*this, size + breaks + LineBreak.size(), breaks + 1);
-    qsizetype start = 0;
-    while (start < size) {
-        qsizetype end = NextBreak(text, start);
-        writer.Put(text.sliced(start, end - start));
-        if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-    }
+    const qsizetype breaks = TextLines::CountBreakUnits(text);
+    TWriter writer(*this, text.size() + breaks + LineBreak.size(), breaks + 1);
+    TextLines::ForEach(text, [&](qsizetype start, qsizetype length) {
+        writer.Put(text.sliced(start, length));
+    });
 }
 
 int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last)

@@ -37,8 +37,8 @@ public:
     // widened straight into the text when DecodeHeader would only widen it.
     void AppendDecodedHeaderLine(const QByteArray& line, int codePage);
     void Append(const TLineText& lines);
-    // The lines of decoded text as SplitDecodedLines splits it, without
-    // making each line a string of its own.
+    // The lines of decoded text as TextLines::ForEach splits it (at CR LF,
+    // CR or LF), without making each line a string of its own.
     void AppendSplit(QStringView text);
     // Room for about this many more units.
     void Reserve(qsizetype units) { FText.reserve(FText.size() + units); }
@@ -124,6 +124,3 @@ void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
 void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
                           const THeaderMap& headers, QStringList& attachmentNames,
                           const QString& attachmentFolder);
-
-// Splits decoded text at CR LF, CR or LF; a final break adds no empty line.
-QStringList SplitDecodedLines(const QString& text);

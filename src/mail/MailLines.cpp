@@ -92,17 +92,6 @@ int TMailLines::LoadGroup(qsizetype group) const
     return slot;
 }
 
-bool TMailLines::HoldLineFeed(qsizetype first, qsizetype last) const
-{
-    if (FSplit)
-        return false;
-    for (qsizetype i = first; i < last; ++i) {
-        if (IndexOfByte((*this)[i], '\n') >= 0)
-            return true;
-    }
-    return false;
-}
-
 bool TMailLines::JoinedByLf(qsizetype first, qsizetype last) const
 {
     if (!FSplit)

@@ -65,9 +65,6 @@ public:
         const qsizetype k = i - group * kGroupLines;
         return QByteArrayView(FData + lines.Starts[k], lines.Ends[k] - lines.Starts[k]);
     }
-    // Whether a line of [first, last) holds an LF of its own (split lines
-    // never do).
-    bool HoldLineFeed(qsizetype first, qsizetype last) const;
     // Line i as a byte array that views its bytes, for what takes one.
     QByteArray Bytes(qsizetype i) const
     {

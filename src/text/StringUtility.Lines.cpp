@@ -110,4 +110,55 @@ TBlockBreaks BlockBreaks(TBreaks breaks)
     return breaks == TBreaks::CrOrLf ? crOrLf : lf;
 }
 
+qsizetype NextBreak(QStringView text, qsizetype from)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(eight, lf), _mm_cmpeq_epi16(eight, cr));
+        // Two mask bits for each unit.
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(found)))
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (i < size && units[i] != u'\n' && units[i] != u'\r')
+        ++i;
+    return i;
+}
+
+qsizetype CountBreakUnits(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Each break adds one to its lane (a match compares as -1); the lanes
+    // are summed before one could overflow.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    constexpr qsizetype kEightsPerSum = 4096;
+    while (i + 8 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype stop = std::min(size, i + 8 * kEightsPerSum);
+        for (; i + 8 <= stop; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            lanes = _mm_sub_epi16(
+                lanes, _mm_or_si128(_mm_cmpeq_epi16(eight, cr), _mm_cmpeq_epi16(eight, lf)));
+        }
+        alignas(16) std::int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        count += sums[0] + sums[1] + sums[2] + sums[3];
+    }
+#endif
+    for (; i < size; ++i)
+        count += units[i] == u'\n' || units[i] == u'\r';
+    return count;
+}
+
 } // namespace TextLines

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <algorithm>
 #include <bit>
@@ -103,6 +104,33 @@ template <typename Take>
 void ForEach(QByteArrayView text, Take take)
 {
     ForEach(text, TBreaks::CrOrLf, take);
+}
+
+// Decoded text (UTF-16 units) goes by the same rule as bytes with
+// TBreaks::CrOrLf: CR LF, a lone CR or a lone LF ends a line.
+
+// The first unit of text at or after `from` that is a CR or an LF;
+// text.size() when there is none.
+qsizetype NextBreak(QStringView text, qsizetype from);
+// How many units of text are CR or LF: at least the number of breaks, so
+// room for a CR LF per break.
+qsizetype CountBreakUnits(QStringView text);
+
+// Calls take(start, length) for every line of decoded text without its
+// break, in order; a final break gives no trailing empty line, "" gives no
+// line.
+template <typename Take>
+void ForEach(QStringView text, Take take)
+{
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = NextBreak(text, start);
+        take(start, end - start);
+        if (end + 1 < size && text[end] == u'\r' && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
 }
 
 } // namespace TextLines

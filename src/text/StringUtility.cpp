@@ -37,29 +37,6 @@
 namespace {
 
 template <class S>
-QList<S> SplitLineImpl(const S& text)
-{
-    QList<S> lines;
-    const qsizetype n = text.size();
-    const auto* d = text.constData();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const auto c = d[i];
-        if (c == '\r' || c == '\n') {
-            lines.append(text.mid(start, i - start));
-            i += (c == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
-
-template <class S>
 QList<S> SplitSingle(const S& text, const S& separator, bool ret)
 {
     QList<S> pieces;
@@ -155,7 +132,11 @@ int MultiStrPosImpl(const S& text, const QList<S>& separators, int offset, S* fo
 
 QStringList TUtility::SplitLine(const QString& text)
 {
-    return SplitLineImpl(text);
+    QStringList lines;
+    TextLines::ForEach(QStringView(text), [&](qsizetype start, qsizetype length) {
+        lines.append(text.mid(start, length));
+    });
+    return lines;
 }
 
 QList<QByteArray> TUtility::SplitLine(const QByteArray& text)

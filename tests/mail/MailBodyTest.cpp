@@ -20,11 +20,32 @@ QString RandomText(std::mt19937& random)
     return text;
 }
 
+// The lines of text as a plain loop over its units finds them: CR LF, a
+// lone CR or a lone LF ends a line; a final break gives no empty line.
+QStringList LinesByUnitLoop(const QString& text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') {
+            line += text[i];
+            continue;
+        }
+        lines.append(line);
+        line.clear();
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
 }
 
 // The body held as one text gives the lines the list of lines gave: split
-// as SplitDecodedLines splits, joined as the list joined with CR LF, lines
-// holding a CR or LF of their own kept whole.
+// at CR LF, CR or LF, joined as the list joined with CR LF, lines holding a
+// CR or LF of their own kept whole.
 TEST(TLineText, HoldsTheLinesAListHeld)
 {
     std::mt19937 random(3);
@@ -36,7 +57,7 @@ TEST(TLineText, HoldsTheLinesAListHeld)
             switch (random() % 3) {
             case 0:
                 body.AppendSplit(text);
-                expected += SplitDecodedLines(text);
+                expected += LinesByUnitLoop(text);
                 break;
             case 1:
                 // A line decoded on its own may hold breaks (UTF-16, UTF-7).
@@ -48,7 +69,7 @@ TEST(TLineText, HoldsTheLinesAListHeld)
                 part.AppendSplit(text);
                 part.AppendLine(text);
                 body.Append(part);
-                expected += SplitDecodedLines(text);
+                expected += LinesByUnitLoop(text);
                 expected.append(text);
             }
             }

@@ -42,7 +42,7 @@ std::string Shown(QByteArrayView text)
 
 // Every check of one text: ForEach for both kinds of break (the lines every
 // reader views in place) at every alignment of the text in memory, SplitLine
-// and the join in place.
+// of the bytes and of the text widened to UTF-16, and the join in place.
 void ExpectSplitAsTheLoop(const QByteArray& text)
 {
     const QList<QByteArray> anyBreak = LinesByByteLoop(text, true);
@@ -54,6 +54,13 @@ void ExpectSplitAsTheLoop(const QByteArray& text)
         ASSERT_EQ(SplitLines(at, TBreaks::Lf), lfBreak) << Shown(text) << " at " << offset;
     }
     ASSERT_EQ(TUtility::SplitLine(text), anyBreak) << Shown(text);
+    // Decoded text splits by the same rule, eight units at a time.
+    QStringList wideLines;
+    for (const QByteArray& line : anyBreak)
+        wideLines.append(QString::fromLatin1(line));
+    const QString wide = QString::fromLatin1(text);
+    ASSERT_EQ(TUtility::SplitLine(wide), wideLines) << Shown(text);
+    ASSERT_EQ(TextLines::CountBreakUnits(wide), text.count('\r') + text.count('\n')) << Shown(text);
     QByteArray joined = text;
     TUtility::JoinLinesInPlace(joined);
     ASSERT_EQ(joined, JoinedByLoop(anyBreak)) << Shown(text);
