@@ -192,7 +192,8 @@ void TLineText::AppendLfLines(QStringView text, qsizetype count)
     TWriter writer(*this, text.size() + count - 1 + LineBreak.size(), count);
     qsizetype start = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype lf = i + 1 < count ? text.indexOf(u'\n', start) : text.size();
+        const qsizetype lf =
+            i + 1 < count ? TextLines::NextBreak(text, start, TextLines::TBreaks::Lf) : text.size();
         writer.Put(text.sliced(start, lf - start));
         start = lf + 1;
     }

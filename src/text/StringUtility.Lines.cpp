@@ -110,27 +110,6 @@ TBlockBreaks BlockBreaks(TBreaks breaks)
     return breaks == TBreaks::CrOrLf ? crOrLf : lf;
 }
 
-qsizetype NextBreak(QStringView text, qsizetype from)
-{
-    const char16_t* const units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = from;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; i + 8 <= size; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(eight, lf), _mm_cmpeq_epi16(eight, cr));
-        // Two mask bits for each unit.
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(found)))
-            return i + std::countr_zero(mask) / 2;
-    }
-#endif
-    while (i < size && units[i] != u'\n' && units[i] != u'\r')
-        ++i;
-    return i;
-}
-
 qsizetype CountBreakUnits(QStringView text)
 {
     const char16_t* const units = text.utf16();

@@ -3,6 +3,10 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -109,9 +113,31 @@ void ForEach(QByteArrayView text, Take take)
 // Decoded text (UTF-16 units) goes by the same rule as bytes with
 // TBreaks::CrOrLf: CR LF, a lone CR or a lone LF ends a line.
 
-// The first unit of text at or after `from` that is a CR or an LF;
-// text.size() when there is none.
-qsizetype NextBreak(QStringView text, qsizetype from);
+// The first unit of text at or after `from` that is an LF or, for CrOrLf, a
+// CR; text.size() when there is none. Asked once per line of every body, so
+// inline, eight units at a time.
+inline qsizetype NextBreak(QStringView text, qsizetype from, TBreaks breaks = TBreaks::CrOrLf)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    const bool cr = breaks == TBreaks::CrOrLf;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    // With LF alone, look for LF twice rather than branch in the loop.
+    const __m128i second = _mm_set1_epi16(cr ? u'\r' : u'\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(eight, lf), _mm_cmpeq_epi16(eight, second));
+        // Two mask bits for each unit.
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(found)))
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (i < size && units[i] != u'\n' && !(cr && units[i] == u'\r'))
+        ++i;
+    return i;
+}
 // How many units of text are CR or LF: at least the number of breaks, so
 // room for a CR LF per break.
 qsizetype CountBreakUnits(QStringView text);
