@@ -120,7 +120,8 @@ TEST(Mail, EmlMailEndsItsLastLineAtTheFinalBreak)
 {
     for (const EmlRow& row : kEmlRows) {
         SCOPED_TRACE(row.name);
-        const std::unique_ptr<TEMLMail> mail = TEMLMail::FromFileBytes(row.bytes, TMailParseOptions{}, QString());
+        const std::unique_ptr<TEMLMail> mail =
+            TEMLMail::FromFileBytes(row.bytes, TMailParseOptions{}, QString());
         EXPECT_EQ(mail->GetBody(), row.body);
         EXPECT_EQ(mail->GetFileName(), QString());
         mail->SetFileName(QStringLiteral("/m/a.eml"));
