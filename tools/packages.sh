@@ -4,7 +4,7 @@ QV_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-translations-l10n
-  libicu-dev libarchive-dev liblhasa-dev
+  libicu-dev libarchive-dev liblhasa-dev libxxhash-dev
   tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
   clang libclang-rt-14-dev
   xvfb xauth

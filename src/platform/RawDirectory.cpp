@@ -141,3 +141,13 @@ std::unique_ptr<QFile> TRawDirectory::OpenForReading(const QByteArray& name, QSt
     }
     return file;
 }
+
+bool TRawDirectory::Has(const QByteArray& name) const
+{
+    if (!FDir || !IsPlainName(name))
+        return false;
+    struct stat st;
+    if (::fstatat(::dirfd(FDir), name.constData(), &st, 0) == 0)
+        return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}

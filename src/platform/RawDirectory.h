@@ -47,6 +47,10 @@ public:
     // is no regular file, with the system's reason in `reason`. A FIFO or a
     // device is refused without blocking. Never raises.
     std::unique_ptr<QFile> OpenForReading(const QByteArray& name, QString& reason) const;
+    // Whether the folder still has an entry `name` that leads somewhere (a
+    // link to nothing has none); true when that cannot be told (no
+    // permission), false when not Valid() or the folder itself was removed.
+    bool Has(const QByteArray& name) const;
 
 private:
     DIR* FDir = nullptr;

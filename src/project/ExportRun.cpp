@@ -10,6 +10,8 @@
 #include "project/TSearchDriver.h"
 #include "text/StringUtility.h"
 
+#include <QDir>
+
 #include <exception>
 
 namespace {
@@ -28,6 +30,12 @@ void TExportProgress::MailStarting(int, int) {}
 bool TExportProgress::MailFailed(int, const TSearchResultData&, const QString&)
 {
     return true;
+}
+
+bool TExportProgress::MailStoreChanged(int position, const TSearchResultData& hit, const QString&,
+                                       const QString& message)
+{
+    return MailFailed(position, hit, message);
 }
 
 void TExportProgress::MailLostCharacters(int, const TSearchResultData&) {}
@@ -63,12 +71,21 @@ void ExportHits(const TExporterMaker& createExporter, const std::vector<TSearchR
             // Every read of the mail is checked against what the search read:
             // a store changed since fails this mail, before anything of
             // another mail is written.
-            const TMailReadCheck check(hit.Hash);
+            const TMailIdentityCheck check(hit.Identity);
             exporter->ExportMail(hit.Parser, hit.MailIndex);
             ++result.Exported;
             if (exporter->LastMailLostCharacters()) {
                 result.LostCharacterPositions.push_back(position);
                 progress.MailLostCharacters(position, hit);
+            }
+        } catch (const TStoreChangedError& e) {
+            result.FailedPositions.push_back(position);
+            result.StoreChangedPositions.push_back(position);
+            if (!result.ChangedStores.contains(e.Store()))
+                result.ChangedStores.push_back(e.Store());
+            if (!progress.MailStoreChanged(position, hit, e.Store(), e.Message())) {
+                result.End = TExportEnd::Stopped;
+                return;
             }
         } catch (const Exception& e) {
             result.FailedPositions.push_back(position);
@@ -135,8 +152,9 @@ void WriteRawCopy(const QString& fileName, const RawLines& lines)
 
 } // namespace
 
-QString DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions)
+TFailedMailDump DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions)
 {
+    TFailedMailDump dump;
     const QString folder = TFileUtils::CreateTempDirectory(QString(), QString()) + u'/';
     for (const int position : positions) {
         if (position < 0 || size_t(position) >= hits.size())
@@ -145,14 +163,21 @@ QString DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::v
         try {
             if (hit.Parser == nullptr)
                 continue;
-            const TMailReadCheck check(hit.Hash);
+            const TMailIdentityCheck check(hit.Identity);
             WriteRawCopy(folder + QString::number(position) + QStringLiteral(".eml"),
                          hit.Parser->GetLines(hit.MailIndex));
+            ++dump.Copied;
+        } catch (const TStoreChangedError& e) {
+            dump.StoreChanged.push_back(e.Message());
         } catch (...) {
             // One mail that cannot be read must not keep the others from the folder.
         }
     }
-    return folder;
+    if (dump.Copied > 0)
+        dump.Folder = folder;
+    else
+        QDir().rmdir(folder);
+    return dump;
 }
 
 TSearchMail SearchConditionsOf(const TProjectConf& project)

@@ -5,6 +5,7 @@
 #include "project/TSearchResult.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,11 @@ public:
     // The mail at position raised Exception with message. True goes on with
     // the next mail (the default), false stops the run unfinished.
     virtual bool MailFailed(int position, const TSearchResultData& hit, const QString& message);
+    // The mail at position could not be read as the search read it: store
+    // was changed, or the mail removed or marked deleted, since the search
+    // (TStoreChangedError). Answered as MailFailed; MailFailed by default.
+    virtual bool MailStoreChanged(int position, const TSearchResultData& hit, const QString& store,
+                                  const QString& message);
     // The mail at position was exported, but its text had characters the
     // output's code page cannot hold, written as "?".
     virtual void MailLostCharacters(int position, const TSearchResultData& hit);
@@ -54,6 +60,11 @@ struct TExportRunResult {
                                        // when FinishExport failed afterwards
                                        // (unless it threw their output away)
     std::vector<int> FailedPositions;  // positions in the hit list, ascending
+    // Those of FailedPositions whose store changed since the search
+    // (MailStoreChanged), ascending, and the stores, each once, in the
+    // order they failed.
+    std::vector<int> StoreChangedPositions;
+    QStringList ChangedStores;
     // Exported mails whose text had characters the code page cannot hold
     // (written as "?"; UTF-8 keeps them), positions ascending.
     std::vector<int> LostCharacterPositions;
@@ -85,12 +96,23 @@ using TExporterMaker = std::function<std::unique_ptr<TBasicExpoter>()>;
 TExportRunResult RunExport(const TExporterMaker& createExporter, const std::vector<TSearchResultData>& hits,
                            TExportProgress& progress, const bool& cancel);
 
+// What DumpFailedMails did.
+struct TFailedMailDump {
+    // The folder with a trailing "/", or "" when no mail was copied (an
+    // empty folder is not left behind).
+    QString Folder;
+    int Copied = 0;
+    // Why each mail whose store changed since the search was not copied
+    // (TStoreChangedError's text), in position order.
+    QStringList StoreChanged;
+};
+
 // Writes the stored form of each hit at positions, every line followed by
 // CR LF, as "<position>.eml" into a new private folder (mode 0700) in the
-// user's temporary folder, and returns that folder with a trailing "/".
-// Each file is written whole or not at all: a mail that cannot be read or
-// written is skipped. Raises Exception when the folder cannot be made.
-QString DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions);
+// user's temporary folder. Each file is written whole or not at all: a mail
+// that cannot be read or written is skipped. Raises Exception when the
+// folder cannot be made.
+TFailedMailDump DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions);
 
 // The project's conditions as the search command takes them: the three
 // phrases, the place, the start bound from 00:00 of its day and the end

@@ -10,7 +10,7 @@ namespace {
 const QString HitDateFormat = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
 // A search may keep a record for each of millions of mails.
-static_assert(sizeof(void*) != 8 || sizeof(TSearchResultData) == 24, "a hit record grew");
+static_assert(sizeof(void*) != 8 || sizeof(TSearchResultData) <= 32, "a hit record grew");
 
 // Hit texts kept by GetHitTexts: a few screens of the grid.
 constexpr size_t kKeptHitTexts = 512;
@@ -48,7 +48,7 @@ std::unique_ptr<TBasicMail> ReadHitMail(const TSearchResultData& hit, const QStr
 {
     if (hit.Parser == nullptr)
         throw Exception(QStringLiteral("読み込む変換対象がありません。"));
-    const TMailReadCheck check(hit.Hash);
+    const TMailIdentityCheck check(hit.Identity);
     return hit.Parser->CreateMail(hit.MailIndex, attachmentFolder);
 }
 
@@ -89,7 +89,7 @@ std::optional<TSearchResultData> TSearchResult::TestMail(TBasicMailParser& sourc
 {
     // No attachment folder: a search never writes files. The reader hashes
     // the mail's bytes while they are in hand, for the hit to keep.
-    TMailReadCheck read;
+    const TMailIdentityRecord record;
     TParsedMail view(source.CreateMail(index, QString()));
     if (!FConditions.IsMatch(view))
         return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<TSearchResultData> TSearchResult::TestMail(TBasicMailParser& sourc
     hit.HasAttachments = !view.GetAttachmentNames().isEmpty();
     hit.MailIndex = index;
     hit.Parser = &source;
-    hit.Hash = read.Hash();
+    hit.Identity = record.Identity();
     return hit;
 }
 
@@ -132,10 +132,28 @@ const THitTexts& TSearchResult::GetHitTexts(size_t position)
     const auto kept = FTexts.find(position);
     if (kept != FTexts.end())
         return kept->second;
+    return KeepHitTexts(position, ReadHitTexts(FResults[position]));
+}
+
+void TSearchResult::SetHitFailed(size_t position, const QString& error)
+{
+    if (position >= FResults.size())
+        return;
+    THitTexts texts;
+    texts.Error = error;
+    const auto kept = FTexts.find(position);
+    if (kept != FTexts.end())
+        kept->second = std::move(texts);
+    else
+        KeepHitTexts(position, std::move(texts));
+}
+
+const THitTexts& TSearchResult::KeepHitTexts(size_t position, THitTexts texts)
+{
     if (FTextOrder.size() >= kKeptHitTexts) {
         FTexts.erase(FTextOrder.front());
         FTextOrder.pop_front();
     }
     FTextOrder.push_back(position);
-    return FTexts.emplace(position, ReadHitTexts(FResults[position])).first->second;
+    return FTexts.emplace(position, std::move(texts)).first->second;
 }

@@ -30,16 +30,17 @@ struct THitTexts {
 };
 
 // One hit of a search: where the mail is, what identifies it and the user's
-// check mark, 24 bytes. Holds no mail and no text: the grid, the preview
-// and the export ask Parser for mail MailIndex under a TMailReadCheck of
-// Hash, so that a store changed since the search gives that hit's error and
-// never another mail.
+// check mark, 32 bytes. Holds no mail and no text: the grid, the preview
+// and the export ask Parser for mail MailIndex under a TMailIdentityCheck of
+// Identity, so that a store changed since the search gives that hit's error
+// and never another mail, and a mail of another size is refused before it
+// is read.
 struct TSearchResultData {
     // Borrowed from the search run that found the hit; valid while the run lives.
     TBasicMailParser* Parser = nullptr;
-    // The hash of the mail's bytes as the search read them; 0 when its
-    // reader keeps none (nothing is then checked).
-    TMailHash Hash = 0;
+    // The mail's size and hash as the search read it; not Known() when its
+    // reader reports none (nothing is then checked).
+    TMailIdentity Identity;
     int MailIndex = 0;
     bool Checked = true;
     // Whether the mail has attachment names: the grid's clip without reading it.
@@ -55,8 +56,8 @@ THitTexts HitTextsOf(const TParsedMail& view);
 THitTexts ReadHitTexts(const TSearchResultData& hit);
 // The mail of hit built again (attachments written into attachmentFolder
 // unless it is empty), checked against what the search read: raises
-// Exception (RaiseStoreChanged) when its store changed since, before any
-// attachment is written, and what the reader raises.
+// TStoreChangedError when its store changed or its mail went away since,
+// before any attachment is written, and what the reader raises.
 std::unique_ptr<TBasicMail> ReadHitMail(const TSearchResultData& hit, const QString& attachmentFolder);
 
 // One search: the mail sources read (owned), the position in the current
@@ -108,8 +109,15 @@ public:
     // each visible cell many times. Empty texts for a position out of range.
     // The reference is valid until the next call.
     const THitTexts& GetHitTexts(size_t position);
+    // Keeps error as the texts of hit position: a later read of its mail
+    // (the preview) found its store changed, so the row is shown failed
+    // like one the grid read so, not with the texts kept from before.
+    void SetHitFailed(size_t position, const QString& error);
 
 private:
+    // Keeps texts for position (not kept yet), letting the oldest go.
+    const THitTexts& KeepHitTexts(size_t position, THitTexts texts);
+
     std::deque<TSearchResultData> FResults;
     TBasicMailParser* FCurrent = nullptr;
     int FMailIndex = -1;

@@ -25,6 +25,33 @@ const QString CompleteText = QStringLiteral("エクスポート処理は完了�
 const QString FailedMailsNotice = QStringLiteral(
     "エクスポートに失敗したメールがあります。\nソフトウェアの不具合の可能性があります。\n"
     "エラーが発生したメールを送っていただけますと嬉しく思います。");
+const QString SearchAgainText = QStringLiteral("もう一度検索すると、今の内容で読み込みます。");
+
+// The closing box for mails whose stores changed since the search: the
+// cause is known, so it says so and what to do instead of asking for the
+// mails.
+QString StoreChangedNotice(int mails, const QStringList& stores)
+{
+    QString text = QStringLiteral("%1 通のメールは、検索で読んだ後に変換対象が変更されたため、"
+                                  "エクスポートできませんでした。\n")
+                       .arg(mails);
+    for (const QString& store : stores)
+        text += QStringLiteral("「") + store + QStringLiteral("」\n");
+    return text + SearchAgainText;
+}
+
+// The failed-mail copies that could not be made because the stores changed:
+// the first few reasons, and how many more.
+QString NotCopiedNotice(const QStringList& reasons)
+{
+    constexpr qsizetype kShown = 10;
+    QString text = QStringLiteral("次のメールは、検索で読んだ後に変換対象が変更されたため、コピーできませんでした。");
+    for (qsizetype i = 0; i < reasons.size() && i < kShown; ++i)
+        text += u'\n' + reasons[i];
+    if (reasons.size() > kShown)
+        text += QStringLiteral("\nほか %1 通").arg(reasons.size() - kShown);
+    return text;
+}
 
 } // namespace
 
@@ -120,26 +147,36 @@ void TFormExportStatus::EndRun()
 {
     FFinished = true;
     BitBtn1->setText(QStringLiteral("閉じる(&C)"));
+    // The last line: how many mails went out, and how many did not.
+    const QString counts = QStringLiteral("%1 通をエクスポートしました（失敗 %2 通）。")
+                               .arg(FResult.Exported)
+                               .arg(FResult.FailedPositions.size());
     switch (FResult.End) {
-    case TExportEnd::Complete:
-        Label1->setText(CompleteText);
+    case TExportEnd::Complete: {
+        QString text = CompleteText;
+        QString lost;
         if (!FResult.LostCharacterPositions.empty()) {
-            const QString notice = LostCharactersNotice(int(FResult.LostCharacterPositions.size()));
-            Label1->setText(CompleteText + u'\n' + notice);
-            setFixedHeight(sizeHint().height());
-            Dialogs().Notice(this, notice);
+            lost = LostCharactersNotice(int(FResult.LostCharacterPositions.size()));
+            text += u'\n' + lost;
         }
+        Label1->setText(text + u'\n' + counts);
+        setFixedHeight(sizeHint().height());
+        if (!lost.isEmpty())
+            Dialogs().Notice(this, lost);
         if (!FResult.FailedPositions.empty()) {
             BtnErrorMail->show();
-            Dialogs().Information(this, FailedMailsNotice);
+            Dialogs().Information(this, FailureNotice());
         }
         if (FAutoClose || FUnattended || FCancel)
             done(QDialog::Accepted);
         return;
+    }
     case TExportEnd::Cancelled:
         done(QDialog::Rejected);
         return;
     case TExportEnd::Stopped:
+        Label1->setText(counts);
+        setFixedHeight(sizeHint().height());
         break;
     case TExportEnd::Failed:
         // Shown once the loop is out of the way; the window stays, so the
@@ -163,6 +200,34 @@ bool TFormExportStatus::MailFailed(int, const TSearchResultData&, const QString&
         QStringLiteral("ファイルの作成に失敗しました。\n") + message + QStringLiteral("\n\n処理を続行しますか?");
     return Dialogs().ShowMessage(this, TMessageKind::Warning, question, TMessageButtons::YesNoCancel)
         == TMessageAnswer::Yes;
+}
+
+bool TFormExportStatus::MailStoreChanged(int, const TSearchResultData&, const QString& store,
+                                         const QString& message)
+{
+    // Once a store is known to have changed, its other moved mails fail for
+    // the same reason: the answer given for the first covers them.
+    if (FGoOnPastStores.contains(store))
+        return true;
+    const QString question = QStringLiteral("メールをエクスポートできませんでした。\n") + message
+        + QStringLiteral("\n\n続行すると、この変換対象のほかのメールが同じ理由で失敗しても、もう尋ねません。"
+                         "\n処理を続行しますか?");
+    if (Dialogs().ShowMessage(this, TMessageKind::Warning, question, TMessageButtons::YesNoCancel)
+        != TMessageAnswer::Yes)
+        return false;
+    FGoOnPastStores.insert(store);
+    return true;
+}
+
+QString TFormExportStatus::FailureNotice() const
+{
+    const int changed = int(FResult.StoreChangedPositions.size());
+    QStringList parts;
+    if (changed > 0)
+        parts << StoreChangedNotice(changed, FResult.ChangedStores);
+    if (int(FResult.FailedPositions.size()) > changed)
+        parts << FailedMailsNotice;
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 void TFormExportStatus::BitBtn1Click()
@@ -191,7 +256,12 @@ void TFormExportStatus::closeEvent(QCloseEvent* event)
 
 void TFormExportStatus::BtnErrorMailClick()
 {
-    FDumpFolder = DumpFailedMails(FMails, FResult.FailedPositions);
-    if (FFolderOpener)
+    const TFailedMailDump dump = DumpFailedMails(FMails, FResult.FailedPositions);
+    FDumpFolder = dump.Folder;
+    // Mails whose stores changed cannot be copied as they were searched:
+    // said, rather than leaving the user before a folder without them.
+    if (!dump.StoreChanged.isEmpty())
+        Dialogs().Information(this, NotCopiedNotice(dump.StoreChanged));
+    if (!FDumpFolder.isEmpty() && FFolderOpener)
         FFolderOpener(FDumpFolder);
 }

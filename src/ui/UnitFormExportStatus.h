@@ -4,6 +4,7 @@
 #include "project/TSearchResult.h"
 
 #include <QDialog>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -43,14 +44,17 @@ public:
     void ShowProgress(int max, int position);
     // Cancel while the run goes; close once it has ended.
     void BitBtn1Click();
-    // Copies the failed mails raw into a new temporary folder and opens it.
+    // Copies the failed mails raw into a new temporary folder and opens it;
+    // says which mails could not be copied because their stores changed,
+    // and opens no folder when none was copied.
     void BtnErrorMailClick();
 
     bool IsFinished() const { return FFinished; }
     bool IsCancelRequested() const { return FCancel; }
     // How the run ended; valid once finished.
     const TExportRunResult& GetResult() const { return FResult; }
-    // The folder of the last raw copies ("" before the first).
+    // The folder of the last raw copies ("" before the first, and when
+    // nothing could be copied).
     const QString& GetDumpFolder() const { return FDumpFolder; }
 
     QProgressBar* ProgressBar1;
@@ -72,6 +76,14 @@ private:
     void EndRun();
     void MailStarting(int position, int count) override;
     bool MailFailed(int position, const TSearchResultData& hit, const QString& message) override;
+    // Asked once for each store: a Yes goes on past that store's other
+    // mails that fail because it changed.
+    bool MailStoreChanged(int position, const TSearchResultData& hit, const QString& store,
+                          const QString& message) override;
+    // The closing box after a complete run with failed mails: the stores
+    // that changed and that searching again helps, and for other failures
+    // that they may be a fault of this program.
+    QString FailureNotice() const;
 
     std::vector<TSearchResultData> FMails;
     TProjectConf* FProjectConf = nullptr;
@@ -85,4 +97,5 @@ private:
     TExporterMaker FExporterMaker;
     std::function<void(const QString&)> FFolderOpener;
     QString FDumpFolder;
+    QSet<QString> FGoOnPastStores;
 };

@@ -835,6 +835,13 @@ void TFormMain::ActionResultMailPreviewExecute()
     try {
         const std::unique_ptr<TBasicMail> mail = ReadHitMail(hit, QString());
         MemoMailBody->setPlainText(JoinStrings(mail->GetBody(), QStringLiteral("\n")));
+    } catch (const TStoreChangedError& e) {
+        failed = true;
+        failure = e.Message();
+        // The grid may hold the row's texts from before the store changed:
+        // the row is shown failed from now on, as one read after it.
+        FSearchResult->SetHitFailed(static_cast<size_t>(row - 1), failure);
+        FFindResultGrid->viewport()->update();
     } catch (const std::exception& e) {
         failed = true;
         failure = FailureText(e);

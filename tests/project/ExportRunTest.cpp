@@ -434,7 +434,7 @@ TEST(ExportRun, FailedMailsAreCopiedRawByTheirPositions)
                            {RawLines{"a"}, RawLines{"b"}, RawLines{"Subject: \x1b$B%F%9%H\x1b(B", "", "body"},
                             RawLines{"d"}, RawLines{"e"}, RawLines{"From: x", "", "last line"}});
     const std::vector<TSearchResultData> hits = HitsOf(source);
-    const QString folder = DumpFailedMails(hits, {2, 5});
+    const QString folder = DumpFailedMails(hits, {2, 5}).Folder;
     ASSERT_TRUE(folder.endsWith(u'/'));
     const QDir dir(folder);
     EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), (QStringList{"2.eml", "5.eml"}));
@@ -444,7 +444,7 @@ TEST(ExportRun, FailedMailsAreCopiedRawByTheirPositions)
     EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
     // Every call makes a new folder.
-    const QString second = DumpFailedMails(hits, {0});
+    const QString second = DumpFailedMails(hits, {0}).Folder;
     EXPECT_NE(second, folder);
     QDir(folder).removeRecursively();
     QDir(second).removeRecursively();
@@ -465,9 +465,60 @@ public:
 TEST(ExportRun, AMailThatCannotBeReadLeavesNoCopyAndTheOthersAreWritten)
 {
     TUnreadableFirstMail source;
-    const QString folder = DumpFailedMails(HitsOf(source), {0, 1});
+    const QString folder = DumpFailedMails(HitsOf(source), {0, 1}).Folder;
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"1.eml"}));
     QDir(folder).removeRecursively();
+}
+
+// The mails at the given indexes are in a store changed since the search.
+class TChangedMails : public TFakeMailSource {
+public:
+    explicit TChangedMails(std::vector<int> changed)
+        : TFakeMailSource(QStringLiteral("/stores/Inbox"), {RawLines{"a"}, RawLines{"b"}, RawLines{"c"}}),
+          FChanged(std::move(changed))
+    {
+    }
+    RawLines GetLines(int index) override
+    {
+        if (std::find(FChanged.begin(), FChanged.end(), index) != FChanged.end())
+            throw TStoreChangedError(GetPath(), "changed " + QString::number(index));
+        return TFakeMailSource::GetLines(index);
+    }
+
+private:
+    std::vector<int> FChanged;
+};
+
+// What could not be copied because its store changed is told, and a folder
+// that would stay empty is not left behind for the user to open.
+struct TChangedDumpRow {
+    const char* name;
+    std::vector<int> changed;
+    int copied;
+    QStringList reasons;
+};
+
+const TChangedDumpRow kChangedDumpRows[] = {
+    {"one of three changed", {1}, 2, {"changed 1"}},
+    {"every mail changed", {0, 1, 2}, 0, {"changed 0", "changed 1", "changed 2"}},
+    {"none changed", {}, 3, {}},
+};
+
+TEST(ExportRun, MailsOfAChangedStoreAreToldNotCopied)
+{
+    for (const TChangedDumpRow& row : kChangedDumpRows) {
+        SCOPED_TRACE(row.name);
+        TChangedMails source(row.changed);
+        const TFailedMailDump dump = DumpFailedMails(HitsOf(source), {0, 1, 2});
+        EXPECT_EQ(dump.Copied, row.copied);
+        EXPECT_EQ(dump.StoreChanged, row.reasons);
+        if (row.copied == 0) {
+            EXPECT_EQ(dump.Folder, QString());
+            continue;
+        }
+        EXPECT_EQ(QDir(dump.Folder).entryList(QDir::Files).size(), row.copied);
+        QDir(dump.Folder).removeRecursively();
+    }
 }
 
 TEST(ExportRun, ACopyThatDoesNotFitOnTheDiskLeavesNoFile)
@@ -477,7 +528,7 @@ TEST(ExportRun, ACopyThatDoesNotFitOnTheDiskLeavesNoFile)
     QString folder;
     {
         const TFileSizeLimit limit(1024);
-        folder = DumpFailedMails(HitsOf(source), {0, 1});
+        folder = DumpFailedMails(HitsOf(source), {0, 1}).Folder;
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"0.eml"}));
     EXPECT_EQ(ReadFile(folder + "0.eml"), QByteArray("short\r\n"));

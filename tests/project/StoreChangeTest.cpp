@@ -1,8 +1,12 @@
 // A store that changes between the search and the reads of its hits: the
 // grid's texts, the preview's mail and a text export give the mail the
-// search tested or that hit's error, never another mail.
+// search tested or that hit's error, never another mail. What mail programs
+// do to a store without changing a mail (Thunderbird's status, status2 and
+// keys, mbox Status and X-Status, rewritten in place) keeps every hit.
 
 #include "TestSupport.h"
+#include "mail/stores/DBXParser.h"
+#include "stores/DbxFileSupport.h"
 #include "mail/stores/EMLParser.h"
 #include "mail/stores/MBOXParser.h"
 #include "mail/stores/ThunderbirdParser.h"
@@ -13,8 +17,11 @@
 #include "project/TTextExporter.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <functional>
 #include <set>
@@ -23,7 +30,12 @@ using namespace ExportTest;
 
 namespace {
 
-enum class TStore { Mbox, Thunderbird, Eml };
+enum class TStore { Mbox, Thunderbird, Eml, Dbx };
+
+// What a mail program keeps in a mail's header, as it writes it.
+const char* const kThunderbirdStatus = "X-Mozilla-Status: 0001\nX-Mozilla-Status2: 00000000\n"
+                                       "X-Mozilla-Keys:                     \n";
+const char* const kMboxStatus = "Status: RO\nX-Status: A\n";
 
 // Mail n (1..5) of the store: subject "Mail 0n", body "Body of mail 0n".
 // Every mail has the same length, so a same-size rewrite stays in place.
@@ -31,21 +43,40 @@ QByteArray MailText(int n, TStore store, const char* body = nullptr)
 {
     QByteArray text = "From: sender@example.com\nTo: you@example.com\n";
     if (store == TStore::Thunderbird)
-        text += "X-Mozilla-Status: 0001\n";
+        text += kThunderbirdStatus;
+    if (store == TStore::Mbox)
+        text += kMboxStatus;
     text += "Subject: Mail 0" + QByteArray::number(n) + "\nDate: Sun, 01 Mar 2015 10:00:0"
         + QByteArray::number(n) + " +0900\n\n";
     text += body ? QByteArray(body) : "Body of mail 0" + QByteArray::number(n);
     return text + "\n";
 }
 
-QByteArray MboxOf(TStore store, const std::vector<int>& mails, int rewritten = 0)
+// The mbox of mails; mail `changed` gets `from` replaced by `to` (its body
+// "Body of mail 33" when `from` is null).
+QByteArray MboxOf(TStore store, const std::vector<int>& mails, int changed = 0, const char* from = nullptr,
+                  const char* to = nullptr)
 {
     QByteArray bytes;
     for (int n : mails) {
         bytes += "From - Sun Mar 01 10:00:00 2015\n";
-        bytes += MailText(n, store, n == rewritten ? "Body of mail 33" : nullptr);
+        QByteArray text = MailText(n, store, n == changed && !from ? "Body of mail 33" : nullptr);
+        if (n == changed && from)
+            text.replace(from, to);
+        bytes += text;
     }
     return bytes;
+}
+
+// An Outlook Express folder of the mails, as Outlook Express lays one out.
+QByteArray DbxOf(const std::vector<int>& mails, int changed = 0, const char* body = nullptr)
+{
+    std::vector<DbxGen::Message> messages;
+    for (int n : mails) {
+        QByteArray text = MailText(n, TStore::Dbx, n == changed ? body : nullptr);
+        messages.push_back(DbxGen::MailMessage(text.replace("\n", "\r\n")));
+    }
+    return DbxGen::Build(DbxGen::File{DbxGen::Leaf(std::move(messages))}).Bytes;
 }
 
 // Writes path in place: the same file (inode), as a mail program that
@@ -69,13 +100,15 @@ void ReplaceByRename(const QString& path, const QByteArray& bytes)
 struct TChangeRow {
     const char* name;
     TStore store;
-    // What happens to the store (the mbox file, or the EML folder) after the search.
+    // What happens to the store (the mbox or .dbx file, or the EML folder) after the search.
     std::function<void(const QString& store, TStore kind)> change;
     std::set<int> failing;  // mails (1..5) whose hits must fail
     const char* errorHolds; // what their error says
 };
 
 const char* const kChanged = "は検索で読んだ後に変更されました";
+const char* const kGone = "は検索で読んだ後になくなりました";
+const char* const kDeleted = "は検索で読んだ後にメールソフトで削除されました";
 
 void MiddleRemoved(const QString& path, TStore kind)
 {
@@ -102,9 +135,46 @@ void MboxReplacedByRename(const QString& path, TStore kind)
 {
     ReplaceByRename(path, MboxOf(kind, {5, 4, 2, 1}));
 }
+// Thunderbird marks mails read, replied, flagged and tagged by rewriting
+// these values in place, at the same length.
+void ThunderbirdMarked(const QString& path, TStore kind)
+{
+    QByteArray bytes = MboxOf(kind, {1, 2, 3, 4, 5});
+    const auto mark = [&bytes](const char* mail, const char* from, const char* to) {
+        const qsizetype at = bytes.indexOf(from, bytes.lastIndexOf("From - ", bytes.indexOf(mail)));
+        bytes.replace(at, qsizetype(qstrlen(from)), to);
+    };
+    mark("Mail 02", "X-Mozilla-Status: 0001", "X-Mozilla-Status: 0003");
+    mark("Mail 03", "X-Mozilla-Status2: 00000000", "X-Mozilla-Status2: 10000000");
+    mark("Mail 04", "X-Mozilla-Keys:                     ", "X-Mozilla-Keys: $label1 important   ");
+    mark("Mail 05", "X-Mozilla-Status: 0001", "X-Mozilla-Status: 1005");
+    Rewrite(path, bytes);
+}
+void ThunderbirdDeleted(const QString& path, TStore kind)
+{
+    Rewrite(path, MboxOf(kind, {1, 2, 3, 4, 5}, 3, "X-Mozilla-Status: 0001", "X-Mozilla-Status: 0009"));
+}
+void MboxStatusMarked(const QString& path, TStore kind)
+{
+    QByteArray bytes = MboxOf(kind, {1, 2, 3, 4, 5});
+    const qsizetype second = bytes.indexOf("Status: RO", bytes.indexOf("Mail 01"));
+    bytes.replace(second, 10, "Status: OR");
+    const qsizetype fourth = bytes.indexOf("X-Status: A", bytes.indexOf("Mail 03"));
+    bytes.replace(fourth, 11, "X-Status: F");
+    Rewrite(path, bytes);
+}
+// A value rewritten longer is another mail, and the mails after it moved.
+void MboxStatusLonger(const QString& path, TStore kind)
+{
+    Rewrite(path, MboxOf(kind, {1, 2, 3, 4, 5}, 3, "X-Status: A", "X-Status: AF"));
+}
 void EmlDeleted(const QString& folder, TStore)
 {
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/03.eml")));
+}
+void EmlFolderRemoved(const QString& folder, TStore)
+{
+    ASSERT_TRUE(QDir(folder).removeRecursively());
 }
 void EmlReplaced(const QString& folder, TStore kind)
 {
@@ -114,6 +184,36 @@ void EmlRewrittenSameSize(const QString& folder, TStore kind)
 {
     Rewrite(folder + QStringLiteral("/03.eml"), MailText(3, kind, "Body of mail 33"));
 }
+// 300 MB without taking the room: a file with a hole.
+void EmlReplacedByLargeFile(const QString& folder, TStore kind)
+{
+    const QString path = folder + QStringLiteral("/03.eml");
+    Rewrite(path, MailText(3, kind));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(300LL * 1000 * 1000));
+}
+void DbxRewrittenSameSize(const QString& path, TStore)
+{
+    Rewrite(path, DbxOf({1, 2, 3, 4, 5}, 3, "Body of mail 33"));
+}
+// Mail 3's text longer: the blocks of the mails after it moved (mail 4's
+// entry follows them), and mail 5's now end past the size the folder had
+// when the search opened it.
+void DbxLongerText(const QString& path, TStore)
+{
+    Rewrite(path, DbxOf({1, 2, 3, 4, 5}, 3, "Body of mail 03, answered and made longer"));
+}
+// Compacted after mail 3 was removed: its index entry and text are gone.
+void DbxCompacted(const QString& path, TStore)
+{
+    Rewrite(path, DbxOf({1, 2, 4, 5}));
+}
+void DbxCut(const QString& path, TStore)
+{
+    const QByteArray whole = DbxOf({1, 2, 3, 4, 5});
+    Rewrite(path, whole.left(whole.indexOf("Mail 04")));
+}
 
 const TChangeRow kChangeRows[] = {
     {"mbox: middle mail removed, file rewritten in place", TStore::Mbox, MiddleRemoved, {3, 4, 5}, kChanged},
@@ -121,14 +221,25 @@ const TChangeRow kChangeRows[] = {
     {"mbox: cut shorter in place inside mail 4", TStore::Mbox, CutShorter, {4, 5}, kChanged},
     {"mbox: a mail appended", TStore::Mbox, Appended, {}, ""},
     {"mbox: replaced by a new file renamed over it", TStore::Mbox, MboxReplacedByRename, {}, ""},
+    {"mbox: Status and X-Status rewritten in place", TStore::Mbox, MboxStatusMarked, {}, ""},
+    {"mbox: X-Status of mail 3 rewritten longer", TStore::Mbox, MboxStatusLonger, {3, 4, 5}, kChanged},
     {"Thunderbird: middle mail removed (compacted in place)", TStore::Thunderbird, MiddleRemoved, {3, 4, 5}, kChanged},
     {"Thunderbird: mail 3 rewritten in place to the same size", TStore::Thunderbird, SameSizeRewrite, {3}, kChanged},
     {"Thunderbird: cut shorter in place inside mail 4", TStore::Thunderbird, CutShorter, {4, 5}, kChanged},
     {"Thunderbird: a mail appended", TStore::Thunderbird, Appended, {}, ""},
     {"Thunderbird: replaced by a new file renamed over it", TStore::Thunderbird, MboxReplacedByRename, {}, ""},
-    {"EML: file of mail 3 deleted", TStore::Eml, EmlDeleted, {3}, "03.eml"},
+    {"Thunderbird: mails read, replied, flagged and tagged (status, status2, keys)", TStore::Thunderbird,
+     ThunderbirdMarked, {}, ""},
+    {"Thunderbird: mail 3 marked deleted", TStore::Thunderbird, ThunderbirdDeleted, {3}, kDeleted},
+    {"EML: file of mail 3 deleted", TStore::Eml, EmlDeleted, {3}, kGone},
+    {"EML: the folder removed", TStore::Eml, EmlFolderRemoved, {1, 2, 3, 4, 5}, kGone},
     {"EML: file of mail 3 replaced by another mail", TStore::Eml, EmlReplaced, {3}, kChanged},
     {"EML: file of mail 3 rewritten in place to the same size", TStore::Eml, EmlRewrittenSameSize, {3}, kChanged},
+    {"EML: file of mail 3 made 300 MB", TStore::Eml, EmlReplacedByLargeFile, {3}, kChanged},
+    {"Outlook Express: mail 3 rewritten in place to the same size", TStore::Dbx, DbxRewrittenSameSize, {3}, kChanged},
+    {"Outlook Express: mail 3 made longer, the later mails moved", TStore::Dbx, DbxLongerText, {3, 5}, kChanged},
+    {"Outlook Express: compacted after mail 3 was removed", TStore::Dbx, DbxCompacted, {3, 4, 5}, kChanged},
+    {"Outlook Express: cut shorter inside mail 4", TStore::Dbx, DbxCut, {4, 5}, kChanged},
 };
 
 void PrintTo(const TChangeRow& row, std::ostream* out)
@@ -137,6 +248,13 @@ void PrintTo(const TChangeRow& row, std::ostream* out)
 }
 
 class StoreChangeTest : public testing::TestWithParam<TChangeRow> {};
+
+long PeakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 std::unique_ptr<TBasicMailParser> MakeStore(const TScratchFolder& folder, TStore kind, QString& path)
 {
@@ -148,6 +266,12 @@ std::unique_ptr<TBasicMailParser> MakeStore(const TScratchFolder& folder, TStore
                 return nullptr;
         }
         return std::make_unique<TEMLParser>(path, TMailParseOptions{});
+    }
+    if (kind == TStore::Dbx) {
+        path = folder / QStringLiteral("Inbox.dbx");
+        if (!WriteFile(path, DbxOf({1, 2, 3, 4, 5})))
+            return nullptr;
+        return std::make_unique<TDBXParser>(path, TMailParseOptions{});
     }
     path = folder / QStringLiteral("Inbox");
     if (!WriteFile(path, MboxOf(kind, {1, 2, 3, 4, 5})))
@@ -176,6 +300,7 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
     ASSERT_EQ(run.GetResults()->size(), 5u);
 
     row.change(path, row.store);
+    const long peakBefore = PeakMemoryKiB();
 
     // Exported by subject, so that each file names the hit it came from.
     TScratchFolder out;
@@ -215,11 +340,14 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
             EXPECT_TRUE(previewError.contains(QString::fromUtf8(row.errorHolds))) << previewError.toStdString();
             EXPECT_EQ(previewBody, QString());
             EXPECT_FALSE(QFileInfo::exists(file));
-            if (row.errorHolds == kChanged) {
-                // The store is named, and what to do about it.
-                EXPECT_TRUE(texts.Error.contains(path)) << texts.Error.toStdString();
-                EXPECT_TRUE(texts.Error.contains(QStringLiteral("もう一度検索すると"))) << texts.Error.toStdString();
-            }
+            // The store is named, and what to do about it, in our words:
+            // no system text ("No such file or directory") nor a structural
+            // text of the Outlook Express reader.
+            EXPECT_TRUE(texts.Error.contains(path)) << texts.Error.toStdString();
+            EXPECT_TRUE(texts.Error.contains(QStringLiteral("もう一度検索すると"))) << texts.Error.toStdString();
+            EXPECT_FALSE(QString(texts.Error).remove(path).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
+                << texts.Error.toStdString();
+            EXPECT_EQ(previewError, texts.Error);
         } else {
             EXPECT_EQ(texts.Subject, subject);
             EXPECT_EQ(texts.Error, QString());
@@ -230,6 +358,10 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
         }
     }
     EXPECT_EQ(exported.FailedPositions, failedPositions);
+    EXPECT_EQ(exported.StoreChangedPositions, failedPositions);
+    // No read of a hit costs more than the mail the search read: a mail of
+    // another size is refused before its bytes are read.
+    EXPECT_LT(PeakMemoryKiB() - peakBefore, 100L * 1024);
     EXPECT_EQ(exported.Exported, 5 - int(row.failing.size()));
     EXPECT_EQ(QDir(out.Path()).entryList(QDir::Files).size(), 5 - qsizetype(row.failing.size()));
 }

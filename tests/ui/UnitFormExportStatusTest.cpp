@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -34,8 +35,14 @@ public:
     QString GetPath() const override { return QStringLiteral("/stores/Inbox"); }
     RawLines GetLines(int index) override
     {
+        const auto changed = ChangedStores.find(index);
+        if (changed != ChangedStores.end())
+            RaiseStoreChanged(changed->second, MailOfStore(index));
         return {"Subject: mail " + QByteArray::number(index), "", "body " + QByteArray::number(index)};
     }
+
+    // Mails whose stores (the values) changed since the search.
+    std::map<int, QString> ChangedStores;
 
 private:
     int FCount;
@@ -53,9 +60,10 @@ public:
         : FLog(log), FFailing(std::move(failing)), FFinishFails(finishFails)
     {
     }
-    void ExportMail(TBasicMailParser*, int index) override
+    void ExportMail(TBasicMailParser* parser, int index) override
     {
         FLog.Exported.push_back(index);
+        parser->GetLines(index);
         if (std::find(FFailing.begin(), FFailing.end(), index) != FFailing.end())
             throw Exception(QStringLiteral("disk full"));
     }
@@ -132,7 +140,8 @@ TEST(FormExportStatus, ACompleteRunSaysSoAndWaitsToBeClosed)
     EXPECT_EQ(w.Log.Exported, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(w.Log.Finished);
     EXPECT_TRUE(w.Form.GetResult().Succeeded());
-    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+    EXPECT_EQ(w.Form.Label1->text(),
+              QStringLiteral("エクスポート処理は完了しました。\n3 通をエクスポートしました（失敗 0 通）。"));
     EXPECT_EQ(w.Form.BitBtn1->text(), QStringLiteral("閉じる(&C)"));
     EXPECT_TRUE(w.Form.isVisible());
     EXPECT_TRUE(w.Form.BtnErrorMail->isHidden());
@@ -150,7 +159,8 @@ TEST(FormExportStatus, TheEndSaysHowManyMailsLostCharacters)
     w.Run();
     EXPECT_TRUE(w.Form.GetResult().Succeeded());
     EXPECT_EQ(w.Form.GetResult().LostCharacterPositions, (std::vector<int>{0, 2}));
-    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。\n") + LostCharactersNotice(2));
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。\n") + LostCharactersNotice(2)
+                                         + QStringLiteral("\n3 通をエクスポートしました（失敗 0 通）。"));
     EXPECT_TRUE(w.Form.isVisible());
     EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
 }
@@ -161,7 +171,8 @@ TEST(FormExportStatus, AnEmptyListStillFinishes)
     Status w(0);
     w.Run();
     EXPECT_TRUE(w.Log.Finished);
-    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+    EXPECT_EQ(w.Form.Label1->text(),
+              QStringLiteral("エクスポート処理は完了しました。\n0 通をエクスポートしました（失敗 0 通）。"));
 }
 
 TEST(FormExportStatus, EveryMailFailingAndAnsweredYesOffersTheRawCopies)
@@ -179,6 +190,8 @@ TEST(FormExportStatus, EveryMailFailingAndAnsweredYesOffersTheRawCopies)
               QStringLiteral("ファイルの作成に失敗しました。\ndisk full\n\n処理を続行しますか?"));
     EXPECT_EQ(scope.DialogsSeen().Messages[3].Kind, TMessageKind::Information);
     EXPECT_EQ(scope.DialogsSeen().Messages[3].Text, FailedMailsNotice);
+    EXPECT_EQ(w.Form.Label1->text(),
+              QStringLiteral("エクスポート処理は完了しました。\n0 通をエクスポートしました（失敗 3 通）。"));
     EXPECT_TRUE(w.Form.isVisible());
     ASSERT_FALSE(w.Form.BtnErrorMail->isHidden());
 
@@ -196,6 +209,76 @@ TEST(FormExportStatus, EveryMailFailingAndAnsweredYesOffersTheRawCopies)
         QDir(opened).removeRecursively();
 }
 
+// A store rewritten after the search fails many of its hits for one known
+// reason: asked once for each store, the closing box names the cause and
+// says to search again (the software-fault text only for the other
+// failure), the window's last line has the counts, and the raw copies say
+// which mails could not be copied instead of opening a folder without them.
+TEST(FormExportStatus, AChangedStoreIsAskedAboutOnceAndNamedAtTheEnd)
+{
+    TUiTestScope scope;
+    scope.DialogsSeen().Answers = {TMessageAnswer::Yes, TMessageAnswer::Yes, TMessageAnswer::Yes};
+    Status w(8, {7});
+    const QString inbox = QStringLiteral("/stores/Inbox");
+    const QString sent = QStringLiteral("/stores/Sent");
+    w.Source.ChangedStores = {{1, inbox}, {2, inbox}, {3, sent}, {4, inbox}, {5, sent}};
+    w.Run();
+
+    EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Complete);
+    EXPECT_EQ(w.Form.GetResult().FailedPositions, (std::vector<int>{1, 2, 3, 4, 5, 7}));
+    EXPECT_EQ(w.Form.GetResult().StoreChangedPositions, (std::vector<int>{1, 2, 3, 4, 5}));
+    const QStringList seen = scope.DialogsSeen().Texts();
+    ASSERT_EQ(seen.size(), 4);
+    const QString goOn = QStringLiteral("\n\n続行すると、この変換対象のほかのメールが同じ理由で失敗しても、もう尋ねません。"
+                                        "\n処理を続行しますか?");
+    EXPECT_EQ(seen[0], QStringLiteral("メールをエクスポートできませんでした。\n「/stores/Inbox」は検索で読んだ後に変更されました"
+                                      "（2 通目のメール）。もう一度検索すると、今の内容で読み込みます。")
+                           + goOn);
+    EXPECT_EQ(seen[1], QStringLiteral("メールをエクスポートできませんでした。\n「/stores/Sent」は検索で読んだ後に変更されました"
+                                      "（4 通目のメール）。もう一度検索すると、今の内容で読み込みます。")
+                           + goOn);
+    EXPECT_EQ(seen[2], QStringLiteral("ファイルの作成に失敗しました。\ndisk full\n\n処理を続行しますか?"));
+    EXPECT_EQ(scope.DialogsSeen().Messages[3].Kind, TMessageKind::Information);
+    EXPECT_EQ(seen[3], QStringLiteral("5 通のメールは、検索で読んだ後に変換対象が変更されたため、エクスポートできませんでした。\n"
+                                      "「/stores/Inbox」\n「/stores/Sent」\nもう一度検索すると、今の内容で読み込みます。\n\n")
+                           + FailedMailsNotice);
+    EXPECT_EQ(w.Form.Label1->text(),
+              QStringLiteral("エクスポート処理は完了しました。\n2 通をエクスポートしました（失敗 6 通）。"));
+
+    // Only mail 7 can be copied; the others are named.
+    w.Form.BtnErrorMail->click();
+    ASSERT_EQ(w.Opened.size(), 1);
+    EXPECT_EQ(QDir(w.Opened.front()).entryList(QDir::Files), QStringList{"7.eml"});
+    QDir(w.Opened.front()).removeRecursively();
+    const QStringList after = scope.DialogsSeen().Texts();
+    ASSERT_EQ(after.size(), 5);
+    EXPECT_TRUE(after[4].startsWith(QStringLiteral("次のメールは、検索で読んだ後に変換対象が変更されたため、コピーできませんでした。\n")))
+        << after[4].toStdString();
+    EXPECT_EQ(after[4].count(QStringLiteral("は検索で読んだ後に変更されました")), 5);
+}
+
+// Every failure from changed stores: no software-fault text, and the raw
+// copies open no empty folder.
+TEST(FormExportStatus, OnlyChangedStoresSayNothingOfAFaultAndOpenNoEmptyFolder)
+{
+    TUiTestScope scope;
+    scope.DialogsSeen().Answers = {TMessageAnswer::Yes};
+    Status w(3);
+    w.Source.ChangedStores = {{0, QStringLiteral("/stores/Inbox")}, {2, QStringLiteral("/stores/Inbox")}};
+    w.Run();
+    const QStringList seen = scope.DialogsSeen().Texts();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1], QStringLiteral("2 通のメールは、検索で読んだ後に変換対象が変更されたため、エクスポートできませんでした。\n"
+                                      "「/stores/Inbox」\nもう一度検索すると、今の内容で読み込みます。"));
+    EXPECT_EQ(w.Form.Label1->text(),
+              QStringLiteral("エクスポート処理は完了しました。\n1 通をエクスポートしました（失敗 2 通）。"));
+    w.Form.BtnErrorMail->click();
+    EXPECT_TRUE(w.Opened.isEmpty());
+    EXPECT_EQ(w.Form.GetDumpFolder(), QString());
+    ASSERT_EQ(scope.DialogsSeen().Texts().size(), 3);
+    EXPECT_TRUE(scope.DialogsSeen().Texts()[2].contains(QStringLiteral("コピーできませんでした")));
+}
+
 TEST(FormExportStatus, AFailureAnsweredNoStopsTheRunAndTheWindowStays)
 {
     TUiTestScope scope;
@@ -206,6 +289,7 @@ TEST(FormExportStatus, AFailureAnsweredNoStopsTheRunAndTheWindowStays)
     EXPECT_EQ(w.Log.Exported, (std::vector<int>{0}));
     EXPECT_FALSE(w.Log.Finished);
     EXPECT_EQ(scope.DialogsSeen().Messages.size(), 1u);
+    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("0 通をエクスポートしました（失敗 1 通）。"));
     EXPECT_TRUE(w.Form.BtnErrorMail->isHidden());
     EXPECT_EQ(w.Form.BitBtn1->text(), QStringLiteral("閉じる(&C)"));
     EXPECT_TRUE(w.Form.isVisible());
@@ -298,7 +382,8 @@ TEST(FormExportStatus, ACancelDuringTheLastMailCompletesTheRunThenCloses)
     w.Run();
     EXPECT_EQ(w.Form.GetResult().End, TExportEnd::Complete);
     EXPECT_TRUE(w.Log.Finished);
-    EXPECT_EQ(w.Form.Label1->text(), QStringLiteral("エクスポート処理は完了しました。"));
+    EXPECT_EQ(w.Form.Label1->text(),
+              QStringLiteral("エクスポート処理は完了しました。\n3 通をエクスポートしました（失敗 0 通）。"));
     EXPECT_FALSE(w.Form.isVisible());
 }
 

@@ -14,6 +14,9 @@
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QBrush>
+#include <QColor>
+#include <QFileInfo>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
@@ -460,6 +463,17 @@ TEST(MailPreview, AMailThatCanNoLongerBeReadWarnsAndKeepsTheStoredData)
     EXPECT_TRUE(w.Form.MemoHeader->toPlainText().endsWith(QStringLiteral("件名: files")));
     EXPECT_EQ(w.Form.ListViewAttachedFile->count(), 2);
     EXPECT_TRUE(w.Form.MemoMailBody->toPlainText().isEmpty());
+    // In our words, naming the file and what to do; never the system's
+    // English. The row, read by the grid before, is now shown failed.
+    const QString warning = scope.DialogsSeen().Messages[0].Text;
+    EXPECT_TRUE(warning.contains(QStringLiteral("は検索で読んだ後になくなりました"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QFileInfo(files.at(1)).fileName())) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("もう一度検索すると"))) << warning.toStdString();
+    EXPECT_FALSE(warning.contains(QStringLiteral("No such file"))) << warning.toStdString();
+    const QAbstractItemModel* model = w.Form.GetResultGrid()->model();
+    const QModelIndex subject = model->index(1, TFindResultModel::SubjectColumn);
+    EXPECT_EQ(model->data(subject, Qt::ToolTipRole).toString(), warning.mid(QStringLiteral("エラーが発生しました。\n").size()));
+    EXPECT_EQ(model->data(subject, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
 }
 
 TEST(ResultCommands, SelectAllAndSelectNoneSetEveryCheck)

@@ -1,7 +1,6 @@
 #include "mail/stores/BasicMailParser.h"
 
 #include "platform/Exception.h"
-#include "text/ByteHash.h"
 #include "text/StringUtility.h"
 
 TBasicMailParser::~TBasicMailParser() = default;
@@ -22,10 +21,36 @@ void TBasicMailParser::RaiseStoreNotFound(const QString& path)
     throw Exception(QStringLiteral("変換対象が見つかりません。\n") + path);
 }
 
+namespace {
+
+const QString SearchAgain = QStringLiteral("もう一度検索すると、今の内容で読み込みます。");
+
+} // namespace
+
+TStoreChangedError::TStoreChangedError(const QString& store, const QString& message)
+    : Exception(message), FStore(store)
+{
+}
+
+TStoreChangedError::~TStoreChangedError() = default;
+
 void TBasicMailParser::RaiseStoreChanged(const QString& store, const QString& mail)
 {
-    throw Exception(QStringLiteral("「") + store + QStringLiteral("」は検索で読んだ後に変更されました（") + mail
-                    + QStringLiteral("）。もう一度検索すると、今の内容で読み込みます。"));
+    throw TStoreChangedError(store, QStringLiteral("「") + store + QStringLiteral("」は検索で読んだ後に変更されました（")
+                                        + mail + QStringLiteral("）。") + SearchAgain);
+}
+
+void TBasicMailParser::RaiseMailGone(const QString& store, const QString& mail)
+{
+    throw TStoreChangedError(store, QStringLiteral("「") + store + QStringLiteral("」の") + mail
+                                        + QStringLiteral("は検索で読んだ後になくなりました。") + SearchAgain);
+}
+
+void TBasicMailParser::RaiseMailDeleted(const QString& store, const QString& mail)
+{
+    throw TStoreChangedError(store, QStringLiteral("「") + store + QStringLiteral("」の") + mail
+                                        + QStringLiteral("は検索で読んだ後にメールソフトで削除されました。")
+                                        + SearchAgain);
 }
 
 QString TBasicMailParser::MailOfStore(int index)
@@ -40,27 +65,56 @@ QString TBasicMailParser::DescribeMail(int index) const
 
 namespace {
 
-thread_local TMailReadCheck* OpenCheck = nullptr;
+// The innermost identity scope open on this thread: at most one is set.
+thread_local TMailIdentityRecord* OpenRecord = nullptr;
+thread_local TMailIdentityCheck* OpenCheck = nullptr;
 
 } // namespace
 
-void TBasicMailParser::CheckMailBytes(QByteArrayView bytes, int index) const
+void TBasicMailParser::ReportMailSize(qint64 size, int index) const
 {
-    TMailReadCheck* const check = OpenCheck;
-    if (check == nullptr)
-        return;
-    const TMailHash hash = TByteHash::Of(bytes);
-    if (check->FExpected != 0 && hash != check->FExpected)
+    const TMailIdentityCheck* const check = OpenCheck;
+    if (check != nullptr && check->FExpected.Known() && size != check->FExpected.Size)
         RaiseStoreChanged(GetPath(), DescribeMail(index));
-    check->FHash = hash;
 }
 
-TMailReadCheck::TMailReadCheck(TMailHash expected) : FExpected(expected), FOuter(OpenCheck)
+void TBasicMailParser::ReportMailBytes(QByteArrayView bytes, int index) const
 {
+    if (OpenRecord != nullptr) {
+        OpenRecord->FIdentity = TMailIdentity::Of(bytes);
+        return;
+    }
+    const TMailIdentityCheck* const check = OpenCheck;
+    if (check != nullptr && check->FExpected.Known() && TMailIdentity::Of(bytes) != check->FExpected)
+        RaiseStoreChanged(GetPath(), DescribeMail(index));
+}
+
+bool TBasicMailParser::ReadingHitAgain()
+{
+    return OpenCheck != nullptr && OpenCheck->FExpected.Known();
+}
+
+TMailIdentityRecord::TMailIdentityRecord() : FOuterRecord(OpenRecord), FOuterCheck(OpenCheck)
+{
+    OpenRecord = this;
+    OpenCheck = nullptr;
+}
+
+TMailIdentityRecord::~TMailIdentityRecord()
+{
+    OpenRecord = FOuterRecord;
+    OpenCheck = FOuterCheck;
+}
+
+TMailIdentityCheck::TMailIdentityCheck(const TMailIdentity& expected)
+    : FExpected(expected), FOuterRecord(OpenRecord), FOuterCheck(OpenCheck)
+{
+    OpenRecord = nullptr;
     OpenCheck = this;
 }
 
-TMailReadCheck::~TMailReadCheck()
+TMailIdentityCheck::~TMailIdentityCheck()
 {
-    OpenCheck = FOuter;
+    OpenRecord = FOuterRecord;
+    OpenCheck = FOuterCheck;
 }

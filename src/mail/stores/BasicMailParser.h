@@ -1,15 +1,27 @@
 #pragma once
 
 #include "mail/BasicMail.h"
+#include "mail/MailIdentity.h"
+#include "platform/Exception.h"
 
 #include <QByteArrayView>
 
 #include <memory>
 
-// What identifies a mail as a reader read it: a hash of its stored bytes
-// (TByteHash), never 0; 0 stands for "not known" (a reader that does not
-// hash, or a mail not read under a TMailReadCheck).
-using TMailHash = quint64;
+// A hit's mail can no longer be read as the search read it: its store was
+// changed, its mail removed, or the mail program marked it deleted since the
+// search. Store() names the store, so that a run can answer once for all of
+// its hits; the message says what happened and that searching again reads
+// the store as it is now.
+class TStoreChangedError : public Exception {
+public:
+    TStoreChangedError(const QString& store, const QString& message);
+    ~TStoreChangedError() override;
+    const QString& Store() const { return FStore; }
+
+private:
+    QString FStore;
+};
 
 // A mail source: one reader over one mail store. Valid indexes are
 // 0 .. GetCount() - 1; what another index gives is up to each reader.
@@ -54,51 +66,90 @@ public:
     // that is not there (moved, renamed, a drive not mounted) is an error of
     // its target, never a store without mail.
     [[noreturn]] static void RaiseStoreNotFound(const QString& path);
-    // "「<store>」は検索で読んだ後に変更されました（<mail>）。もう一度検索
-    // すると、今の内容で読み込みます。": the bytes of a mail are no longer
-    // those the search read (the store was rewritten, cut shorter, or
-    // changed between two reads of one mail).
+    // TStoreChangedError "「<store>」は検索で読んだ後に変更されました
+    // （<mail>）。もう一度検索すると、今の内容で読み込みます。": the bytes of
+    // a mail are no longer those the search read (the store was rewritten,
+    // cut shorter, or changed between two reads of one mail).
     [[noreturn]] static void RaiseStoreChanged(const QString& store, const QString& mail);
+    // TStoreChangedError "「<store>」の<mail>は検索で読んだ後になくなりま
+    // した。もう一度検索すると、今の内容で読み込みます。": the mail's file
+    // (or its folder) was removed since the search.
+    [[noreturn]] static void RaiseMailGone(const QString& store, const QString& mail);
+    // TStoreChangedError "「<store>」の<mail>は検索で読んだ後にメールソフト
+    // で削除されました。もう一度検索すると、今の内容で読み込みます。": the
+    // mail program has marked the mail deleted since the search.
+    [[noreturn]] static void RaiseMailDeleted(const QString& store, const QString& mail);
     // "<n> 通目のメール" for index n - 1: the mail of a store file, for
     // the texts that name one.
     static QString MailOfStore(int index);
 
 protected:
-    // Readers call this with a mail's stored bytes as soon as they are read,
-    // before anything is parsed from them, so that a mail that is not the
-    // one expected never writes an attachment. Hashes them only while a
-    // TMailReadCheck is open on this thread (a search that keeps hits, or a
-    // read of a hit), so other reads pay nothing; raises RaiseStoreChanged
-    // (naming GetPath() and DescribeMail(index)) when that check expects
-    // another hash, and otherwise tells it the hash.
-    void CheckMailBytes(QByteArrayView bytes, int index) const;
+    // Readers report what they read of a mail to the identity scope open on
+    // this thread (TMailIdentityRecord or TMailIdentityCheck, below); with
+    // none open they cost nothing.
+    //
+    // The mail's size as the store tells it now, before a byte of it is
+    // read or room made for it: under a TMailIdentityCheck a size other
+    // than the search's raises RaiseStoreChanged, so a mail replaced by a
+    // much larger one is refused without being read.
+    void ReportMailSize(qint64 size, int index) const;
+    // The mail's stored bytes, as soon as they are read and before anything
+    // is parsed from them (so a mail that is not the expected one never
+    // writes an attachment). A TMailIdentityRecord keeps their identity; a
+    // TMailIdentityCheck raises RaiseStoreChanged (naming GetPath() and
+    // DescribeMail(index)) when they are not the mail the search read.
+    void ReportMailBytes(QByteArrayView bytes, int index) const;
+    // Whether this thread reads a hit again under a TMailIdentityCheck: a
+    // reader's failure then comes from a store changed since the search,
+    // which read the mail without one.
+    static bool ReadingHitAgain();
     // The mail at index as the texts name it; MailOfStore(index) here.
     virtual QString DescribeMail(int index) const;
 };
 
-// While one is open on a thread, every mail a reader reads on that thread
-// is hashed as it is read: Hash() is then what identifies it (the search
-// keeps it with the hit). Opened with the hash a hit recorded, a read that
-// finds other bytes raises RaiseStoreChanged instead of handing out another
-// mail's lines: the grid, the preview, the export and the failure report
-// all read hits through one. Without one open, readers hash nothing.
-// Checks nest: the innermost one is asked.
-class TMailReadCheck {
-public:
-    // expected 0 checks nothing and only takes the hash.
-    explicit TMailReadCheck(TMailHash expected = 0);
-    ~TMailReadCheck();
-    TMailReadCheck(const TMailReadCheck&) = delete;
-    TMailReadCheck& operator=(const TMailReadCheck&) = delete;
+class TMailIdentityCheck;
 
-    // The hash of the last mail read under this check; 0 when none was read
-    // or the reader keeps none.
-    TMailHash Hash() const { return FHash; }
+// What the search depends on when it keeps a hit: opened around the read of
+// a mail that may become a hit, it records that mail's identity (size and
+// hash of its stored bytes, TMailIdentity) as the reader reads it; the hit
+// keeps Identity() so that later reads can be checked against it.
+class TMailIdentityRecord {
+public:
+    TMailIdentityRecord();
+    ~TMailIdentityRecord();
+    TMailIdentityRecord(const TMailIdentityRecord&) = delete;
+    TMailIdentityRecord& operator=(const TMailIdentityRecord&) = delete;
+
+    // The identity of the last mail read under this record; not Known()
+    // when none was read or its reader reports none.
+    const TMailIdentity& Identity() const { return FIdentity; }
 
 private:
     friend class TBasicMailParser;
 
-    TMailHash FExpected;
-    TMailHash FHash = 0;
-    TMailReadCheck* FOuter;
+    TMailIdentity FIdentity;
+    TMailIdentityRecord* FOuterRecord;
+    TMailIdentityCheck* FOuterCheck;
+};
+
+// What every later read of a hit depends on: opened with the identity the
+// search recorded, a read whose mail has another size or other bytes raises
+// TStoreChangedError instead of handing out another mail's lines (the grid,
+// the preview, the export and the failure report all read hits through
+// one), and readers turn their own failures into that error too. An
+// identity that is not Known() checks nothing. The innermost scope open on
+// a thread, record or check, is the one readers report to.
+class TMailIdentityCheck {
+public:
+    explicit TMailIdentityCheck(const TMailIdentity& expected);
+    ~TMailIdentityCheck();
+    TMailIdentityCheck(const TMailIdentityCheck&) = delete;
+    TMailIdentityCheck& operator=(const TMailIdentityCheck&) = delete;
+
+private:
+    friend class TBasicMailParser;
+
+    TMailIdentity FExpected;
+    TMailIdentityRecord* FOuterRecord;
+    TMailIdentityCheck* FOuterCheck;
 };

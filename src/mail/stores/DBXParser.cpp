@@ -95,6 +95,21 @@ int TDBXParser::GetCount()
 
 QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
 {
+    try {
+        return ReadTextAsStored(index, pseudoHeaders);
+    } catch (const DbxException&) {
+        // The search read this message whole, so a structural fault met on
+        // reading its hit again comes from the folder rewritten since
+        // (compacted, a message removed, a subject made longer): the
+        // structural texts are for a folder damaged when it is searched.
+        if (ReadingHitAgain())
+            RaiseStoreChanged(FPath, DescribeMail(index));
+        throw;
+    }
+}
+
+QByteArray TDBXParser::ReadTextAsStored(int index, TPseudoHeaders& pseudoHeaders)
+{
     if (!FTree || !FDbxFile)
         throw DbxException("Wrong index !");
     // The file is read through one handle: a search on several threads
@@ -104,11 +119,12 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
 
     const TOeDbx::DbxMessageInfo info(*FDbxFile, offset);
     if (!info.HasValue(TOeDbx::DbxMessageInfo::MessageAddressField)) {
-        CheckMailBytes(QByteArrayView(), index);
+        ReportMailSize(0, index);
+        ReportMailBytes(QByteArrayView(), index);
         return {};
     }
-    TOeDbx::DbxMessage message(
-        *FDbxFile, info.GetValueInt(TOeDbx::DbxMessageInfo::MessageAddressField));
+    TOeDbx::DbxMessage message(*FDbxFile, info.GetValueInt(TOeDbx::DbxMessageInfo::MessageAddressField),
+                               [this, index](quint64 length) { ReportMailSize(qint64(length), index); });
 
     SetTime(pseudoHeaders, SendKey, info, TOeDbx::DbxMessageInfo::SendTimeField);
     SetTime(pseudoHeaders, ReceivedKey, info, TOeDbx::DbxMessageInfo::ReceivedTimeField);
@@ -122,7 +138,7 @@ QByteArray TDBXParser::ReadText(int index, TPseudoHeaders& pseudoHeaders)
     // dropping them would eat the 00 of a UTF-16LE line feed "0A 00" (the
     // 00 00 00 of a UTF-32LE one) or of a last character such as "A" (41 00).
     QByteArray text = message.TakeText();
-    CheckMailBytes(text, index);
+    ReportMailBytes(text, index);
     return text;
 }
 

@@ -66,8 +66,12 @@ public:
     virtual RawLines ReadMessage(int index, TPseudoHeaders& pseudoHeaders);
 
 private:
-    // The text ReadMessage splits.
+    // The text ReadMessage splits. Under a TMailIdentityCheck, a structural
+    // fault is RaiseStoreChanged naming the folder and the mail, as is a
+    // text whose length (before it is read) or bytes are not the search's.
     QByteArray ReadText(int index, TPseudoHeaders& pseudoHeaders);
+    // ReadText with the structural faults as they are.
+    QByteArray ReadTextAsStored(int index, TPseudoHeaders& pseudoHeaders);
 
     std::unique_ptr<TOeDbx::DbxFileHeader> FHeader;
     std::unique_ptr<TOeDbx::DbxTree> FTree;

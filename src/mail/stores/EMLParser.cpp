@@ -137,13 +137,20 @@ std::unique_ptr<QFile> TEMLParser::OpenMail(int index, qint64& size)
     if (index < 0 || size_t(index) >= FFiles.size())
         throw std::out_of_range("TEMLParser: mail index out of range");
     QString reason;
-    std::unique_ptr<QFile> file = FFolder->OpenForReading(FFiles[size_t(index)].RawName, reason);
-    if (!file)
+    const QByteArray& name = FFiles[size_t(index)].RawName;
+    std::unique_ptr<QFile> file = FFolder->OpenForReading(name, reason);
+    if (!file) {
+        // The search read it, so a hit whose file is no longer there was
+        // removed since: said in our words, not the system's.
+        if (ReadingHitAgain() && !FFolder->Has(name))
+            RaiseMailGone(FPath, DescribeMail(index));
         RaiseFileOpenError(DisplayPath(index), reason);
+    }
     // Taken once: what is read stops there, so a file that grows while it
     // is read (a mail program writing it) never outgrows the room counted
     // or the size limit.
     size = file->size();
+    ReportMailSize(size, index);
     if (size > kMaxMailBytes)
         RaiseMailTooLarge(size);
     return file;
@@ -170,7 +177,7 @@ QByteArray TEMLParser::ReadMail(int index)
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     // A file cut shorter meanwhile is read as far as it goes.
     bytes.truncate(qsizetype(ReadUpTo(index, *file, bytes.data(), size)));
-    CheckMailBytes(bytes, index);
+    ReportMailBytes(bytes, index);
     return bytes;
 }
 

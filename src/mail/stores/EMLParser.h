@@ -53,8 +53,9 @@ public:
     // longer be opened or read, std::out_of_range (not an Exception) for an
     // index outside 0 .. GetCount() - 1, and Exception for a file larger
     // than kMaxMailBytes (that mail's error). Reads the file up to the size
-    // it had when opened, and raises RaiseStoreChanged when its bytes are
-    // not those the open TMailReadCheck expects.
+    // it had when opened. Under a TMailIdentityCheck, raises RaiseMailGone
+    // for a file no longer there and RaiseStoreChanged for one whose size
+    // (before it is read) or bytes are not those the search read.
     RawLines GetLines(int index) override;
     // The lines of GetLines joined with CR LF, made in the room of the
     // file's bytes: the mail is held once, not as lines and joined.
@@ -78,8 +79,8 @@ private:
     // Up to count bytes of file into data; fewer only at its end. Raises the
     // read error naming the mail's file.
     qint64 ReadUpTo(int index, QFile& file, char* data, qint64 count);
-    // The file's bytes up to the size it had when opened, checked against
-    // the open TMailReadCheck (CheckMailBytes).
+    // The file's bytes up to the size it had when opened, reported to the
+    // open identity scope (ReportMailSize, ReportMailBytes).
     QByteArray ReadMail(int index);
 
     std::unique_ptr<TRawDirectory> FFolder;

@@ -205,16 +205,38 @@ qsizetype TMBOXParser::ReadMessageWithBreak(int index, QByteArray& bytes)
     if (index < 0 || index >= GetCount())
         return 0;
     const TMboxEntry& entry = FIndex[size_t(index)];
+    ReportMailSize(entry.Length, index);
     if (entry.Length > kMaxMailBytes)
         RaiseMailTooLarge(entry.Length);
     // Positioned reads: every thread of a search reads at once.
     ReadRange(index, entry.Offset, entry.Length, bytes);
-    CheckMailBytes(bytes, index);
+    ReportMailBytes(bytes, index);
+    if (ReadingHitAgain() && MarkedDeleted(bytes))
+        RaiseMailDeleted(FPath, DescribeMail(index));
     if (bytes.endsWith("\r\n"))
         return bytes.size() - 2;
     if (bytes.endsWith('\n') || bytes.endsWith('\r'))
         return bytes.size() - 1;
     return bytes.size();
+}
+
+bool TMBOXParser::MarkedDeleted(QByteArrayView message)
+{
+    // The filter that left deleted messages out of the index, asked about
+    // this one message line by line, as the scan hands lines to it.
+    const std::unique_ptr<TMboxMessageFilter> filter = CreateMessageFilter();
+    if (!filter)
+        return false;
+    for (qsizetype at = 0; at < message.size();) {
+        const qsizetype lf = message.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? message.size() : lf;
+        filter->AddLineBytes(message.data() + at, end - at);
+        if (lf < 0)
+            break;
+        filter->EndLine();
+        at = lf + 1;
+    }
+    return !filter->Keep();
 }
 
 void TMBOXParser::ReadRange(int index, qint64 start, qint64 count, QByteArray& bytes) const

@@ -36,8 +36,12 @@ public:
     // The message's bytes read again at its offset, one trailing line break
     // removed, split at CR LF, CR or LF; an empty list outside
     // 0..GetCount()-1. Raises Exception when the store no longer holds the
-    // bytes (it shrank: RaiseStoreChanged), when they are not those of the
-    // open TMailReadCheck, or when the message is larger than kMaxMailBytes.
+    // bytes (it shrank: RaiseStoreChanged) or when the message is larger
+    // than kMaxMailBytes. Under a TMailIdentityCheck, raises
+    // RaiseStoreChanged when they are not the bytes the search read (their
+    // rewritten status values apart, see TMailIdentity) and RaiseMailDeleted
+    // when the message filter now leaves the message out (Thunderbird's
+    // deleted flag).
     RawLines GetLines(int index) override;
     // The message read once, as GetLines reads it, and its lines joined with
     // CR LF in the room of its bytes (TUtility::JoinLinesInPlace): it is
@@ -46,7 +50,8 @@ public:
 
 protected:
     // Decides which messages the index keeps; nullptr keeps every message.
-    // Called once, on the first GetCount.
+    // Called on the first GetCount, and again for each hit read again, to
+    // tell whether its message is still kept.
     virtual std::unique_ptr<TMboxMessageFilter> CreateMessageFilter();
 
 private:
@@ -58,6 +63,9 @@ private:
     // RaiseStoreChanged when the store no longer holds them, and a read
     // error naming the store and the mail when the device fails.
     void ReadRange(int index, qint64 start, qint64 count, QByteArray& bytes) const;
+    // Whether the message filter would now leave out the message of these
+    // bytes (its lines, without the separator line).
+    bool MarkedDeleted(QByteArrayView message);
     // The same with the trailing line break left in `bytes`: returns the
     // size without it.
     qsizetype ReadMessageWithBreak(int index, QByteArray& bytes);

@@ -433,7 +433,8 @@ struct BlockData {
 
 } // namespace
 
-DbxMessage::DbxMessage(const DbxFile& file, quint32 firstBlock)
+DbxMessage::DbxMessage(const DbxFile& file, quint32 firstBlock,
+                       const std::function<void(quint64 length)>& beforeText)
     : FStart(firstBlock)
 {
     // First the block headers, so that the text is allocated once; a chain
@@ -463,6 +464,8 @@ DbxMessage::DbxMessage(const DbxFile& file, quint32 firstBlock)
     }
     if (FLength == 0)
         throw DbxException(ErrNoText);
+    if (beforeText)
+        beforeText(FLength);
     // The limit of every reader, before the text is allocated.
     if (FLength > quint64(TBasicMailParser::kMaxMailBytes))
         TBasicMailParser::RaiseMailTooLarge(qint64(FLength));

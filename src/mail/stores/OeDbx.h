@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -167,7 +168,11 @@ public:
     // beyond the file), "Wrong object marker !" (also for a chain that leads
     // back to a block already read), "Error allocating memory !" (a total
     // longer than the file) or "No text found !" (no data at all).
-    DbxMessage(const DbxFile& file, quint32 firstBlock);
+    // beforeText, when given, is called with the text's length once the
+    // chain is walked, before room is made for the text or a byte of it
+    // read; what it raises goes through.
+    DbxMessage(const DbxFile& file, quint32 firstBlock,
+               const std::function<void(quint64 length)>& beforeText = {});
 
     quint32 Start() const { return FStart; }
     quint64 Length() const { return FLength; }

@@ -662,19 +662,19 @@ TEST(DBXParser, AMessageChangedSinceTheSearchIsThatMailsError)
     const DbxStore store(Build(File{LeafOfSubjects({"a", "b"})}).Bytes);
     TDBXParser parser(store.Path(), TMailParseOptions());
     ASSERT_EQ(parser.GetCount(), 2);
-    std::vector<TMailHash> hashes;
+    std::vector<TMailIdentity> identities;
     for (int index = 0; index < 2; ++index) {
-        const TMailReadCheck search;
+        const TMailIdentityRecord search;
         parser.CreateMail(index, QString());
-        ASSERT_NE(search.Hash(), TMailHash(0));
-        hashes.push_back(search.Hash());
+        ASSERT_TRUE(search.Identity().Known());
+        identities.push_back(search.Identity());
     }
-    EXPECT_NE(hashes[0], hashes[1]);
+    EXPECT_NE(identities[0].Hash, identities[1].Hash);
     // The same layout, so message 2's text stands where it stood.
     ASSERT_TRUE(WriteFile(store.Path(), Build(File{LeafOfSubjects({"a", "c"})}).Bytes));
 
     const auto readAgain = [&](int index, const std::function<void()>& read) -> QString {
-        const TMailReadCheck check(hashes[size_t(index)]);
+        const TMailIdentityCheck check(identities[size_t(index)]);
         try {
             read();
         } catch (const Exception& e) {
