@@ -21,8 +21,8 @@ struct TMailIdentity {
 
     // The identity of a mail's stored bytes, from its first header line on.
     // Header lines end at LF (a CR before it is not part of a value); the
-    // header ends at the first empty line. Costs a pass over the header's
-    // line ends, and no copy of the mail.
+    // header ends at the first empty line. Costs a scan of the header's line
+    // breaks, and no copy of the mail.
     static TMailIdentity Of(QByteArrayView mail);
 
     bool Known() const { return Hash != 0; }

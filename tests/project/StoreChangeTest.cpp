@@ -176,6 +176,11 @@ void EmlFolderRemoved(const QString& folder, TStore)
 {
     ASSERT_TRUE(QDir(folder).removeRecursively());
 }
+void EmlReplacedByFolder(const QString& folder, TStore)
+{
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/03.eml")));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("03.eml")));
+}
 void EmlReplaced(const QString& folder, TStore kind)
 {
     ReplaceByRename(folder + QStringLiteral("/03.eml"), MailText(4, kind));
@@ -233,6 +238,7 @@ const TChangeRow kChangeRows[] = {
     {"Thunderbird: mail 3 marked deleted", TStore::Thunderbird, ThunderbirdDeleted, {3}, kDeleted},
     {"EML: file of mail 3 deleted", TStore::Eml, EmlDeleted, {3}, kGone},
     {"EML: the folder removed", TStore::Eml, EmlFolderRemoved, {1, 2, 3, 4, 5}, kGone},
+    {"EML: file of mail 3 replaced by a folder", TStore::Eml, EmlReplacedByFolder, {3}, kChanged},
     {"EML: file of mail 3 replaced by another mail", TStore::Eml, EmlReplaced, {3}, kChanged},
     {"EML: file of mail 3 rewritten in place to the same size", TStore::Eml, EmlRewrittenSameSize, {3}, kChanged},
     {"EML: file of mail 3 made 300 MB", TStore::Eml, EmlReplacedByLargeFile, {3}, kChanged},

@@ -140,10 +140,13 @@ std::unique_ptr<QFile> TEMLParser::OpenMail(int index, qint64& size)
     const QByteArray& name = FFiles[size_t(index)].RawName;
     std::unique_ptr<QFile> file = FFolder->OpenForReading(name, reason);
     if (!file) {
-        // The search read it, so a hit whose file is no longer there was
-        // removed since: said in our words, not the system's.
-        if (ReadingHitAgain() && !FFolder->Has(name))
-            RaiseMailGone(FPath, DescribeMail(index));
+        // The search read it, so a hit whose file can no longer be opened
+        // was removed or replaced since: said in our words, not the system's.
+        if (ReadingHitAgain()) {
+            if (!FFolder->Has(name))
+                RaiseMailGone(FPath, DescribeMail(index));
+            RaiseStoreChanged(FPath, DescribeMail(index));
+        }
         RaiseFileOpenError(DisplayPath(index), reason);
     }
     // Taken once: what is read stops there, so a file that grows while it

@@ -54,7 +54,8 @@ public:
     // index outside 0 .. GetCount() - 1, and Exception for a file larger
     // than kMaxMailBytes (that mail's error). Reads the file up to the size
     // it had when opened. Under a TMailIdentityCheck, raises RaiseMailGone
-    // for a file no longer there and RaiseStoreChanged for one whose size
+    // for a file no longer there, and RaiseStoreChanged for one that can no
+    // longer be opened (a folder or a FIFO put in its place) or whose size
     // (before it is read) or bytes are not those the search read.
     RawLines GetLines(int index) override;
     // The lines of GetLines joined with CR LF, made in the room of the
