@@ -3,6 +3,7 @@
 
 #include "mail/stores/BasicMailParser.h"
 #include "platform/Exception.h"
+#include "project/TParsedMail.h"
 #include "project/TProjectConf.h"
 #include "project/TSearchMail.h"
 #include "project/TSearchResult.h"
@@ -16,6 +17,7 @@
 #include "ui/TLinkLabel.h"
 #include "ui/TTargetGrid.h"
 #include "ui/TTaskTray.h"
+#include "ui/TTextView.h"
 #include "ui/UiActions.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormAboutBox.h"
@@ -490,9 +492,9 @@ QWidget* TFormMain::CreateClientPanel()
     FitMailHeaderHeight();
     headerLayout->addWidget(MemoHeader);
     panelMailData->addWidget(PanelMailHeader);
-    MemoMailBody = new QPlainTextEdit(panelMailData);
-    MemoMailBody->setReadOnly(true);
-    MemoMailBody->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A view of its own: a plain text editor keeps several times a large
+    // mail's text in blocks and layouts.
+    MemoMailBody = new TTextView(panelMailData);
     MemoMailBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMailBody->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     panelMailData->addWidget(MemoMailBody);
@@ -803,7 +805,7 @@ void TFormMain::FitMailHeaderHeight()
 void TFormMain::ClearMailPreview()
 {
     PanelMailHeader->hide();
-    MemoMailBody->clear();
+    MemoMailBody->Clear();
 }
 
 void TFormMain::ActionResultMailPreviewExecute()
@@ -828,13 +830,14 @@ void TFormMain::ActionResultMailPreviewExecute()
     }
     PanelMailHeader->show();
     FitMailHeaderHeight();
-    MemoMailBody->clear();
+    // The last mail's text goes before the next one is read.
+    MemoMailBody->Clear();
 
     bool failed = false;
     QString failure;
     try {
-        const std::unique_ptr<TBasicMail> mail = ReadHitMail(hit, QString());
-        MemoMailBody->setPlainText(JoinStrings(mail->GetBody(), QStringLiteral("\n")));
+        // The body's one text, shared with the mail, which goes at once.
+        MemoMailBody->SetText(TParsedMail(ReadHitMail(hit, QString())).GetBody());
     } catch (const TStoreChangedError& e) {
         failed = true;
         failure = e.Message();
@@ -848,7 +851,7 @@ void TFormMain::ActionResultMailPreviewExecute()
     }
     if (failed)
         Dialogs().Warning(this, QStringLiteral("エラーが発生しました。\n") + failure);
-    MemoMailBody->moveCursor(QTextCursor::Start);
+    MemoMailBody->SetCaretPosition(0);
 }
 
 void TFormMain::ActionConfigGeneralExecute()

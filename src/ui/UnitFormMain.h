@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class TTextView;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -167,7 +168,7 @@ public:
     QPushButton* BtnStartSearch = nullptr;
     QWidget* PanelMailHeader = nullptr;
     QPlainTextEdit* MemoHeader = nullptr;
-    QPlainTextEdit* MemoMailBody = nullptr;
+    TTextView* MemoMailBody = nullptr;
     QListWidget* ListViewAttachedFile = nullptr;
     QMenu* MenuFileReOpen = nullptr;
     QMenu* PopupMenuTaskTray = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/TErrorLog.h"
 #include "ui/TFindResultGrid.h"
 #include "ui/TTargetGrid.h"
+#include "ui/TTextView.h"
 #include "ui/UnitFormErrorLog.h"
 
 #include "TestSupport.h"
@@ -29,6 +30,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QClipboard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,7 +192,7 @@ TEST(SearchMails, TheFirstHitIsPreviewedAfterTheSearch)
     EXPECT_TRUE(w.Form.PanelMailHeader->isVisible());
     EXPECT_EQ(w.Form.MemoHeader->toPlainText(),
               QStringLiteral("送信者: sender@example.com 宛先: recipient@example.com\n件名: files"));
-    EXPECT_EQ(w.Form.MemoMailBody->toPlainText(), QStringLiteral("needle in a body with files"));
+    EXPECT_EQ(w.Form.MemoMailBody->Text(), QStringLiteral("needle in a body with files"));
     ASSERT_FALSE(w.Form.ListViewAttachedFile->isHidden());
     ASSERT_EQ(w.Form.ListViewAttachedFile->count(), 2);
     EXPECT_EQ(w.Form.ListViewAttachedFile->item(0)->text(), QStringLiteral("report.pdf"));
@@ -412,7 +415,7 @@ TEST(SearchMails, ANewSearchReplacesTheRunAndItsPreview)
     EXPECT_EQ(w.Form.GetResultGrid()->RowCount(), 2);
     EXPECT_EQ(w.Form.GetResultGrid()->GetSearchResult(), w.Form.GetSearchResult());
     EXPECT_FALSE(w.Form.PanelMailHeader->isVisible());
-    EXPECT_TRUE(w.Form.MemoMailBody->toPlainText().isEmpty());
+    EXPECT_TRUE(w.Form.MemoMailBody->Text().isEmpty());
     EXPECT_FALSE(w.Form.PanelResultButton->isVisible());
 }
 
@@ -444,9 +447,29 @@ TEST(MailPreview, FollowsTheCurrentRowAndListsAttachmentsOnlyWhenThereAreAny)
         for (int i = 0; i < w.Form.ListViewAttachedFile->count(); ++i)
             shown << w.Form.ListViewAttachedFile->item(i)->text();
         EXPECT_EQ(shown, step.Attachments);
-        EXPECT_EQ(w.Form.MemoMailBody->textCursor().position(), 0);
+        EXPECT_EQ(w.Form.MemoMailBody->CaretPosition(), 0);
     }
     EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+}
+
+TEST(MailPreview, ShowsTheBodysLinesAndCopiesThemWithLfBreaks)
+{
+    // A lone CR in an EML file stays in its line and breaks it on screen;
+    // the body's last line has no break after it.
+    TUiTestScope scope;
+    const QString folder = scope.ConfigHome() + QStringLiteral("/eml");
+    WriteEmlFolder(folder, {MakeEml(Mail("lines", "first\r\nsecond\rthird\r\n\r\nlast", "Sat, 22 Nov 2014 10:00:00 +0900"))});
+    Window w;
+    w.AddEml(folder);
+    w.Form.ActionStartSearch->trigger();
+    ASSERT_EQ(w.Hits(), 1);
+    TTextView* body = w.Form.MemoMailBody;
+    EXPECT_EQ(body->Rows().Count(), 5);
+    EXPECT_EQ(body->CaretPosition(), 0);
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(body, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first\nsecond\nthird\n\nlast"));
 }
 
 TEST(MailPreview, AMailThatCanNoLongerBeReadWarnsAndKeepsTheStoredData)
@@ -462,7 +485,7 @@ TEST(MailPreview, AMailThatCanNoLongerBeReadWarnsAndKeepsTheStoredData)
     EXPECT_GT(scope.DialogsSeen().Messages[0].Text.size(), QStringLiteral("エラーが発生しました。\n").size());
     EXPECT_TRUE(w.Form.MemoHeader->toPlainText().endsWith(QStringLiteral("件名: files")));
     EXPECT_EQ(w.Form.ListViewAttachedFile->count(), 2);
-    EXPECT_TRUE(w.Form.MemoMailBody->toPlainText().isEmpty());
+    EXPECT_TRUE(w.Form.MemoMailBody->Text().isEmpty());
     // In our words, naming the file and what to do; never the system's
     // English. The row, read by the grid before, is now shown failed.
     const QString warning = scope.DialogsSeen().Messages[0].Text;

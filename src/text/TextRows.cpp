@@ -1,0 +1,106 @@
+#include "text/TextRows.h"
+
+#include "text/EncodePieces.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+qsizetype BreakUnits(const QChar* d, qsizetype at, qsizetype size)
+{
+    return d[at] == u'\r' && at + 1 < size && d[at + 1] == u'\n' ? 2 : 1;
+}
+
+// A row folded where a character ends may run on over a character's marks
+// by this many units at most; a hostile run of marks or lone surrogates is
+// folded wherever it is, so no row grows past twice MaxRowUnits.
+constexpr qsizetype kMaxFoldSlack = TTextRows::MaxRowUnits;
+
+} // namespace
+
+void TTextRows::SetText(const QString& text)
+{
+    FText = text;
+    FMarks.assign(1, 0);
+    FCount = 1;
+    for (TTextRow row = RowFrom(0); !row.IsLast(); row = RowFrom(row.Next)) {
+        if (FCount % kMarkRows == 0)
+            FMarks.push_back(row.Next);
+        ++FCount;
+    }
+}
+
+TTextRow TTextRows::RowFrom(qsizetype start) const
+{
+    const QChar* d = FText.constData();
+    const qsizetype size = FText.size();
+    const auto broken = [&](qsizetype at) { return TTextRow{start, at, at + BreakUnits(d, at, size)}; };
+    const qsizetype limit = std::min(size, start + MaxRowUnits);
+    for (qsizetype i = start; i < limit; ++i) {
+        if (IsBreak(d[i].unicode()))
+            return broken(i);
+    }
+    if (limit == size)
+        return {start, size, -1};
+    qsizetype fold = EncodePieces::PieceEnd(FText, limit, 0);
+    if (fold - limit > kMaxFoldSlack)
+        fold = limit;
+    for (qsizetype i = limit; i < fold; ++i) {
+        if (IsBreak(d[i].unicode()))
+            return broken(i);
+    }
+    if (fold == size)
+        return {start, size, -1};
+    if (IsBreak(d[fold].unicode()))
+        return broken(fold);
+    return {start, fold, fold};
+}
+
+TTextRow TTextRows::Row(qsizetype index) const
+{
+    const qsizetype mark = std::clamp<qsizetype>(index, 0, FCount - 1) / kMarkRows;
+    TTextRow row = RowFrom(FMarks[size_t(mark)]);
+    for (qsizetype i = mark * kMarkRows; i < index && !row.IsLast(); ++i)
+        row = RowFrom(row.Next);
+    return row;
+}
+
+qsizetype TTextRows::RowOf(qsizetype position) const
+{
+    const auto after = std::upper_bound(FMarks.begin(), FMarks.end(), position);
+    const qsizetype mark = std::max<qsizetype>(0, (after - FMarks.begin()) - 1);
+    qsizetype index = mark * kMarkRows;
+    for (TTextRow row = RowFrom(FMarks[size_t(mark)]); !row.IsLast() && row.Next <= position;
+         row = RowFrom(row.Next))
+        ++index;
+    return index;
+}
+
+QString TTextRows::PlainText(qsizetype from, qsizetype to) const
+{
+    from = std::clamp<qsizetype>(from, 0, FText.size());
+    to = std::clamp<qsizetype>(to, from, FText.size());
+    const QChar* d = FText.constData();
+    const auto changed = [](QChar c) { return c == u'\r' || c.unicode() == 0x2028 || c.unicode() == 0x2029; };
+    if (std::none_of(d + from, d + to, changed))
+        return FText.mid(from, to - from);
+    QString plain;
+    plain.reserve(to - from);
+    qsizetype run = from;
+    for (qsizetype i = from; i < to; ++i) {
+        if (!changed(d[i]))
+            continue;
+        plain.append(d + run, i - run);
+        plain.append(u'\n');
+        if (d[i] == u'\r' && i + 1 < to && d[i + 1] == u'\n')
+            ++i;
+        run = i + 1;
+    }
+    plain.append(d + run, to - run);
+    return plain;
+}

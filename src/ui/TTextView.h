@@ -1,0 +1,91 @@
+#pragma once
+
+#include "text/TextRows.h"
+
+#include <QAbstractScrollArea>
+
+#include <memory>
+
+class QTextLayout;
+
+// A read-only view of one plain text, however large, that holds nothing but
+// the text (shared with its giver) and the rows' index (TTextRows): each
+// visible row is laid out when it is drawn. Rows are drawn as a plain text
+// editor without wrapping draws its lines (same font, margin and tab
+// stops); a caret, selection by mouse and Shift with the movement keys,
+// Ctrl+A, Ctrl+C and a context menu with Copy and Select All; the keys and
+// the wheel scroll. A copied selection gives each line break as LF.
+class TTextView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit TTextView(QWidget* parent = nullptr);
+    ~TTextView() override;
+
+    // Shows text from its first row, caret at its start, nothing selected.
+    void SetText(const QString& text);
+    void Clear() { SetText(QString()); }
+    const QString& Text() const { return FRows.Text(); }
+    const TTextRows& Rows() const { return FRows; }
+
+    qsizetype CaretPosition() const { return FCaret; }
+    qsizetype AnchorPosition() const { return FAnchor; }
+    // Puts the caret at position (clamped to the text); keepAnchor extends
+    // the selection to it. Scrolls it into view.
+    void SetCaretPosition(qsizetype position, bool keepAnchor = false);
+    bool HasSelection() const { return FCaret != FAnchor; }
+    QString SelectedText() const;
+    void SelectAll();
+    // The selection to the clipboard; nothing without one.
+    void Copy() const;
+
+    // The first row shown and how many rows fit whole.
+    qsizetype FirstVisibleRow() const;
+    qsizetype VisibleRowCount() const;
+    int RowHeight() const { return FRowHeight; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // Whether the key is one of the view's (moving, selecting, copying);
+    // with run, does what it says.
+    bool HandleKey(QKeyEvent* event, bool run);
+    // Row `row` laid out on one line, ready to draw or measure.
+    std::unique_ptr<QTextLayout> LayoutRow(const TTextRow& row) const;
+    // The position under a point of the viewport.
+    qsizetype PositionAt(QPoint point) const;
+    // The caret position one character, or one word, before or after.
+    qsizetype StepPosition(qsizetype position, bool forward, bool word) const;
+    // The position in row `index` nearest to x (in row coordinates).
+    qsizetype PositionInRow(qsizetype index, qreal x) const;
+    // The caret's x in its row's coordinates.
+    qreal CaretX() const;
+    void MoveCaret(qsizetype position, bool keepAnchor, bool keepColumn = false);
+    void MoveRows(qsizetype rows, bool keepAnchor);
+    void EnsureCaretVisible();
+    void UpdateScrollBars();
+    void UpdateRowHeight();
+    void Widen(qreal width);
+
+    TTextRows FRows;
+    qsizetype FCaret = 0;
+    qsizetype FAnchor = 0;
+    // Where Up and Down aim, in row coordinates; negative: the caret's x.
+    qreal FColumnX = -1;
+    int FRowHeight = 1;
+    // The widest row drawn so far, as a plain text editor widens its range
+    // as wider lines come into view.
+    qreal FWidest = 0;
+};

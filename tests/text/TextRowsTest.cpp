@@ -1,0 +1,180 @@
+// The rows a large text is shown in, held against a plain loop over its
+// units, and the text a copied selection gives.
+#include "text/TextRows.h"
+
+#include "TestSupport.h"
+
+#include <QChar>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr qsizetype kMax = TTextRows::MaxRowUnits;
+
+// The rows as a plain loop finds them when no line is longer than kMax:
+// each CR LF, CR, LF, U+2028 or U+2029 ends one, and what follows the last
+// break is the last row (empty after a final break).
+std::vector<TTextRow> RowsByLoop(const QString& text)
+{
+    std::vector<TTextRow> rows;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != 0x2028 && c != 0x2029)
+            continue;
+        const qsizetype next = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? i + 2 : i + 1;
+        rows.push_back({start, i, next});
+        start = next;
+        i = next - 1;
+    }
+    rows.push_back({start, text.size(), -1});
+    return rows;
+}
+
+void ExpectRows(const TTextRows& rows, const std::vector<TTextRow>& expected)
+{
+    ASSERT_EQ(rows.Count(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TTextRow row = rows.Row(qsizetype(i));
+        EXPECT_EQ(row.Start, expected[i].Start);
+        EXPECT_EQ(row.End, expected[i].End);
+        EXPECT_EQ(row.Next, expected[i].Next);
+        // Every position of the row, its break too, shows in it; where the
+        // next row starts shows there.
+        const qsizetype last = row.IsLast() ? row.End : row.Next - 1;
+        for (qsizetype p = row.Start; p <= last; ++p)
+            ASSERT_EQ(rows.RowOf(p), qsizetype(i)) << "position " << p;
+    }
+}
+
+struct BreakRow {
+    const char* Name;
+    QString Text;
+    QStringList Rows;  // each row's units
+};
+
+const BreakRow kBreakRows[] = {
+    {"empty text: one empty row", QString(), {QString()}},
+    {"no break", Text(u"abc"), {Text(u"abc")}},
+    {"CR LF, lone CR and lone LF", Text(u"a\r\nb\rc\nd"), {Text(u"a"), Text(u"b"), Text(u"c"), Text(u"d")}},
+    {"a final break gives an empty last row", Text(u"a\r\n"), {Text(u"a"), QString()}},
+    {"CR CR LF LF", Text(u"\r\r\n\n"), {QString(), QString(), QString(), QString()}},
+    {"LF CR is two breaks", Text(u"a\n\rb"), {Text(u"a"), QString(), Text(u"b")}},
+    {"line and paragraph separators", Text(u"a\u2028b\u2029c"), {Text(u"a"), Text(u"b"), Text(u"c")}},
+    {"U+0000 and tabs are units of their row", Text(u"a\u0000\tb"sv), {Text(u"a\u0000\tb"sv)}},
+};
+
+TEST(TTextRows, BreaksEndRowsAsAPlainLoopFindsThem)
+{
+    for (const BreakRow& row : kBreakRows) {
+        SCOPED_TRACE(row.Name);
+        TTextRows rows;
+        rows.SetText(row.Text);
+        const std::vector<TTextRow> expected = RowsByLoop(row.Text);
+        ExpectRows(rows, expected);
+        QStringList shown;
+        for (qsizetype i = 0; i < rows.Count(); ++i) {
+            const TTextRow r = rows.Row(i);
+            shown << row.Text.mid(r.Start, r.End - r.Start);
+        }
+        EXPECT_EQ(shown, row.Rows);
+    }
+}
+
+TEST(TTextRows, ManyRowsOfEveryBreakAcrossTheKeptStarts)
+{
+    // Thousands of rows of 0 to 200 units with breaks drawn at random, so
+    // that rows are asked for on both sides of every 64th row.
+    std::mt19937 random(45);
+    const char16_t breaks[][3] = {u"\r\n", u"\r", u"\n", u"\u2028", u"\u2029"};
+    QString text;
+    for (int i = 0; i < 5000; ++i) {
+        text += QString(qsizetype(random() % 200), QChar(u'a' + char16_t(i % 26)));
+        text += QString::fromUtf16(breaks[random() % 5]);
+    }
+    text += QStringLiteral("tail");
+    TTextRows rows;
+    rows.SetText(text);
+    ExpectRows(rows, RowsByLoop(text));
+}
+
+TEST(TTextRows, LongLinesAreFoldedNeverInsideACharacter)
+{
+    struct Fold {
+        const char* Name;
+        QString Text;
+        std::vector<qsizetype> Lengths;  // of the rows, in units
+    } const folds[] = {
+        {"twice the limit and a little", QString(2 * kMax + 5, u'x'), {kMax, kMax, 5}},
+        {"exactly the limit: one row", QString(kMax, u'x'), {kMax}},
+        {"a break right after the limit ends the row, no empty row",
+         QString(kMax, u'x') + QStringLiteral("\r\ny"), {kMax, 1}},
+        {"a lone CR right after the limit", QString(kMax, u'x') + QStringLiteral("\ry"), {kMax, 1}},
+        {"a surrogate pair across the limit stays whole",
+         QString(kMax - 1, u'x') + Text(u"\U0001F600") + QStringLiteral("yz"), {kMax + 1, 2}},
+        {"a combining mark after the limit stays with its letter",
+         QString(kMax, u'e') + Text(u"\u0301\u0301z"), {kMax + 2, 1}},
+        {"a hostile run of marks is folded anyway", Text(u"e") + QString(5 * kMax, QChar(0x0301)),
+         {kMax, kMax, kMax, kMax, kMax + 1}},
+    };
+    for (const Fold& fold : folds) {
+        SCOPED_TRACE(fold.Name);
+        TTextRows rows;
+        rows.SetText(fold.Text);
+        std::vector<qsizetype> lengths;
+        QString joined;
+        for (qsizetype i = 0; i < rows.Count(); ++i) {
+            const TTextRow row = rows.Row(i);
+            lengths.push_back(row.End - row.Start);
+            EXPECT_LE(row.End - row.Start, 2 * kMax);
+            EXPECT_EQ(rows.RowOf(row.Start), i);
+        }
+        EXPECT_EQ(lengths, fold.Lengths);
+        // Folding adds nothing to a copy.
+        EXPECT_EQ(rows.PlainText(0, fold.Text.size()), QString(fold.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    }
+}
+
+struct PlainRow {
+    const char* Name;
+    QString Text;
+    qsizetype From;
+    qsizetype To;
+    QString Plain;
+};
+
+const PlainRow kPlainRows[] = {
+    {"every break one LF", Text(u"a\r\nb\rc\nd\u2028e\u2029f"), 0, 14, Text(u"a\nb\nc\nd\ne\nf")},
+    {"CR CR LF", Text(u"a\r\r\nb"), 0, 5, Text(u"a\n\nb")},
+    {"a part of the text", Text(u"one\r\ntwo\r\nthree"), 2, 7, Text(u"e\ntw")},
+    {"a final CR LF", Text(u"one\r\n"), 0, 5, Text(u"one\n")},
+    {"nothing", Text(u"abc"), 1, 1, QString()},
+    {"beyond the text: clamped", Text(u"abc"), 1, 99, Text(u"bc")},
+};
+
+TEST(TTextRows, PlainTextGivesEachBreakAsOneLf)
+{
+    for (const PlainRow& row : kPlainRows) {
+        SCOPED_TRACE(row.Name);
+        TTextRows rows;
+        rows.SetText(row.Text);
+        EXPECT_EQ(rows.PlainText(row.From, row.To), row.Plain);
+    }
+}
+
+TEST(TTextRows, TheWholeTextWithoutCrIsSharedNotCopied)
+{
+    const QString text = QString(100000, u'x') + QStringLiteral("\nend");
+    TTextRows rows;
+    rows.SetText(text);
+    EXPECT_EQ(rows.Text().constData(), text.constData());
+    EXPECT_EQ(rows.PlainText(0, text.size()).constData(), text.constData());
+}
+
+} // namespace
