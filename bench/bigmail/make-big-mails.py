@@ -17,7 +17,9 @@ has them; --crlf for CR LF):
 Projects per mail: <mail>-search (a word no mail holds, nothing exported),
 <mail>-html, <mail>-text, <mail>-csv (every mail exported; Shift_JIS, or
 UTF-8 with --utf8) and <mail>-eml, writing into <out>/export/<mail>-<job>
-(a folder, or a file for CSV).
+(a folder, or a file for CSV); all of them run by themselves. And
+<mail>-preview, which does not: a word of the Subject, for F5 in the window
+to find the mail and preview it (build/bench/bigmail/qv_bench_preview).
 """
 
 import argparse
@@ -61,7 +63,7 @@ def write_mail(folder, text):
         f.write(text.encode("ascii"))
 
 
-def project(path, target, keyword, file_type, out, utf8):
+def project(path, target, keyword, file_type, out, utf8, auto_exec=1):
     cp = 1 if utf8 else 0
     export = {
         0: "EmlSaveDir=%s\r\nEmlFormat=<n>.eml\r\n" % out,
@@ -74,8 +76,8 @@ def project(path, target, keyword, file_type, out, utf8):
             "[TARGET]\r\nSIZE=1\r\nTYPE_0=0\r\nPATH_0=%s\r\n\r\n"
             "[KEYWORD]\r\nKEYWORD=%s\r\nANYWORD=\r\nNOWORD=\r\nPLACE=0\r\n"
             "START_DATE_ENABLED=0\r\nEND_DATE_ENABLED=0\r\n\r\n"
-            "[EXPORT]\r\nFileType=%d\r\n%s\r\n[AUTOEXEC]\r\nAutoExec=1\r\n"
-            % (target, keyword, file_type, export)).encode("ascii"))
+            "[EXPORT]\r\nFileType=%d\r\n%s\r\n[AUTOEXEC]\r\nAutoExec=%d\r\n"
+            % (target, keyword, file_type, export, auto_exec)).encode("ascii"))
 
 
 def main():
@@ -103,6 +105,8 @@ def main():
             keyword = "qqzzxxnowhere" if job == "search" else ""
             project(os.path.join(out, "%s-%s.QVN" % (name, job)), os.path.join(out, "mail", name),
                     keyword, file_type, os.path.join(out, "export", "%s-%s" % (name, job)), args.utf8)
+        project(os.path.join(out, "%s-preview.QVN" % name), os.path.join(out, "mail", name), "nightly", 3,
+                os.path.join(out, "export", "%s-preview" % name), args.utf8, auto_exec=0)
 
 
 if __name__ == "__main__":

@@ -90,7 +90,7 @@ qsizetype TTextView::FirstVisibleRow() const
 
 qsizetype TTextView::VisibleRowCount() const
 {
-    return std::max(1, (viewport()->height() - kMargin) / FRowHeight);
+    return std::max<qsizetype>(1, qFloor((viewport()->height() - kMargin) / FRowHeight));
 }
 
 std::unique_ptr<QTextLayout> TTextView::LayoutRow(const TTextRow& row) const
@@ -120,7 +120,7 @@ void TTextView::paintEvent(QPaintEvent*)
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const int breakWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
     qreal widest = 0;
-    int y = kMargin;
+    qreal y = kMargin;
     TTextRow row = FRows.Row(FirstVisibleRow());
     for (;;) {
         const std::unique_ptr<QTextLayout> layout = LayoutRow(row);
@@ -176,7 +176,7 @@ void TTextView::UpdateRowHeight()
     QTextLine line = sample.createLine();
     line.setLineWidth(kLineWidth);
     sample.endLayout();
-    FRowHeight = std::max({1, fontMetrics().height(), qCeil(line.height())});
+    FRowHeight = std::max({qreal(1), qreal(fontMetrics().height()), line.height()});
 }
 
 void TTextView::resizeEvent(QResizeEvent* event)
@@ -369,9 +369,9 @@ void TTextView::mouseMoveEvent(QMouseEvent* event)
     // Dragging past the top or bottom scrolls a row at a time.
     QPoint point = event->position().toPoint();
     if (point.y() < 0)
-        point.setY(-FRowHeight / 2);
+        point.setY(-qCeil(FRowHeight / 2));
     else if (point.y() >= viewport()->height())
-        point.setY(viewport()->height() + FRowHeight / 2);
+        point.setY(viewport()->height() + qCeil(FRowHeight / 2));
     MoveCaret(PositionAt(point), true);
 }
 

@@ -42,7 +42,7 @@ public:
     // The first row shown and how many rows fit whole.
     qsizetype FirstVisibleRow() const;
     qsizetype VisibleRowCount() const;
-    int RowHeight() const { return FRowHeight; }
+    qreal RowHeight() const { return FRowHeight; }
 
 protected:
     bool event(QEvent* event) override;
@@ -84,7 +84,9 @@ private:
     qsizetype FAnchor = 0;
     // Where Up and Down aim, in row coordinates; negative: the caret's x.
     qreal FColumnX = -1;
-    int FRowHeight = 1;
+    // Rows are as far apart as the lines of a plain text editor holding
+    // Japanese text (a fallback font taller than most Latin ones).
+    qreal FRowHeight = 1;
     // The widest row drawn so far, as a plain text editor widens its range
     // as wider lines come into view.
     qreal FWidest = 0;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,9 @@ struct View {
     {
         const QImage image = Widget.viewport()->grab().toImage();
         const QColor ink = Widget.palette().color(QPalette::Text);
-        const int top = 4 + index * Widget.RowHeight();
-        for (int y = top; y < top + Widget.RowHeight() && y < image.height(); ++y)
+        const int top = qFloor(4 + index * Widget.RowHeight());
+        const int bottom = qCeil(4 + (index + 1) * Widget.RowHeight());
+        for (int y = top; y < bottom && y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if (QColor(image.pixel(x, y)) == ink)
                     return true;
@@ -132,7 +134,7 @@ TEST(TTextView, DraggingTheMouseSelectsAndShiftClickExtends)
 {
     View view(Text(u"alpha\r\nbeta\r\ngamma"));
     QWidget* port = view.Widget.viewport();
-    const int rowHeight = view.Widget.RowHeight();
+    const int rowHeight = qRound(view.Widget.RowHeight());
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
         QMouseEvent event(type, at, port->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           buttons, modifiers);
