@@ -47,8 +47,12 @@ TTextRow TTextRows::RowFrom(qsizetype start) const
     }
     if (limit == size)
         return {start, size, -1};
-    qsizetype fold = EncodePieces::PieceEnd(FText, limit, 0);
-    if (fold - limit > kMaxFoldSlack)
+    // Looked for no further than the slack, so that a long run of marks
+    // costs each of its rows the slack, not the rest of the run.
+    qsizetype fold = limit;
+    while (fold < size && fold - limit < kMaxFoldSlack && !EncodePieces::StartsPiece(FText, fold))
+        ++fold;
+    if (fold < size && !EncodePieces::StartsPiece(FText, fold))
         fold = limit;
     for (qsizetype i = limit; i < fold; ++i) {
         if (IsBreak(d[i].unicode()))

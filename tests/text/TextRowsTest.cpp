@@ -141,6 +141,20 @@ TEST(TTextRows, LongLinesAreFoldedNeverInsideACharacter)
     }
 }
 
+TEST(TTextRows, AMillionsLongRunOfMarksIsFoldedInOnePass)
+{
+    // Each row looks past its fold no further than a row's length: a scan
+    // to the end of the run for every row would take hours here.
+    const QString text = Text(u"e") + QString(16 * 1024 * 1024, QChar(0x0301)) + QStringLiteral("\nend");
+    TTextRows rows;
+    rows.SetText(text);
+    // 4,096 rows for the letter and its marks (the last one takes the unit
+    // left over), then "end".
+    EXPECT_EQ(rows.Count(), 4097);
+    const TTextRow last = rows.Row(rows.Count() - 1);
+    EXPECT_EQ(text.mid(last.Start), QStringLiteral("end"));
+}
+
 struct PlainRow {
     const char* Name;
     QString Text;
