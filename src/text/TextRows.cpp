@@ -1,15 +1,11 @@
 #include "text/TextRows.h"
 
 #include "text/EncodePieces.h"
+#include "text/StringUtility.Lines.h"
 
 #include <algorithm>
 
 namespace {
-
-bool IsBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-}
 
 qsizetype BreakUnits(const QChar* d, qsizetype at, qsizetype size)
 {
@@ -37,14 +33,16 @@ void TTextRows::SetText(const QString& text)
 
 TTextRow TTextRows::RowFrom(qsizetype start) const
 {
+    const QStringView text(FText);
     const QChar* d = FText.constData();
     const qsizetype size = FText.size();
     const auto broken = [&](qsizetype at) { return TTextRow{start, at, at + BreakUnits(d, at, size)}; };
+    // Breaks are looked for only as far as a row reaches, so that a line of
+    // millions of units costs each of its rows its own units.
     const qsizetype limit = std::min(size, start + MaxRowUnits);
-    for (qsizetype i = start; i < limit; ++i) {
-        if (IsBreak(d[i].unicode()))
-            return broken(i);
-    }
+    const qsizetype end = TextLines::NextBreak(text.first(limit), start);
+    if (end < limit)
+        return broken(end);
     if (limit == size)
         return {start, size, -1};
     // Looked for no further than the slack, so that a long run of marks
@@ -54,13 +52,12 @@ TTextRow TTextRows::RowFrom(qsizetype start) const
         ++fold;
     if (fold < size && !EncodePieces::StartsPiece(FText, fold))
         fold = limit;
-    for (qsizetype i = limit; i < fold; ++i) {
-        if (IsBreak(d[i].unicode()))
-            return broken(i);
-    }
+    const qsizetype late = TextLines::NextBreak(text.first(fold), limit);
+    if (late < fold)
+        return broken(late);
     if (fold == size)
         return {start, size, -1};
-    if (IsBreak(d[fold].unicode()))
+    if (d[fold] == u'\r' || d[fold] == u'\n')
         return broken(fold);
     return {start, fold, fold};
 }
@@ -90,7 +87,7 @@ QString TTextRows::PlainText(qsizetype from, qsizetype to) const
     from = std::clamp<qsizetype>(from, 0, FText.size());
     to = std::clamp<qsizetype>(to, from, FText.size());
     const QChar* d = FText.constData();
-    const auto changed = [](QChar c) { return c == u'\r' || c.unicode() == 0x2028 || c.unicode() == 0x2029; };
+    const auto changed = [](QChar c) { return c == u'\r'; };
     if (std::none_of(d + from, d + to, changed))
         return FText.mid(from, to - from);
     QString plain;

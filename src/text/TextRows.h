@@ -18,8 +18,9 @@ struct TTextRow {
 };
 
 // The rows of one large text as a read-only view shows them, found without
-// a string or an entry per row: a row ends at CR LF, a lone CR or LF, or
-// U+2028 / U+2029 (the breaks a text view draws), a line longer than
+// a string or an entry per row: a row ends where the program's one line
+// rule for decoded text ends a line (CR LF, a lone CR or LF:
+// TextLines::NextBreak), a line longer than
 // MaxRowUnits is folded into rows of about that many units (never inside a
 // character), and a text that ends in a break has an empty last row; ""
 // has one empty row. Only where every 64th row starts is kept, so the index
@@ -43,9 +44,9 @@ public:
     // start of the next.
     qsizetype RowOf(qsizetype position) const;
 
-    // Units [from, to) with every break (CR LF, CR, LF, U+2028, U+2029)
-    // made one LF, as a copied selection is given to other programs. The
-    // text itself, shared, when nothing needs changing.
+    // Units [from, to) with every break (CR LF, CR, LF) made one LF, as a
+    // copied selection is given to other programs. The text itself, shared,
+    // when nothing needs changing.
     QString PlainText(qsizetype from, qsizetype to) const;
 
 private:

@@ -95,7 +95,14 @@ qsizetype TTextView::VisibleRowCount() const
 
 std::unique_ptr<QTextLayout> TTextView::LayoutRow(const TTextRow& row) const
 {
-    auto layout = std::make_unique<QTextLayout>(Text().mid(row.Start, row.End - row.Start), font(), viewport());
+    QString units = Text().mid(row.Start, row.End - row.Start);
+    // A layout would end its line at a line or paragraph separator and show
+    // nothing after it: shown as a blank, unit for unit, copied as it is.
+    for (QChar& unit : units) {
+        if (unit.unicode() == 0x2028 || unit.unicode() == 0x2029)
+            unit = u' ';
+    }
+    auto layout = std::make_unique<QTextLayout>(units, font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(kTabStop);

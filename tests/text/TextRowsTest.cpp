@@ -17,15 +17,15 @@ namespace {
 constexpr qsizetype kMax = TTextRows::MaxRowUnits;
 
 // The rows as a plain loop finds them when no line is longer than kMax:
-// each CR LF, CR, LF, U+2028 or U+2029 ends one, and what follows the last
-// break is the last row (empty after a final break).
+// each CR LF, CR or LF ends one, and what follows the last break is the
+// last row (empty after a final break).
 std::vector<TTextRow> RowsByLoop(const QString& text)
 {
     std::vector<TTextRow> rows;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != 0x2028 && c != 0x2029)
+        if (c != u'\r' && c != u'\n')
             continue;
         const qsizetype next = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? i + 2 : i + 1;
         rows.push_back({start, i, next});
@@ -66,7 +66,7 @@ const BreakRow kBreakRows[] = {
     {"a final break gives an empty last row", Text(u"a\r\n"), {Text(u"a"), QString()}},
     {"CR CR LF LF", Text(u"\r\r\n\n"), {QString(), QString(), QString(), QString()}},
     {"LF CR is two breaks", Text(u"a\n\rb"), {Text(u"a"), QString(), Text(u"b")}},
-    {"line and paragraph separators", Text(u"a\u2028b\u2029c"), {Text(u"a"), Text(u"b"), Text(u"c")}},
+    {"line and paragraph separators are units of their row", Text(u"a\u2028b\u2029c"), {Text(u"a\u2028b\u2029c")}},
     {"U+0000 and tabs are units of their row", Text(u"a\u0000\tb"sv), {Text(u"a\u0000\tb"sv)}},
 };
 
@@ -89,8 +89,9 @@ TEST(TTextRows, BreaksEndRowsAsAPlainLoopFindsThem)
 
 TEST(TTextRows, ManyRowsOfEveryBreakAcrossTheKeptStarts)
 {
-    // Thousands of rows of 0 to 200 units with breaks drawn at random, so
-    // that rows are asked for on both sides of every 64th row.
+    // Thousands of rows of 0 to 200 units with breaks (and separators that
+    // are none) drawn at random, so that rows are asked for on both sides of
+    // every 64th row and breaks stand at every place of an 8-unit block.
     std::mt19937 random(45);
     const char16_t breaks[][3] = {u"\r\n", u"\r", u"\n", u"\u2028", u"\u2029"};
     QString text;
@@ -141,6 +142,16 @@ TEST(TTextRows, LongLinesAreFoldedNeverInsideACharacter)
     }
 }
 
+TEST(TTextRows, ALineOfMillionsOfUnitsIsFoldedInOnePass)
+{
+    // Each row looks for its break no further than it reaches.
+    const QString line(16 * 1024 * 1024, u'x');
+    TTextRows rows;
+    rows.SetText(line);
+    EXPECT_EQ(rows.Count(), 4096);
+    EXPECT_EQ(rows.Row(4095).Start, 4095 * kMax);
+}
+
 TEST(TTextRows, AMillionsLongRunOfMarksIsFoldedInOnePass)
 {
     // Each row looks past its fold no further than a row's length: a scan
@@ -164,7 +175,7 @@ struct PlainRow {
 };
 
 const PlainRow kPlainRows[] = {
-    {"every break one LF", Text(u"a\r\nb\rc\nd\u2028e\u2029f"), 0, 14, Text(u"a\nb\nc\nd\ne\nf")},
+    {"every break one LF", Text(u"a\r\nb\rc\nd\u2028e\u2029f"), 0, 12, Text(u"a\nb\nc\nd\u2028e\u2029f")},
     {"CR CR LF", Text(u"a\r\r\nb"), 0, 5, Text(u"a\n\nb")},
     {"a part of the text", Text(u"one\r\ntwo\r\nthree"), 2, 7, Text(u"e\ntw")},
     {"a final CR LF", Text(u"one\r\n"), 0, 5, Text(u"one\n")},

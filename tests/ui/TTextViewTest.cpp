@@ -70,7 +70,7 @@ const CopyRow kCopyRows[] = {
     {"a lone CR inside a line breaks it", Text(u"a\rb\r\nc"), Text(u"a\nb\nc"), 3},
     {"a lone LF inside a line breaks it", Text(u"a\nb"), Text(u"a\nb"), 2},
     {"CR CR LF is two breaks", Text(u"a\r\r\nb"), Text(u"a\n\nb"), 3},
-    {"paragraph and line separators break", Text(u"a\u2029b\u2028c"), Text(u"a\nb\nc"), 3},
+    {"paragraph and line separators stay in their row", Text(u"a\u2029b\u2028c"), Text(u"a\u2029b\u2028c"), 1},
     {"tabs, no-break spaces, surrogates and U+0000 kept", Text(u"\tx\u00A0y \U0001F600z\u0000"sv),
      Text(u"\tx\u00A0y \U0001F600z\u0000"sv), 1},
     {"a line folded for the screen copies whole", QString(TTextRows::MaxRowUnits * 2 + 10, u'x'),
