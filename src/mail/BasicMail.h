@@ -10,11 +10,23 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 // The raw lines of one stored message as a reader produces them: one byte
 // string per line, without line terminators, not decoded. A mail reads them
 // and never changes the caller's list.
 using RawLines = QList<QByteArray>;
+
+// Bytes of a stored message that an export writes as they are: a part whose
+// content is bytes, not the mail's lines (TMailLines::Stored). Offsets into
+// the bytes the reader split the message from; End may pass their end into
+// the line break the reader took off.
+struct TStoredRange {
+    qsizetype Begin = 0;
+    qsizetype End = 0;
+    bool operator==(const TStoredRange&) const = default;
+};
+using TStoredRanges = std::vector<TStoredRange>;
 
 // Orders header keys by their UTF-16 code units, one unit at a time, so the
 // order never depends on locale or on how surrogates are paired.
@@ -98,4 +110,6 @@ public:
     virtual QStringList GetAttachmentNames() const = 0;
     // Body lines followed by the text of inline text/plain parts; empty here.
     virtual QStringList GetAllText() const;
+    // The parts kept as stored bytes, in the order they stand; none here.
+    virtual TStoredRanges GetStoredRanges() const;
 };

@@ -39,6 +39,16 @@ QStringList TBasicMail::GetAllText() const
     return QStringList();
 }
 
+TStoredRanges TBasicMail::GetStoredRanges() const
+{
+    return {};
+}
+
+TStoredRanges TMail::GetStoredRanges() const
+{
+    return StoredRanges;
+}
+
 TMail::TMail(const TMailLines& lines, TMailParseOptions options, int codePage,
              const QString& attachmentFolder)
     : CodePage(codePage), AttachmentFolder(attachmentFolder), Options(options)
@@ -201,10 +211,13 @@ void TMail::Parse(const TMailLines& lines)
         Parts = std::move(content.Parts);
         Body = std::move(content.Body);
         AttachmentNames = std::move(content.AttachmentNames);
-    } else if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"))) {
-        SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
+        StoredRanges = std::move(content.Stored);
     } else {
-        ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);
+        KeepStoredBytes(lines, bodyStart, lines.size(), Headers, StoredRanges);
+        if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/")))
+            SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
+        else
+            ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);
     }
     HeaderLines = DecodeHeaderLineText(lines, CodePage);
 }

@@ -31,6 +31,7 @@ public:
     QString GetBoundary() const override;
     QStringList GetAttachmentNames() const override;
     QStringList GetAllText() const override;
+    TStoredRanges GetStoredRanges() const override;
 
     // The body lines joined with CR LF.
     virtual QString GetBodyText() const;
@@ -61,6 +62,7 @@ protected:
     std::vector<TMailMultipart> Parts;
     QString AttachmentFolder;
     TMailParseOptions Options;
+    TStoredRanges StoredRanges;
 };
 
 // A mail read from an .eml file: the reader sets the file's path afterwards.

@@ -2,6 +2,7 @@
 
 #include "mail/AttachedFileParser.h"
 #include "mail/MailCase_p.h"
+#include "mail/MailHeader.h"
 #include "mail/Tcharnkfconv.h"
 #include "mail/Tquotedprintable.h"
 #include "platform/CodePageConverter.h"
@@ -41,6 +42,71 @@ TransferEncoding TransferEncodingOf(const THeaderMap& headers)
         }
     }
     return TransferEncoding::None;
+}
+
+bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit)
+{
+    unit = 1;
+    if (TransferEncodingOf(headers) != TransferEncoding::None)
+        return false;
+    const QStringList* contentType = FindHeader(headers, HeaderContentType);
+    const int codePage = contentType ? ContentTypeToCodePage(contentType->join(u' ')) : CodePageUnknown;
+    if (TCharNkfConv::IsWideCodePage(codePage)) {
+        unit = TStringUtils::WideUnitSize(codePage);
+        return true;
+    }
+    // A 7bit part, and 8bit text, is lines of the mail: its breaks are the
+    // mail's (RFC 2045 section 2.8), and so are what a reader gives back.
+    bool binary = false;
+    bool eightBit = false;
+    if (const QStringList* values = FindHeader(headers, HeaderTransferEncoding)) {
+        for (const QString& value : *values) {
+            const QString label = LowerPerUnit(TrimControl(value));
+            binary = binary || label == QLatin1StringView("binary");
+            eightBit = eightBit || label == QLatin1StringView("8bit");
+        }
+    }
+    if (binary)
+        return true;
+    const QString mediaType = MediaTypeOfHeaders(headers);
+    return eightBit && !mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"));
+}
+
+QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
+                           const THeaderMap& headers, QByteArray& scratch)
+{
+    qsizetype unit = 1;
+    if (!IsStoredAsBytes(headers, unit))
+        return QByteArrayView();
+    const QByteArrayView bytes = lines.Stored(first, last, scratch, unit);
+    // Not null, so that an empty part still counts as stored.
+    return bytes.data() ? bytes : QByteArrayView("", 0);
+}
+
+void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizetype first,
+                     qsizetype last, const THeaderMap& headers)
+{
+    QByteArray scratch;
+    const QByteArrayView stored = StoredBytes(lines, first, last, headers, scratch);
+    if (stored.data()) {
+        writer.WriteStored(stored);
+    } else {
+        for (qsizetype i = first; i < last; ++i)
+            writer.WriteData(lines.Bytes(i));
+    }
+    writer.Flush();
+}
+
+void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
+                     const THeaderMap& headers, TStoredRanges& stored)
+{
+    qsizetype unit = 1;
+    if (!lines.IsSplit() || first >= last || !IsStoredAsBytes(headers, unit))
+        return;
+    QByteArray unused;
+    const QByteArrayView bytes = lines.Stored(first, last, unused, unit);
+    const qsizetype begin = lines.OffsetOf(bytes);
+    stored.push_back({begin, begin + bytes.size()});
 }
 
 std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encoding,
@@ -240,7 +306,12 @@ void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
 {
     const qsizetype unit = TStringUtils::WideUnitSize(codePage);
     QByteArray joined;
-    const QByteArrayView run = lines.Run(first, last, joined, unit);
+    // Encoded text skips the breaks of its lines; text sent as it is is the
+    // bytes the part holds.
+    const bool encoded =
+        encoding == TransferEncoding::Base64 || encoding == TransferEncoding::QuotedPrintable;
+    const QByteArrayView run =
+        encoded ? lines.Run(first, last, joined) : lines.Stored(first, last, joined, unit);
     QByteArray bytes;
     switch (encoding) {
     case TransferEncoding::Base64:
@@ -441,8 +512,6 @@ void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
         return;
     }
     const auto writer = CreateAttachmentWriter(TransferEncodingOf(headers), name, attachmentFolder);
-    for (qsizetype i = firstBodyLine; i < lines.size(); ++i)
-        writer->WriteData(lines.Bytes(i));
-    writer->Flush();
+    WriteAttachment(*writer, lines, firstBodyLine, lines.size(), headers);
     attachmentNames.append(QFileInfo(writer->GetFileName()).fileName());
 }

@@ -88,6 +88,25 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
                                                           const QString& fileName,
                                                           const QString& folder);
 
+// Whether a part's content is bytes rather than the mail's lines: sent
+// binary, or sent 8bit and no text, or text in UTF-16 or UTF-32 sent as it
+// is (no base64, quoted-printable or uuencode). Then unit is the size of
+// its text's units (TStringUtils::WideUnitSize), else 1.
+bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit);
+// The bytes of a part of lines [first, last) with these headers as stored
+// (TMailLines::Stored), when IsStoredAsBytes; else a null view.
+QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
+                           const THeaderMap& headers, QByteArray& scratch);
+// Writes the part of lines [first, last) with these headers to writer, its
+// stored bytes whole when it has them (StoredBytes), else line by line, and
+// flushes it. Raises as the writer does.
+void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizetype first,
+                     qsizetype last, const THeaderMap& headers);
+// Appends the range of StoredBytes to stored when there are such bytes and
+// the lines were split out of one run of bytes.
+void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
+                     const THeaderMap& headers, TStoredRanges& stored);
+
 // The code page detected over the first DetectBufferSize bytes of the raw
 // lines [first, last) run together; CodePageUnknown when undecided.
 int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last);

@@ -324,21 +324,6 @@ int ContentTypeToCodePage(const QString& contentType)
     const QString charset = CharsetOfContentType(contentType);
     if (charset.isEmpty())
         return CodePageUnknown;
-    // RFC 2781 section 4.3: UTF-16 without a byte-order mark is big-endian,
-    // and UTF-32 is read the same way; a mark, where there is one, decides
-    // when the text is read (TStringUtils::ToUnicode).
-    static const struct {
-        QLatin1StringView Name;
-        int CodePage;
-    } wide[] = {
-        {QLatin1StringView("utf-16"), 1201}, {QLatin1StringView("utf-16le"), 1200},
-        {QLatin1StringView("utf-16be"), 1201}, {QLatin1StringView("utf-32"), 12001},
-        {QLatin1StringView("utf-32le"), 12000}, {QLatin1StringView("utf-32be"), 12001},
-    };
-    for (const auto& label : wide) {
-        if (charset == label.Name)
-            return label.CodePage;
-    }
     const int codePage = TCodePage::GetInstance().GetCodePage(charset);
     if (codePage == CodePageUnknown)
         return TCodePage::GetCodePageFromString(contentType);

@@ -167,16 +167,12 @@ QByteArrayView TMailLines::RunSkippingBreaks(qsizetype first, qsizetype last,
 QByteArrayView TMailLines::Run(qsizetype first, qsizetype last, QByteArray& scratch,
                                qsizetype unit) const
 {
+    if (unit > 1)
+        return Stored(first, last, scratch, unit);
     if (first >= last)
         return QByteArrayView();
-    if (FSplit) {
-        const QByteArrayView run = SplitRun(first, last);
-        const char* const begin = run.data();
-        const char* stop = run.data() + run.size();
-        if ((stop - begin) % unit != 0 && stop < FEnd && stop[0] == '\r')
-            ++stop;
-        return QByteArrayView(begin, stop);
-    }
+    if (FSplit)
+        return SplitRun(first, last);
     scratch.resize(0);
     for (qsizetype i = first; i < last; ++i) {
         if (i > first)
@@ -184,4 +180,55 @@ QByteArrayView TMailLines::Run(qsizetype first, qsizetype last, QByteArray& scra
         scratch += (*this)[i];
     }
     return scratch;
+}
+
+QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, QByteArray& scratch,
+                                  qsizetype unit) const
+{
+    if (first >= last)
+        return QByteArrayView();
+    if (!FSplit)
+        return Run(first, last, scratch);
+    const QByteArrayView run = SplitRun(first, last);
+    const char* const begin = run.data();
+    const char* stop = run.data() + run.size();
+    const char* const messageEnd = FData + FSize;
+    // The bytes that may still be the part's: the break before the next
+    // line, or what ends the message and the break the reader took.
+    const char* limit = FEnd;
+    if (last < FCount) {
+        const QByteArrayView next = (*this)[last];
+        limit = next.data();
+        // A writer ends the delimiter line as it ended the line before it:
+        // after one ended by a lone LF, a CR before the LF is content.
+        const char* const after = next.data() + next.size();
+        if (limit - stop == 2 && after < FEnd && after[0] == '\n')
+            ++stop;
+    } else {
+        stop = messageEnd;
+    }
+    const auto whole = [&](const char* end) { return (end - begin) % unit == 0; };
+    if (whole(stop))
+        return QByteArrayView(begin, stop);
+    for (const char* end = stop; end < limit && end - stop < unit && *end == '\r';) {
+        if (whole(++end))
+            return QByteArrayView(begin, end);
+    }
+    if (last >= FCount) {
+        // A final break left over is the mail's line break, not text.
+        const char* end = stop;
+        if (end > run.data() + run.size() && end[-1] == '\n')
+            --end;
+        if (end > run.data() + run.size() && whole(end))
+            return QByteArrayView(begin, end);
+        if (end > run.data() + run.size() && end[-1] == '\r' && whole(end - 1))
+            return QByteArrayView(begin, end - 1);
+        return QByteArrayView(begin, stop);
+    }
+    // Before a delimiter: as many bytes of its break as make whole units.
+    for (const char* end = stop; end < limit && end - stop < unit;) {
+        if (whole(++end))
+            return QByteArrayView(begin, end);
+    }
+    return QByteArrayView(begin, stop);
 }

@@ -81,13 +81,26 @@ public:
     // lines joined into `scratch` (its room reused) and a view of it.
     QByteArrayView JoinedWithLf(qsizetype first, qsizetype last, QByteArray& scratch) const;
     // Lines [first, last) as they stood in the split bytes, the breaks
-    // between them as they were, so text whose characters hold CR or LF
-    // bytes (UTF-16, UTF-32) is read whole; lines not split here are joined
-    // with CR LF into `scratch`. With unit > 1, a run whose size is no
-    // multiple of unit takes back the CR that ended its last line: the
-    // text's last byte, which a break (CR LF or a final CR) took.
+    // between them as they were; lines not split here are joined with CR LF
+    // into `scratch`. With unit > 1, Stored(first, last, scratch, unit).
     QByteArrayView Run(qsizetype first, qsizetype last, QByteArray& scratch,
                        qsizetype unit = 1) const;
+    // The bytes a part of lines [first, last) holds as stored, for content
+    // that is bytes rather than the mail's lines (binary, UTF-16 or UTF-32
+    // text, whose characters hold CR and LF bytes) and comes in units of
+    // `unit` bytes. Before a next line (a delimiter), the break between
+    // belongs to that line (RFC 2046 section 5.1.1), as wide as the break
+    // that ends the delimiter line itself; at the end of the split bytes
+    // every byte is the part's. Then, while the bytes are no whole number
+    // of units, a CR the break took (also of the `after` bytes) is the
+    // part's, else a final break is not. Lines not split here are joined
+    // with CR LF into `scratch`.
+    QByteArrayView Stored(qsizetype first, qsizetype last, QByteArray& scratch,
+                          qsizetype unit = 1) const;
+    // Whether the lines were split out of one run of bytes, and where a
+    // view of them starts in those bytes.
+    bool IsSplit() const { return FSplit; }
+    qsizetype OffsetOf(QByteArrayView view) const { return view.data() - FData; }
     // For a decoder that skips CR and LF bytes: lines [first, last) as they
     // stood in the split bytes, their line breaks between them, or else run
     // together into `scratch` with nothing between them.

@@ -184,7 +184,7 @@ bool IsDigest(const QString& contentType)
 TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
                          const TDelimiterChain& chain, qsizetype& index,
                          const TMailParseOptions& options, const QString& attachmentFolder,
-                         int depth, bool inDigest)
+                         int depth, bool inDigest, TStoredRanges& stored)
 {
     TMailMultipart part(static_cast<int>(index), boundary);
     ++index;
@@ -207,26 +207,24 @@ TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
 
     if (IsAttachmentPart(part.Headers)) {
         part.AttachmentName = GetAttachmentName(part.Headers);
-        ++index;
-        std::unique_ptr<TSaveAttachedFile> writer;
+        const qsizetype first = ++index;
+        while (!IsPartEnd(lines, chain, index))
+            ++index;
+        KeepStoredBytes(lines, first, index, part.Headers, stored);
         if (!attachmentFolder.isEmpty()) {
-            writer = CreateAttachmentWriter(TransferEncodingOf(part.Headers),
-                                            part.AttachmentName, attachmentFolder);
+            const auto writer = CreateAttachmentWriter(TransferEncodingOf(part.Headers),
+                                                       part.AttachmentName, attachmentFolder);
             part.AttachmentName = QFileInfo(writer->GetFileName()).fileName();
+            WriteAttachment(*writer, lines, first, index, part.Headers);
         }
-        for (; !IsPartEnd(lines, chain, index); ++index) {
-            if (writer)
-                writer->WriteData(lines.Bytes(index));
-        }
-        if (writer)
-            writer->Flush();
         return part;
     }
 
     const bool digestedMail = inDigest && mediaType.isEmpty();
     if (!digestedMail && (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html"))) {
-        ++index;
+        const qsizetype first = ++index;
         ParsePartText(part, lines, index, chain);
+        KeepStoredBytes(lines, first, index, part.Headers, stored);
         return part;
     }
 
@@ -243,7 +241,8 @@ TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
                 break;
             if (inner.IsOpen(line)) {
                 part.Parts.push_back(ParsePart(lines, part.NestedBoundary, innerChain, index,
-                                               options, attachmentFolder, depth + 1, false));
+                                               options, attachmentFolder, depth + 1, false,
+                                               stored));
                 continue;
             }
             if (IsPartEnd(lines, chain, index))
@@ -253,8 +252,10 @@ TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
         return part;
     }
 
+    const qsizetype first = index + 1;
     while (!IsPartEnd(lines, chain, index))
         ++index;
+    KeepStoredBytes(lines, first, index, part.Headers, stored);
     return part;
 }
 
@@ -277,8 +278,8 @@ TMultipartContent ParseMultipart(qsizetype firstBodyLine, const TMailLines& line
         const QByteArrayView line = lines[index];
         if (delimiter.IsOpen(line)) {
             partSeen = true;
-            parts.push_back(
-                ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1, digest));
+            parts.push_back(ParsePart(lines, boundary, chain, index, options, attachmentFolder, 1,
+                                      digest, content.Stored));
             continue;
         }
         if (delimiter.IsClose(line))

@@ -35,6 +35,7 @@ struct TMultipartContent {
     std::vector<TMailMultipart> Parts;  // the parts in document order
     TLineText Body;                     // the chosen body part's lines, else the preamble's
     QStringList AttachmentNames;        // every attachment name in document order
+    TStoredRanges Stored;               // the parts kept as stored bytes, in order
 };
 
 // Splits the body of a multipart mail (from firstBodyLine) at the delimiters

@@ -38,6 +38,9 @@ public:
     virtual void WriteText(const QString& text) = 0;
     // One line of the part, without its line break.
     virtual void WriteData(const QByteArray& data) = 0;
+    // The part's content as stored, written as it is: a part that is bytes
+    // rather than lines (binary, UTF-16 text sent 8bit), whatever the writer.
+    void WriteStored(QByteArrayView bytes) { Write(QByteArray::fromRawData(bytes.data(), bytes.size())); }
     // Called once after the last line; writes what is still held back and
     // gives the file its name.
     virtual void Flush() = 0;

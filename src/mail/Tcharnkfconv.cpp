@@ -405,7 +405,9 @@ QString TCharNkfConv::DecodeEncodedWord(const TEncodedWord& word)
         // underscore, so the underscores go before the escapes are decoded.
         QByteArray text = word.Text;
         text.replace('_', ' ');
-        bytes = DecodeQuotedPrintable(text);
+        // Every byte the word encodes belongs to its charset: "=0D" is half
+        // of a UTF-16 character as often as a CR.
+        bytes = DecodeQuotedPrintable(text, TQpCarriageReturn::Keep);
     } else if (word.Encoding == "B") {
         bytes = TBase64::Decode(word.Text);
     } else {

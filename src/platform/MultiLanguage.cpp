@@ -33,9 +33,16 @@ constexpr TCharsetName CharsetNames[] = {
     {"x-unicode20utf8", 65001},
     {"utf-7", 65000}, {"unicode-1-1-utf-7", 65000}, {"unicode-2-0-utf-7", 65000},
     {"x-unicode20utf7", 65000}, {"csunicode11utf7", 65000},
-    {"utf-16", 1200}, {"utf-16le", 1200}, {"unicode", 1200}, {"ucs-2", 1200},
-    {"iso-10646-ucs-2", 1200}, {"csunicode", 1200},
+    // RFC 2781 section 4.3: UTF-16 without a byte-order mark is big-endian,
+    // and so are UCS-2 and UTF-32 (ISO 10646 writes them so); a mark, where
+    // there is one, decides when the text is read (TStringUtils::ToUnicode).
+    // Bodies, encoded words and RFC 2231 names all read a label through this
+    // one table. "unicode" is Windows' own name for little-endian UTF-16.
+    {"utf-16", 1201}, {"utf-16le", 1200}, {"unicode", 1200}, {"ucs-2", 1201},
+    {"iso-10646-ucs-2", 1201}, {"csunicode", 1201},
     {"utf-16be", 1201}, {"unicodefffe", 1201},
+    {"utf-32", 12001}, {"utf-32le", 12000}, {"utf-32be", 12001}, {"ucs-4", 12001},
+    {"iso-10646-ucs-4", 12001}, {"csucs4", 12001},
     {"us-ascii", 20127}, {"ascii", 20127}, {"us", 20127}, {"iso-ir-6", 20127},
     {"ansi_x3.4-1968", 20127}, {"ansi_x3.4-1986", 20127}, {"iso646-us", 20127},
     {"iso_646.irv:1991", 20127}, {"cp367", 20127}, {"ibm367", 20127}, {"csascii", 20127},

@@ -14,7 +14,8 @@ namespace Platform {
 // The multi-language service: charset names <-> Windows code pages as a
 // Japanese Windows system answers them, and conversions between code pages.
 // Our own table backed by ICU's alias data; it never names a code page that
-// TCodePageConverter cannot convert. Every answer is std::nullopt ("no answer")
+// TCodePageConverter cannot convert, but UTF-32 (12000, 12001), which
+// TStringUtils::ToUnicode reads itself. Every answer is std::nullopt ("no answer")
 // while the service is switched off, which tests use to reach the fallbacks.
 class TMultiLanguage {
 public:

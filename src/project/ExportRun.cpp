@@ -140,13 +140,23 @@ namespace {
 
 // One raw copy, written whole: the file is renamed into place only once
 // every byte reached the disk, so a failed write leaves no file behind.
-void WriteRawCopy(const QString& fileName, const RawLines& lines)
+void WriteRawCopy(const QString& fileName, TBasicMailParser& parser, int index)
 {
-    TSaveFile file(fileName);
-    for (const QByteArray& line : lines) {
-        file.Write(line);
-        file.Write("\r\n");
+    // The parts kept as bytes, when the mail can be parsed at all: a mail
+    // that failed to parse is copied as its lines.
+    TStoredRanges kept;
+    try {
+        if (const std::unique_ptr<TBasicMail> mail = parser.CreateMail(index, QString()))
+            kept = mail->GetStoredRanges();
+    } catch (const TStoreChangedError&) {
+        throw;
+    } catch (...) {
     }
+    TSaveFile file(fileName);
+    file.Write(parser.GetExportBytes(index, kept));
+    // Every line ends with CR LF, unless the mail ends with a part's bytes.
+    if (kept.empty())
+        file.Write("\r\n");
     file.Commit();
 }
 
@@ -164,8 +174,8 @@ TFailedMailDump DumpFailedMails(const std::vector<TSearchResultData>& hits, cons
             if (hit.Parser == nullptr)
                 continue;
             const TMailIdentityCheck check(hit.Identity);
-            WriteRawCopy(folder + QString::number(position) + QStringLiteral(".eml"),
-                         hit.Parser->GetLines(hit.MailIndex));
+            WriteRawCopy(folder + QString::number(position) + QStringLiteral(".eml"), *hit.Parser,
+                         hit.MailIndex);
             ++dump.Copied;
         } catch (const TStoreChangedError& e) {
             dump.StoreChanged.push_back(e.Message());

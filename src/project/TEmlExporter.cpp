@@ -22,7 +22,9 @@ void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
     Q_ASSERT(source);
     OpenOutputs();
     // Parsing writes the attachments, also for a mail skipped below.
-    const TParsedMail mail(source->CreateMail(index, GetAttachedFileDir()));
+    std::unique_ptr<TBasicMail> parsed = source->CreateMail(index, GetAttachedFileDir());
+    const TStoredRanges kept = parsed ? parsed->GetStoredRanges() : TStoredRanges();
+    const TParsedMail mail(std::move(parsed));
     if (GetSaveDir().isEmpty())
         return;
 
@@ -34,8 +36,9 @@ void TEmlExporter::ExportMail(TBasicMailParser* source, int index)
             return;
     }
 
-    // The stored lines exactly, not the parsed mail: nothing is re-encoded.
-    const QByteArray content = source->GetJoinedLines(index);
+    // The stored lines exactly, not the parsed mail: nothing is re-encoded,
+    // and a part that is bytes (binary, UTF-16 sent 8bit) is those bytes.
+    const QByteArray content = source->GetExportBytes(index, kept);
     WriteMailFile(folder, mail, content);
 }
 

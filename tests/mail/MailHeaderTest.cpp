@@ -1,6 +1,8 @@
 #include "mail/MailHeader.h"
 
 #include "EmlMailSupport.h"
+#include "mail/AttachedFileParser.h"
+#include "mail/Tcharnkfconv.h"
 #include "mail/MailTestSupport.h"
 
 #include <QRegularExpression>
@@ -328,4 +330,53 @@ TEST(MailHeader, ContentTypeUnfoldedAndItsMediaType)
     }
 }
 
+}
+
+// One table of charset labels for bodies, encoded words (B and Q) and RFC
+// 2231 names: UTF-16 and UTF-32 without a mark are big-endian (RFC 2781),
+// ISO-10646-UCS-2 is UTF-16BE and ISO-10646-UCS-4 UTF-32BE; "unicode" is
+// Windows' name of UTF-16LE. The bytes are written here from the code
+// points; a Q word spells every byte, =0D and =0A included.
+TEST(MailHeader, WideLabelsMeanOneThingEverywhere)
+{
+    static const struct {
+        const char* Label;
+        int CodePage;
+        int Unit;
+        bool BigEndian;
+    } rows[] = {
+        {"UTF-16", 1201, 2, true},          {"utf-16le", 1200, 2, false},
+        {"UTF-16BE", 1201, 2, true},        {"ISO-10646-UCS-2", 1201, 2, true},
+        {"csUnicode", 1201, 2, true},       {"ucs-2", 1201, 2, true},
+        {"unicode", 1200, 2, false},        {"utf-32", 12001, 4, true},
+        {"UTF-32LE", 12000, 4, false},      {"utf-32be", 12001, 4, true},
+        {"ISO-10646-UCS-4", 12001, 4, true}, {"ucs-4", 12001, 4, true},
+    };
+    // 名 is 54 0D in UTF-16BE, 」 30 0D, 上 4E 0A.
+    const QString text = QString::fromUtf16(u"T\u540D\u300D\u4E0A");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        QByteArray bytes;
+        for (const char32_t c : text.toUcs4()) {
+            for (int k = 0; k < row.Unit; ++k)
+                bytes += char((c >> (8 * (row.BigEndian ? row.Unit - 1 - k : k))) & 0xFF);
+        }
+        QByteArray q;
+        QByteArray percent;
+        for (const char c : bytes) {
+            const QByteArray hex = QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+            q += "=" + hex;
+            percent += "%" + hex;
+        }
+        const QByteArray label(row.Label);
+        EXPECT_EQ(ContentTypeToCodePage(QStringLiteral("text/plain; charset=\"%1\"").arg(QLatin1StringView(label))),
+                  row.CodePage);
+        EXPECT_EQ(TCharNkfConv::DecodeHeader("=?" + label + "?B?" + bytes.toBase64() + "?=", 50220), text);
+        EXPECT_EQ(TCharNkfConv::DecodeHeader("=?" + label + "?q?" + q + "?=", 50220), text);
+        EXPECT_EQ(GetAttachedFileName({QStringLiteral("attachment; filename*=") + QLatin1StringView(label)
+                                       + QStringLiteral("''") + QLatin1StringView(percent)}),
+                  text);
+    }
+    // The example of the report: 名 as a Q word.
+    EXPECT_EQ(TCharNkfConv::DecodeHeader("=?utf-16be?Q?=54=0D?=", 50220), QString::fromUtf16(u"\u540D"));
 }

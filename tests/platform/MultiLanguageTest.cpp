@@ -25,7 +25,7 @@ TEST(MultiLanguage, CharsetNamesAsAJapaneseSystemAnswers)
         {"x-sjis", QStringLiteral("x-sjis"), 932},
         {"utf-8", QStringLiteral("utf-8"), 65001},
         {"utf-7", QStringLiteral("UTF-7"), 65000},
-        {"utf-16", QStringLiteral("utf-16"), 1200},
+        {"utf-16", QStringLiteral("utf-16"), 1201},
         {"x-mac-japanese", QStringLiteral("x-mac-japanese"), 10001},
         {"iso-8859-1", QStringLiteral("iso-8859-1"), 28591},
         {"iso-8859-15", QStringLiteral("ISO-8859-15"), 28605},
@@ -43,7 +43,9 @@ TEST(MultiLanguage, CharsetNamesAsAJapaneseSystemAnswers)
         {"ICU alias cp1251", QStringLiteral("cp1251"), 1251},
         {"ICU alias ibm-943 family", QStringLiteral("ms932"), 932},
         {"unknown", QStringLiteral("x-no-such-charset"), std::nullopt},
-        {"UTF-32 is not offered", QStringLiteral("utf-32"), std::nullopt},
+        {"UTF-32 without a mark is big-endian", QStringLiteral("utf-32"), 12001},
+        {"UTF-16 without a mark is big-endian", QStringLiteral("UTF-16"), 1201},
+        {"ISO-10646-UCS-2 is UTF-16BE", QStringLiteral("iso-10646-ucs-2"), 1201},
         {"ISO-2022-JP-2 is not ours", QStringLiteral("iso-2022-jp-2"), std::nullopt},
         {"empty", QString(), std::nullopt},
         {"control character", QStringLiteral("utf-8\n"), std::nullopt},
@@ -88,6 +90,9 @@ TEST(MultiLanguage, NeverNamesACodePageTheConverterCannotConvert)
         SCOPED_TRACE(name.toStdString());
         const auto cp = TMultiLanguage::GetCharsetInfo(name);
         ASSERT_TRUE(cp.has_value());
+        // UTF-32 is read by TStringUtils::ToUnicode itself.
+        if (*cp == 12000 || *cp == 12001)
+            continue;
         EXPECT_TRUE(TCodePageConverter::IsConvertible(*cp)) << *cp;
     }
     for (quint16 cp : TMultiLanguage::KnownCodePages()) {

@@ -56,7 +56,8 @@ const TNameRow GetCodePageRows[] = {
     {"latin1 through ICU's aliases", QStringLiteral("latin1"), TService::On, 28591},
     {"cp1251 through ICU's aliases", QStringLiteral("cp1251"), TService::On, 1251},
     {"iso-2022-jp-2 is not plain ISO-2022-JP", QStringLiteral("iso-2022-jp-2"), TService::On, CodePageUnknown},
-    {"utf-32 is not answered", QStringLiteral("utf-32"), TService::On, CodePageUnknown},
+    {"utf-32 without a mark is big-endian", QStringLiteral("utf-32"), TService::On, 12001},
+    {"utf-16 without a mark is big-endian", QStringLiteral("UTF-16"), TService::On, 1201},
     {"non-ASCII name", QStringLiteral("シフトJIS"), TService::On, CodePageUnknown},
 };
 

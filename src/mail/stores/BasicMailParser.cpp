@@ -10,6 +10,55 @@ QByteArray TBasicMailParser::GetJoinedLines(int index)
     return TUtility::Join(GetLines(index), QByteArrayLiteral("\r\n"));
 }
 
+bool TBasicMailParser::ReadStoredMessage(int, TStoredMessage&)
+{
+    return false;
+}
+
+QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept)
+{
+    TStoredMessage message;
+    if (kept.empty() || !ReadStoredMessage(index, message))
+        return GetJoinedLines(index);
+    const QByteArray& bytes = message.Bytes;
+    const qsizetype size = message.Size;
+    // Lines joined with CR LF, as GetJoinedLines joins them, from `from` up
+    // to a part (the break before it ends the empty line of its header).
+    const auto joinedLines = [&](qsizetype from, qsizetype to) {
+        QByteArray piece = bytes.sliced(from, to - from);
+        TUtility::JoinLinesInPlace(piece, message.Breaks);
+        return piece;
+    };
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    qsizetype pos = 0;
+    for (const TStoredRange& range : kept) {
+        // Ranges of another message than this one: the mail as lines.
+        if (range.Begin < pos || range.Begin > range.End || range.Begin > size
+            || range.End > bytes.size())
+            return GetJoinedLines(index);
+        out += joinedLines(pos, range.Begin);
+        out += "\r\n";
+        out += QByteArrayView(bytes).sliced(range.Begin, range.End - range.Begin);
+        pos = range.End;
+        if (pos >= size)
+            return out;
+        // What the part left of the break before the next delimiter.
+        if (bytes[pos] == '\r' && pos + 1 < size && bytes[pos + 1] == '\n')
+            pos += 2;
+        else if (bytes[pos] == '\n' || (bytes[pos] == '\r' && message.Breaks == TextLines::TBreaks::CrOrLf))
+            pos += 1;
+        out += "\r\n";
+    }
+    QByteArray rest = bytes.sliced(pos, size - pos);
+    const bool lastLineEmpty = message.FinalBreakEndsLine && rest.endsWith('\n');
+    TUtility::JoinLinesInPlace(rest, message.Breaks);
+    out += rest;
+    if (lastLineEmpty)
+        out += "\r\n";
+    return out;
+}
+
 void TBasicMailParser::RaiseMailTooLarge(qint64 bytes)
 {
     throw Exception(QStringLiteral("メールが大きすぎて読み込めません（") + QString::number(bytes)

@@ -3,6 +3,7 @@
 #include "mail/BasicMail.h"
 #include "mail/MailIdentity.h"
 #include "platform/Exception.h"
+#include "text/StringUtility.Lines.h"
 
 #include <QByteArrayView>
 
@@ -55,6 +56,12 @@ public:
     // to read the stored bytes in blocks, so that a large mail is held once
     // rather than as lines and again joined.
     virtual QByteArray GetJoinedLines(int index);
+    // GetJoinedLines(index), but the ranges `kept` (GetStoredRanges of the
+    // mail CreateMail(index) made) written as they are stored: a part whose
+    // content is bytes (binary, UTF-16 text sent 8bit) must not have its CR
+    // and LF bytes made line breaks. The .eml export and the raw copies of
+    // failed mails write this. Raises as GetJoinedLines does.
+    QByteArray GetExportBytes(int index, const TStoredRanges& kept);
 
     // A mail is held whole, then as lines and as decoded text, while it is
     // parsed; beyond this size it cannot be, and reading it is that mail's
@@ -84,6 +91,19 @@ public:
     static QString MailOfStore(int index);
 
 protected:
+    // A message as CreateMail splits it into lines: its bytes, of which the
+    // first Size are the message and the rest the line break the reader
+    // took off; the breaks its lines end at; whether a final line break
+    // ends an empty last line (as in an .eml file).
+    struct TStoredMessage {
+        QByteArray Bytes;
+        qsizetype Size = 0;
+        TextLines::TBreaks Breaks = TextLines::TBreaks::CrOrLf;
+        bool FinalBreakEndsLine = false;
+    };
+    // Reads the message at index as CreateMail reads it; false when the
+    // reader does not (GetExportBytes then writes GetJoinedLines).
+    virtual bool ReadStoredMessage(int index, TStoredMessage& message);
     // Readers report what they read of a mail to the identity scope open on
     // this thread (TMailIdentityRecord or TMailIdentityCheck, below); with
     // none open they cost nothing.

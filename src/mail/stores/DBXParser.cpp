@@ -161,6 +161,15 @@ QByteArray TDBXParser::GetJoinedLines(int index)
     return text;
 }
 
+bool TDBXParser::ReadStoredMessage(int index, TStoredMessage& message)
+{
+    TPseudoHeaders ignored;
+    message.Bytes = ReadText(index, ignored);
+    message.Size = message.Bytes.size();
+    message.Breaks = TextLines::TBreaks::CrOrLf;
+    return true;
+}
+
 std::unique_ptr<TBasicMail> TDBXParser::CreateMail(int index, const QString& attachmentFolder)
 {
     TPseudoHeaders pseudoHeaders;

@@ -65,6 +65,9 @@ public:
     // error of the message).
     virtual RawLines ReadMessage(int index, TPseudoHeaders& pseudoHeaders);
 
+protected:
+    bool ReadStoredMessage(int index, TStoredMessage& message) override;
+
 private:
     // The text ReadMessage splits. Under a TMailIdentityCheck, a structural
     // fault is RaiseStoreChanged naming the folder and the mail, as is a

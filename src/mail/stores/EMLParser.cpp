@@ -202,6 +202,15 @@ QByteArray TEMLParser::GetJoinedLines(int index)
     return joined;
 }
 
+bool TEMLParser::ReadStoredMessage(int index, TStoredMessage& message)
+{
+    message.Bytes = ReadMail(index);
+    message.Size = message.Bytes.size();
+    message.Breaks = TextLines::TBreaks::Lf;
+    message.FinalBreakEndsLine = true;
+    return true;
+}
+
 QString TEMLParser::DescribeMail(int index) const
 {
     return QStringLiteral("メール「") + FFiles[size_t(index)].DisplayName + QStringLiteral("」");

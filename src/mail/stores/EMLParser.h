@@ -69,6 +69,7 @@ public:
     };
 
 protected:
+    bool ReadStoredMessage(int index, TStoredMessage& message) override;
     // "メール「<display name>」".
     QString DescribeMail(int index) const override;
 

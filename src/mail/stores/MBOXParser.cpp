@@ -272,6 +272,13 @@ QByteArray TMBOXParser::GetJoinedLines(int index)
     return joined;
 }
 
+bool TMBOXParser::ReadStoredMessage(int index, TStoredMessage& message)
+{
+    message.Size = ReadMessageWithBreak(index, message.Bytes);
+    message.Breaks = TextLines::TBreaks::CrOrLf;
+    return true;
+}
+
 std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& attachmentFolder)
 {
     // A search builds every mail of the store: each thread reads the

@@ -49,6 +49,7 @@ public:
     QByteArray GetJoinedLines(int index) override;
 
 protected:
+    bool ReadStoredMessage(int index, TStoredMessage& message) override;
     // Decides which messages the index keeps; nullptr keeps every message.
     // Called on the first GetCount, and again for each hit read again, to
     // tell whether its message is still kept.

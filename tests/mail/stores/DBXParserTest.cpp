@@ -580,13 +580,15 @@ TEST(DBXParser, AMessageLargerThanTheLimitFailsOnlyItself)
 // multipart mail, with or without a final line break.
 TEST(DBXParser, WideTextPartsReadAsWritten)
 {
+    // One folder file for each form and sample: a leaf holds 51 messages.
     for (const TWideForm& form : WideForms()) {
+      for (const TWideSample& sample : WideSamples()) {
         SCOPED_TRACE(form.Name);
         std::vector<Message> messages;
         std::vector<std::string> names;
         std::vector<const TWideSample*> samples;
         std::vector<QByteArray> texts;
-        for (const TWideSample& sample : WideSamples()) {
+        {
             for (const char* transfer : WideTransfers()) {
                 for (const bool multipart : {false, true}) {
                     texts.push_back(WideMail(sample, form, transfer, multipart, "\r\n"));
@@ -604,7 +606,13 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
         ASSERT_EQ(parser.GetCount(), int(names.size()));
         for (int i = 0; i < parser.GetCount(); ++i) {
             SCOPED_TRACE(names[size_t(i)]);
-            EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), samples[size_t(i)]->Body);
+            const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
+            EXPECT_EQ(mail->GetBody(), samples[size_t(i)]->Body);
+            // The .eml export: the mail as put in, but the last line's break.
+            QByteArray eml = texts[size_t(i)];
+            if (eml.endsWith("--b--\r\n"))
+                eml.chop(2);
+            EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), eml);
             // The EML export writes the lines joined by CR LF: every byte
             // that is no CR or LF is there, in order.
             const auto withoutBreaks = [](QByteArray bytes) {
@@ -613,6 +621,7 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
             };
             EXPECT_EQ(withoutBreaks(parser.GetJoinedLines(i)), withoutBreaks(texts[size_t(i)]));
         }
+      }
     }
 }
 
@@ -695,4 +704,16 @@ TEST(DBXParser, AMessageChangedSinceTheSearchIsThatMailsError)
             EXPECT_EQ(viaLines, viaMail);
         }
     }
+}
+
+// A binary attachment, an 8bit one that is no text and UTF-16 text sent
+// 8bit are bytes, not lines: saved with exactly the bytes put in, whatever
+// their CR and LF bytes (blocks of 7 bytes split them), and written by the
+// .eml export as they stand.
+TEST(DBXParser, PartsThatAreBytesAreSavedAndExportedAsStored)
+{
+    const DbxStore store(Build(File{Leaf({MailMessage(StoredAttachmentsMail("\r\n"), 7)})}).Bytes);
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), 1);
+    ExpectStoredAttachments(parser, 0, false);
 }

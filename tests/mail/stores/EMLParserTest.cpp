@@ -404,6 +404,9 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::vector<std::pair<std::string, QStringList>> expected;
+    // What the .eml export writes: the mail's lines end with CR LF, and the
+    // text part's bytes are those put in.
+    std::vector<QByteArray> exported;
     for (const TWideSample& sample : WideSamples()) {
         for (const TWideForm& form : WideForms()) {
             for (const char* transfer : WideTransfers()) {
@@ -413,6 +416,7 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
                             QStringLiteral("%1.eml").arg(expected.size(), 5, 10, QLatin1Char('0'));
                         ASSERT_TRUE(WriteFile(dir.filePath(name),
                                               WideMail(sample, form, transfer, multipart, lineEnd)));
+                        exported.push_back(WideMail(sample, form, transfer, multipart, "\r\n"));
                         expected.emplace_back(std::string(sample.Name) + ", " + form.Name + ", "
                                                   + transfer + (multipart ? ", multipart" : "")
                                                   + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
@@ -426,6 +430,25 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
     ASSERT_EQ(parser.GetCount(), int(expected.size()));
     for (int i = 0; i < parser.GetCount(); ++i) {
         SCOPED_TRACE(expected[size_t(i)].first);
-        EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), expected[size_t(i)].second);
+        const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
+        EXPECT_EQ(mail->GetBody(), expected[size_t(i)].second);
+        EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), exported[size_t(i)]);
+    }
+}
+
+// A binary attachment, an 8bit one that is no text and UTF-16 text sent
+// 8bit are bytes, not lines: saved with exactly the bytes put in, whatever
+// their CR and LF bytes, and written by the .eml export as they stand.
+TEST(TEMLParser, PartsThatAreBytesAreSavedAndExportedAsStored)
+{
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("mails")));
+        ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("mails/a.eml")), StoredAttachmentsMail(lineEnd)));
+        TEMLParser parser(dir.filePath(QStringLiteral("mails")), TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), 1);
+        ExpectStoredAttachments(parser, 0, true);
     }
 }

@@ -410,12 +410,19 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
     for (const char* lineEnd : {"\r\n", "\n"}) {
         QByteArray store;
         std::vector<std::pair<std::string, QStringList>> expected;
+        std::vector<QByteArray> exported;
         for (const TWideSample& sample : WideSamples()) {
             for (const TWideForm& form : WideForms()) {
                 for (const char* transfer : WideTransfers()) {
                     for (const bool multipart : {false, true}) {
                         store += QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd
                             + WideMail(sample, form, transfer, multipart, lineEnd) + lineEnd;
+                        // The .eml export: lines end with CR LF, the last
+                        // one with none; the text part's bytes as put in.
+                        QByteArray eml = WideMail(sample, form, transfer, multipart, "\r\n");
+                        if (multipart)
+                            eml.chop(2);
+                        exported.push_back(eml);
                         expected.emplace_back(std::string(sample.Name) + ", " + form.Name + ", "
                                                   + transfer + (multipart ? ", multipart" : "")
                                                   + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
@@ -430,7 +437,29 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
         ASSERT_EQ(parser.GetCount(), int(expected.size()));
         for (int i = 0; i < parser.GetCount(); ++i) {
             SCOPED_TRACE(expected[size_t(i)].first);
-            EXPECT_EQ(parser.CreateMail(i, QString())->GetBody(), expected[size_t(i)].second);
+            const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
+            EXPECT_EQ(mail->GetBody(), expected[size_t(i)].second);
+            EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), exported[size_t(i)]);
         }
+    }
+}
+
+// A binary attachment, an 8bit one that is no text and UTF-16 text sent
+// 8bit are bytes, not lines: saved with exactly the bytes put in, whatever
+// their CR and LF bytes, and written by the .eml export as they stand. The
+// message is followed by one line break, as mbox files are.
+TEST(TMBOXParser, PartsThatAreBytesAreSavedAndExportedAsStored)
+{
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray from = QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd;
+        const QString path = dir.filePath(QStringLiteral("store.mbox"));
+        ASSERT_TRUE(WriteFile(path, from + StoredAttachmentsMail(lineEnd) + lineEnd + from + "Subject: x"
+                                        + lineEnd + lineEnd + "y" + lineEnd));
+        TMBOXParser parser(path, TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), 2);
+        ExpectStoredAttachments(parser, 0, false);
     }
 }

@@ -1,6 +1,14 @@
 #include "mail/stores/WideTextSupport.h"
 
+#include "mail/stores/BasicMailParser.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QVector>
+#include <gtest/gtest.h>
+
+#include <random>
 
 const std::vector<TWideForm>& WideForms()
 {
@@ -37,10 +45,38 @@ const std::vector<TWideSample>& WideSamples()
     static const QString first = QString::fromUtf16(u"\u300C\u4E0A\u300Dend \u8CC7\u6599");
     static const QString second =
         QString::fromUtf16(u"\u0A05\u0D05\u010A\u0D0A\u2028\U0001F600\u300D");
-    static const std::vector<TWideSample> samples = {
-        {"two lines ending on U+300D", first + QStringLiteral("\r\n") + second, {first, second}},
-        {"two lines and a final break", first + QStringLiteral("\r\n") + second + QStringLiteral("\r\n"), {first, second}},
+    // Texts whose last character ends in a 0x0A or 0x0D byte, in one byte
+    // order or the other, with no line break after it: the mail's own line
+    // break cannot be told from them by their last byte. 以上 ends 4E 0A in
+    // UTF-16BE, U+0A05 05 0A in UTF-16LE, U+0D0A and U+0A0D 0D 0A in one
+    // order and 0A 0D in the other; U+A0D0A (plane 10) ends 0A in both.
+    const auto alone = [](const char16_t* text) {
+        const QString line = QString::fromUtf16(text);
+        return TWideSample{nullptr, line, {line}};
     };
+    static const std::vector<TWideSample> samples = [&] {
+        std::vector<TWideSample> rows = {
+            {"two lines ending on U+300D", first + QStringLiteral("\r\n") + second, {first, second}},
+            {"two lines and a final break", first + QStringLiteral("\r\n") + second + QStringLiteral("\r\n"), {first, second}},
+        };
+        const struct {
+            const char* Name;
+            const char16_t* Text;
+        } endings[] = {
+            {"ending on 上 (4E 0A)", u"\u4EE5\u4E0A"},
+            {"ending on U+0A05", u"end \u0A05"},
+            {"ending on U+0D0A", u"\u0D0A"},
+            {"ending on U+0A0D", u"a\u0A0D"},
+            {"ending on U+0A0A and U+0D0D", u"\u0A0A\u0D0D"},
+            {"ending on U+A0D0A", u"x\U000A0D0A"},
+        };
+        for (const auto& ending : endings) {
+            TWideSample row = alone(ending.Text);
+            row.Name = ending.Name;
+            rows.push_back(row);
+        }
+        return rows;
+    }();
     return samples;
 }
 
@@ -120,4 +156,66 @@ QByteArray WideMail(const TWideSample& sample, const TWideForm& form, const char
         + end + "--b" + end + "Content-Type: application/octet-stream" + end
         + "Content-Disposition: attachment; filename=x.bin" + end
         + "Content-Transfer-Encoding: base64" + end + end + "AAAA" + end + "--b--" + end;
+}
+
+const std::vector<TStoredAttachment>& StoredAttachments()
+{
+    static const std::vector<TStoredAttachment> rows = [] {
+        std::mt19937 random(41);
+        const auto bytes = [&](qsizetype size, const QByteArray& last) {
+            QByteArray out;
+            for (qsizetype i = 0; i < size; ++i)
+                out += char(random() & 0xFF);
+            // Plenty of break bytes inside, and the given ones last.
+            out[10] = '\n';
+            out[20] = '\r';
+            out[30] = '\r';
+            out[31] = '\n';
+            return out + last;
+        };
+        const QByteArray utf16le("\x0A\x4E\x0D\x00\x0A\x00\x41\x00\x0D\x30\x0A\x0D", 12);
+        return std::vector<TStoredAttachment>{
+            {"random.bin", "application/octet-stream", "binary", bytes(4093, "xyz")},
+            {"ends-lf.bin", "application/octet-stream", "binary", bytes(4095, "\n")},
+            {"ends-cr.bin", "application/octet-stream", "binary", bytes(4095, "\r")},
+            {"ends-crlf.bin", "image/png", "binary", bytes(4094, "\r\n")},
+            {"eight-bit.bin", "application/octet-stream", "8bit", bytes(999, "\n")},
+            {"wide.txt", "text/plain; charset=utf-16le", "8bit", utf16le},
+        };
+    }();
+    return rows;
+}
+
+QByteArray StoredAttachmentsMail(const char* lineEnd)
+{
+    const QByteArray end(lineEnd);
+    QByteArray mail = "From: sender@example.jp" + end + "Subject: bytes" + end + "MIME-Version: 1.0"
+        + end + "Content-Type: multipart/mixed; boundary=\"b\"" + end + end + "--b" + end
+        + "Content-Type: text/plain; charset=us-ascii" + end + end + "see the files" + end;
+    for (const TStoredAttachment& row : StoredAttachments()) {
+        mail += "--b" + end + "Content-Type: " + row.ContentType + end
+            + "Content-Disposition: attachment; filename=" + row.Name + end
+            + "Content-Transfer-Encoding: " + row.Transfer + end + end + row.Bytes + end;
+    }
+    return mail + "--b--" + end;
+}
+
+void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBreakKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    const std::unique_ptr<TBasicMail> mail = parser.CreateMail(index, folder);
+    for (const TStoredAttachment& row : StoredAttachments()) {
+        SCOPED_TRACE(row.Name);
+        QFile file(QDir(folder).filePath(QString::fromLatin1(row.Name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        EXPECT_EQ(saved.size(), row.Bytes.size());
+        EXPECT_TRUE(saved == row.Bytes);
+    }
+    QByteArray eml = StoredAttachmentsMail("\r\n");
+    if (!finalBreakKept)
+        eml.chop(2);
+    EXPECT_TRUE(parser.GetExportBytes(index, mail->GetStoredRanges()) == eml);
 }

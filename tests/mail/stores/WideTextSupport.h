@@ -44,3 +44,26 @@ QByteArray WideBytes(const QString& text, const TWideForm& form);
 // attachment after it; its own lines end with lineEnd.
 QByteArray WideMail(const TWideSample& sample, const TWideForm& form, const char* transfer,
                     bool multipart, const char* lineEnd);
+
+// Attachments whose content is bytes, not the mail's lines: random bytes
+// sent binary or 8bit (ending in each break byte, and in CR LF), a UTF-16LE
+// text sent 8bit. Each must be saved with exactly these bytes.
+struct TStoredAttachment {
+    const char* Name;          // the file name
+    const char* ContentType;
+    const char* Transfer;
+    QByteArray Bytes;
+};
+const std::vector<TStoredAttachment>& StoredAttachments();
+
+// A multipart/mixed mail of a short text part and every attachment, its own
+// lines ending with lineEnd, "--b--" and lineEnd last.
+QByteArray StoredAttachmentsMail(const char* lineEnd);
+
+class TBasicMailParser;
+// Reads mail index of parser, a StoredAttachmentsMail, with an attachment
+// folder in a new temporary folder: expects every file of
+// StoredAttachments with exactly its bytes, and the .eml export to be
+// StoredAttachmentsMail("\r\n"), without its last CR LF unless the reader
+// keeps a final line break (an .eml file's).
+void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBreakKept);
