@@ -213,7 +213,7 @@ void TMail::Parse(const TMailLines& lines)
         AttachmentNames = std::move(content.AttachmentNames);
         StoredRanges = std::move(content.Stored);
     } else {
-        KeepStoredBytes(lines, bodyStart, lines.size(), Headers, StoredRanges);
+        KeepStoredBytes(lines, bodyStart, lines.size(), Headers, StoredRanges, CodePage);
         if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/")))
             SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
         else

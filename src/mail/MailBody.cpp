@@ -44,32 +44,38 @@ TransferEncoding TransferEncodingOf(const THeaderMap& headers)
     return TransferEncoding::None;
 }
 
-bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit)
+bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage)
 {
     unit = 1;
-    if (TransferEncodingOf(headers) != TransferEncoding::None)
-        return false;
-    const QStringList* contentType = FindHeader(headers, HeaderContentType);
-    const int codePage = contentType ? ContentTypeToCodePage(contentType->join(u' ')) : CodePageUnknown;
+    // Asked of every part of every mail: the transfer encoding first, which
+    // settles most parts (base64, quoted-printable) without the charset.
+    bool binary = false;
+    bool eightBit = false;
+    if (const QStringList* values = FindHeader(headers, HeaderTransferEncoding)) {
+        if (TransferEncodingOf(headers) != TransferEncoding::None)
+            return false;
+        for (const QString& value : *values) {
+            const QString label = TrimControl(value);
+            binary = binary || label.compare(QLatin1StringView("binary"), Qt::CaseInsensitive) == 0;
+            eightBit = eightBit || label.compare(QLatin1StringView("8bit"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    if (codePage == kCodePageOfHeaders) {
+        const QStringList* contentType = FindHeader(headers, HeaderContentType);
+        codePage = contentType ? ContentTypeToCodePage(contentType->join(u' ')) : CodePageUnknown;
+    }
     if (TCharNkfConv::IsWideCodePage(codePage)) {
         unit = TStringUtils::WideUnitSize(codePage);
         return true;
     }
     // A 7bit part, and 8bit text, is lines of the mail: its breaks are the
     // mail's (RFC 2045 section 2.8), and so are what a reader gives back.
-    bool binary = false;
-    bool eightBit = false;
-    if (const QStringList* values = FindHeader(headers, HeaderTransferEncoding)) {
-        for (const QString& value : *values) {
-            const QString label = LowerPerUnit(TrimControl(value));
-            binary = binary || label == QLatin1StringView("binary");
-            eightBit = eightBit || label == QLatin1StringView("8bit");
-        }
-    }
     if (binary)
         return true;
+    if (!eightBit)
+        return false;
     const QString mediaType = MediaTypeOfHeaders(headers);
-    return eightBit && !mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"));
+    return !mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"));
 }
 
 QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
@@ -98,10 +104,10 @@ void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizety
 }
 
 void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                     const THeaderMap& headers, TStoredRanges& stored)
+                     const THeaderMap& headers, TStoredRanges& stored, int codePage)
 {
     qsizetype unit = 1;
-    if (!lines.IsSplit() || first >= last || !IsStoredAsBytes(headers, unit))
+    if (!lines.IsSplit() || first >= last || !IsStoredAsBytes(headers, unit, codePage))
         return;
     QByteArray unused;
     const QByteArrayView bytes = lines.Stored(first, last, unused, unit);

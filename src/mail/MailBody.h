@@ -91,8 +91,11 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
 // Whether a part's content is bytes rather than the mail's lines: sent
 // binary, or sent 8bit and no text, or text in UTF-16 or UTF-32 sent as it
 // is (no base64, quoted-printable or uuencode). Then unit is the size of
-// its text's units (TStringUtils::WideUnitSize), else 1.
-bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit);
+// its text's units (TStringUtils::WideUnitSize), else 1. codePage is that
+// of the part's Content-Type (ContentTypeToCodePage) when the caller has
+// it, else kCodePageOfHeaders to find it.
+inline constexpr int kCodePageOfHeaders = -2;
+bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage = kCodePageOfHeaders);
 // The bytes of a part of lines [first, last) with these headers as stored
 // (TMailLines::Stored), when IsStoredAsBytes; else a null view.
 QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
@@ -105,7 +108,8 @@ void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizety
 // Appends the range of StoredBytes to stored when there are such bytes and
 // the lines were split out of one run of bytes.
 void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                     const THeaderMap& headers, TStoredRanges& stored);
+                     const THeaderMap& headers, TStoredRanges& stored,
+                     int codePage = kCodePageOfHeaders);
 
 // The code page detected over the first DetectBufferSize bytes of the raw
 // lines [first, last) run together; CodePageUnknown when undecided.

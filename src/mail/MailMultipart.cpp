@@ -137,7 +137,7 @@ bool IsForwardedOrSigned(const QString& mediaType)
 }
 
 void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& index,
-                   const TDelimiterChain& chain)
+                   const TDelimiterChain& chain, TStoredRanges& stored)
 {
     const qsizetype first = index;
     while (!IsPartEnd(lines, chain, index))
@@ -145,6 +145,7 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
     if (index == first)
         return;
     const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
+    KeepStoredBytes(lines, first, index, part.Headers, stored, codePage);
     if (TCharNkfConv::IsWideCodePage(codePage)) {
         AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body);
         return;
@@ -222,9 +223,8 @@ TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
 
     const bool digestedMail = inDigest && mediaType.isEmpty();
     if (!digestedMail && (IsPlainMediaType(mediaType) || mediaType == QLatin1StringView("text/html"))) {
-        const qsizetype first = ++index;
-        ParsePartText(part, lines, index, chain);
-        KeepStoredBytes(lines, first, index, part.Headers, stored);
+        ++index;
+        ParsePartText(part, lines, index, chain, stored);
         return part;
     }
 

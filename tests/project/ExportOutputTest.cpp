@@ -1,6 +1,7 @@
 #include "project/ExportOutput.h"
 
 #include "mail/SaveAttachedFile.h"
+#include "mail/stores/MBOXParser.h"
 #include "platform/Exception.h"
 #include "project/ExportRun.h"
 #include "project/ExportTestSupport.h"
@@ -440,3 +441,35 @@ TEST(ExportOutput, AFolderSwappedForALinkDuringTheRunIsNeverWrittenThrough)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Parts that are bytes
+// ---------------------------------------------------------------------------
+
+// Every exporter that writes attachments saves a binary attachment (ending
+// in CR LF) with exactly its bytes, read from a real mbox store.
+TEST(ExportOutput, EveryExporterSavesABinaryAttachmentByteForByte)
+{
+    for (const char* kind : {"eml", "text", "html", "attachments"}) {
+        SCOPED_TRACE(kind);
+        TScratchFolder root;
+        ASSERT_TRUE(WriteBytesPartsStore(root / QStringLiteral("store.mbox")));
+        TMBOXParser parser(root / QStringLiteral("store.mbox"), TMailParseOptions());
+        const QString out = MakeOutput(QString::fromLatin1(kind), root);
+        std::unique_ptr<TBasicExpoter> exporter = MakeExporter(QString::fromLatin1(kind), out);
+        if (auto* text = dynamic_cast<TTextExporter*>(exporter.get()))
+            text->SetAttachedFileDir(out + QStringLiteral("att"));
+        exporter->StartExport();
+        exporter->ExportMail(&parser, 0);
+        exporter->FinishExport();
+        int found = 0;
+        for (const auto& [name, bytes] : FolderTree(out)) {
+            if (!name.endsWith(QStringLiteral("data.bin")))
+                continue;
+            ++found;
+            EXPECT_EQ(bytes.size(), BytesPartsAttachment().size());
+            EXPECT_TRUE(bytes == BytesPartsAttachment());
+        }
+        EXPECT_EQ(found, 1);
+    }
+}

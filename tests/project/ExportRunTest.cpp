@@ -1,5 +1,7 @@
 #include "project/ExportRun.h"
 
+#include "mail/stores/MBOXParser.h"
+
 #include "platform/Exception.h"
 #include "project/ExportOutput.h"
 #include "project/ExportTestSupport.h"
@@ -448,6 +450,18 @@ TEST(ExportRun, FailedMailsAreCopiedRawByTheirPositions)
     EXPECT_NE(second, folder);
     QDir(folder).removeRecursively();
     QDir(second).removeRecursively();
+}
+
+// A mail whose parts are bytes is copied as it reads back: the mail's lines
+// with CR LF, the parts' bytes as stored.
+TEST(ExportRun, ACopyOfAFailedMailKeepsThePartsThatAreBytes)
+{
+    TScratchFolder root;
+    ASSERT_TRUE(WriteBytesPartsStore(root / QStringLiteral("store.mbox")));
+    TMBOXParser parser(root / QStringLiteral("store.mbox"), TMailParseOptions());
+    const QString folder = DumpFailedMails(HitsOf(parser), {0}).Folder;
+    EXPECT_TRUE(ReadFile(folder + "0.eml") == BytesPartsMail("\r\n"));
+    QDir(folder).removeRecursively();
 }
 
 // Mail 0's stored lines cannot be read.

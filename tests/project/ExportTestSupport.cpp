@@ -131,6 +131,31 @@ void ExpectFileTimesOfTheMailDate(
     }
 }
 
+QByteArray BytesPartsAttachment()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 1024; ++i)
+        bytes += char((i * 37 + i / 7) & 0xFF);
+    return bytes + "\r\n";
+}
+
+QByteArray BytesPartsMail(const QByteArray& end)
+{
+    const QByteArray wide("\x4E\xE5\x0D\x0A\x4E\x0A", 6);
+    return "Subject: bytes" + end + "Content-Type: multipart/mixed; boundary=\"b\"" + end + end + "--b"
+        + end + "Content-Type: text/plain; charset=utf-16be" + end + "Content-Transfer-Encoding: 8bit"
+        + end + end + wide + end + "--b" + end + "Content-Type: application/octet-stream" + end
+        + "Content-Disposition: attachment; filename=data.bin" + end
+        + "Content-Transfer-Encoding: binary" + end + end + BytesPartsAttachment() + end + "--b--";
+}
+
+bool WriteBytesPartsStore(const QString& path)
+{
+    QFile file(path);
+    const QByteArray store = "From a@example.com Sat Jan  1 00:00:00 2000\n" + BytesPartsMail("\n") + "\n\n";
+    return file.open(QIODevice::WriteOnly) && file.write(store) == store.size() && file.flush();
+}
+
 std::string S(const QString& text)
 {
     return text.toStdString();

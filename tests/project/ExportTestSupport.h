@@ -96,4 +96,15 @@ void ExpectFileTimesOfTheMailDate(
 // For readable failures: QString as UTF-8.
 std::string S(const QString& text);
 
+// A mail whose parts are bytes, not the mail's lines: UTF-16BE text sent
+// 8bit, 以 U+0D0A 上 (4E E5 0D 0A 4E 0A), and the attachment "data.bin"
+// sent binary (BytesPartsAttachment); its own lines end with lineEnd and
+// its last line "--b--" with none.
+QByteArray BytesPartsMail(const QByteArray& lineEnd);
+// 1,026 bytes, every value and ending in CR LF.
+QByteArray BytesPartsAttachment();
+// Writes an mbox store with LF lines at path holding BytesPartsMail as its
+// one message; false when it cannot be written.
+bool WriteBytesPartsStore(const QString& path);
+
 } // namespace ExportTest

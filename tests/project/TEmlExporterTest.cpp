@@ -1,5 +1,7 @@
 #include "project/TEmlExporter.h"
 
+#include "mail/stores/MBOXParser.h"
+
 #include "platform/Exception.h"
 #include "project/ExportTestSupport.h"
 
@@ -351,3 +353,29 @@ TEST(TEmlExporter, AMailThatCannotBeReadMakesNoFile)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Parts that are bytes, read from a real mbox store
+// ---------------------------------------------------------------------------
+
+// A binary attachment ending in CR LF and a UTF-16BE text sent 8bit ending
+// in 4E 0A (上), in an mbox store with LF lines: the .eml holds the mail's
+// lines with CR LF and both parts' bytes as put in; the attachment folder
+// holds the attachment's bytes.
+TEST(TEmlExporter, PartsThatAreBytesAreWrittenAsStored)
+{
+    TScratchFolder root;
+    const QString store = root / QStringLiteral("store.mbox");
+    ASSERT_TRUE(WriteBytesPartsStore(store));
+    TMBOXParser parser(store, TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), 1);
+    EXPECT_EQ(parser.CreateMail(0, QString())->GetBody(),
+              QStringList({QString::fromUtf16(u"\u4EE5\u0D0A\u4E0A")}));
+    auto exporter = Exporter(root / QStringLiteral("out"), 0, QStringLiteral("<n>.eml"));
+    exporter->SetAttachedFileDir(root / QStringLiteral("att"));
+    exporter->StartExport();
+    exporter->ExportMail(&parser, 0);
+    exporter->FinishExport();
+    EXPECT_TRUE(FolderTree(root / QStringLiteral("out")) == (TFiles{{"1.eml", BytesPartsMail("\r\n")}}));
+    EXPECT_TRUE(FolderTree(root / QStringLiteral("att")) == (TFiles{{"data.bin", BytesPartsAttachment()}}));
+}
