@@ -187,3 +187,39 @@ TEST_F(QuorvaneDump, ArgumentsAndStoreErrors)
 }
 
 }
+
+// Attachments whose content is bytes (sent binary, UTF-16LE text sent 8bit)
+// are saved with exactly the bytes put in, of an mbox store with LF lines
+// and CR LF ones.
+TEST_F(QuorvaneDump, AttachmentsThatAreBytesAreSavedAsStored)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 131 + i / 3) & 0xFF);
+    binary += "\r\n\n\r";
+    const QByteArray wide("\x0A\x4E\x0D\x00\x0A\x00\x0D\x0A", 8);
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(end.size() == 1 ? "LF" : "CR LF");
+        const QByteArray mail = "Subject: bytes" + end + "Content-Type: multipart/mixed; boundary=\"b\"" + end
+            + end + "--b" + end + "Content-Type: application/octet-stream" + end
+            + "Content-Disposition: attachment; filename=data.bin" + end
+            + "Content-Transfer-Encoding: binary" + end + end + binary + end + "--b" + end
+            + "Content-Type: text/plain; charset=utf-16le" + end
+            + "Content-Disposition: attachment; filename=wide.txt" + end
+            + "Content-Transfer-Encoding: 8bit" + end + end + wide + end + "--b--" + end;
+        const QString store = Root.path() + QStringLiteral("/store.mbox");
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.write("From a@example.com Sat Jan  1 00:00:00 2000" + end + mail + end) > 0);
+        file.close();
+        const QString attachments = Root.path() + QStringLiteral("/bytes") + QString::number(end.size());
+        const TRun run = RunTool({QStringLiteral("--attachments"), attachments, QStringLiteral("MBOX"), store});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QDir folder(attachments + QStringLiteral("/0"));
+        for (const auto& [name, bytes] : {std::pair{"data.bin", binary}, std::pair{"wide.txt", wide}}) {
+            QFile saved(folder.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << name;
+            EXPECT_TRUE(saved.readAll() == bytes) << name;
+        }
+    }
+}
