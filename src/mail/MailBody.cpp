@@ -79,12 +79,12 @@ bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage)
 }
 
 QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                           const THeaderMap& headers, QByteArray& scratch)
+                           const THeaderMap& headers)
 {
     qsizetype unit = 1;
     if (!IsStoredAsBytes(headers, unit))
         return QByteArrayView();
-    const QByteArrayView bytes = lines.Stored(first, last, scratch, unit);
+    const QByteArrayView bytes = lines.Stored(first, last, unit);
     // Not null, so that an empty part still counts as stored.
     return bytes.data() ? bytes : QByteArrayView("", 0);
 }
@@ -92,8 +92,7 @@ QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype l
 void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizetype first,
                      qsizetype last, const THeaderMap& headers)
 {
-    QByteArray scratch;
-    const QByteArrayView stored = StoredBytes(lines, first, last, headers, scratch);
+    const QByteArrayView stored = StoredBytes(lines, first, last, headers);
     if (stored.data()) {
         writer.WriteStored(stored);
     } else {
@@ -107,10 +106,9 @@ void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
                      const THeaderMap& headers, TStoredRanges& stored, int codePage)
 {
     qsizetype unit = 1;
-    if (!lines.IsSplit() || first >= last || !IsStoredAsBytes(headers, unit, codePage))
+    if (first >= last || !IsStoredAsBytes(headers, unit, codePage))
         return;
-    QByteArray unused;
-    const QByteArrayView bytes = lines.Stored(first, last, unused, unit);
+    const QByteArrayView bytes = lines.Stored(first, last, unit);
     const qsizetype begin = lines.OffsetOf(bytes);
     stored.push_back({begin, begin + bytes.size()});
 }
@@ -311,13 +309,11 @@ void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
                     TransferEncoding encoding, int codePage, TLineText& body)
 {
     const qsizetype unit = TStringUtils::WideUnitSize(codePage);
-    QByteArray joined;
     // Encoded text skips the breaks of its lines; text sent as it is is the
     // bytes the part holds.
     const bool encoded =
         encoding == TransferEncoding::Base64 || encoding == TransferEncoding::QuotedPrintable;
-    const QByteArrayView run =
-        encoded ? lines.Run(first, last, joined) : lines.Stored(first, last, joined, unit);
+    const QByteArrayView run = encoded ? lines.Run(first, last) : lines.Stored(first, last, unit);
     QByteArray bytes;
     switch (encoding) {
     case TransferEncoding::Base64:

@@ -9,7 +9,6 @@ void TMailLines::Clear()
     FData = nullptr;
     FSize = 0;
     FEnd = nullptr;
-    FSplit = false;
     FViewsDropped = false;
     FMarks.clear();
     FGroups[0] = FGroups[1] = -1;
@@ -18,7 +17,6 @@ void TMailLines::Clear()
 void TMailLines::Split(QByteArrayView bytes, TextLines::TBreaks breaks, qsizetype after)
 {
     Clear();
-    FSplit = true;
     FBreaks = breaks;
     FData = bytes.data();
     FSize = bytes.size();
@@ -94,8 +92,6 @@ int TMailLines::LoadGroup(qsizetype group) const
 
 bool TMailLines::JoinedByLf(qsizetype first, qsizetype last) const
 {
-    if (!FSplit)
-        return false;
     if (FViewsDropped) {
         // Without a CR in their bytes, the breaks between the lines are
         // lone LFs (a CR of a line's own only sends the lines the long way).
@@ -118,14 +114,7 @@ QByteArrayView TMailLines::SplitRun(qsizetype first, qsizetype last) const
 
 qsizetype TMailLines::ByteCount(qsizetype first, qsizetype last) const
 {
-    if (first >= last)
-        return 0;
-    if (FSplit)
-        return SplitRun(first, last).size();
-    qsizetype size = 0;
-    for (qsizetype i = first; i < last; ++i)
-        size += (*this)[i].size();
-    return size;
+    return first < last ? SplitRun(first, last).size() : 0;
 }
 
 QByteArrayView TMailLines::JoinedWithLf(qsizetype first, qsizetype last, QByteArray& scratch) const
@@ -147,48 +136,22 @@ QByteArrayView TMailLines::JoinedWithLf(qsizetype first, qsizetype last, QByteAr
     return scratch;
 }
 
-QByteArrayView TMailLines::RunSkippingBreaks(qsizetype first, qsizetype last,
-                                            QByteArray& scratch) const
+QByteArrayView TMailLines::RunSkippingBreaks(qsizetype first, qsizetype last) const
 {
-    if (first >= last)
-        return QByteArrayView();
-    if (FSplit)
-        return SplitRun(first, last);
-    qsizetype size = 0;
-    for (qsizetype i = first; i < last; ++i)
-        size += (*this)[i].size();
-    scratch.resize(0);
-    scratch.reserve(size);
-    for (qsizetype i = first; i < last; ++i)
-        scratch += (*this)[i];
-    return scratch;
+    return first < last ? SplitRun(first, last) : QByteArrayView();
 }
 
-QByteArrayView TMailLines::Run(qsizetype first, qsizetype last, QByteArray& scratch,
-                               qsizetype unit) const
+QByteArrayView TMailLines::Run(qsizetype first, qsizetype last, qsizetype unit) const
 {
     if (unit > 1)
-        return Stored(first, last, scratch, unit);
-    if (first >= last)
-        return QByteArrayView();
-    if (FSplit)
-        return SplitRun(first, last);
-    scratch.resize(0);
-    for (qsizetype i = first; i < last; ++i) {
-        if (i > first)
-            scratch += "\r\n";
-        scratch += (*this)[i];
-    }
-    return scratch;
+        return Stored(first, last, unit);
+    return first < last ? SplitRun(first, last) : QByteArrayView();
 }
 
-QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, QByteArray& scratch,
-                                  qsizetype unit) const
+QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype unit) const
 {
     if (first >= last)
         return QByteArrayView();
-    if (!FSplit)
-        return Run(first, last, scratch);
     const QByteArrayView run = SplitRun(first, last);
     const char* const begin = run.data();
     const char* stop = run.data() + run.size();

@@ -72,19 +72,16 @@ public:
         return QByteArray::fromRawData(line.data(), line.size());
     }
 
-    // At least the bytes of lines [first, last) and at most those with the
-    // breaks between them: room enough for them, found without walking them
-    // when they were split.
+    // The bytes of lines [first, last) with the breaks between them, found
+    // without walking the lines.
     qsizetype ByteCount(qsizetype first, qsizetype last) const;
     // Lines [first, last) with one LF between neighbours: a view of the
     // split bytes when exactly that stands between them there, else the
     // lines joined into `scratch` (its room reused) and a view of it.
     QByteArrayView JoinedWithLf(qsizetype first, qsizetype last, QByteArray& scratch) const;
     // Lines [first, last) as they stood in the split bytes, the breaks
-    // between them as they were; lines not split here are joined with CR LF
-    // into `scratch`. With unit > 1, Stored(first, last, scratch, unit).
-    QByteArrayView Run(qsizetype first, qsizetype last, QByteArray& scratch,
-                       qsizetype unit = 1) const;
+    // between them as they were. With unit > 1, Stored(first, last, unit).
+    QByteArrayView Run(qsizetype first, qsizetype last, qsizetype unit = 1) const;
     // The bytes a part of lines [first, last) holds as stored, for content
     // that is bytes rather than the mail's lines (binary, UTF-16 or UTF-32
     // text, whose characters hold CR and LF bytes) and comes in units of
@@ -93,18 +90,13 @@ public:
     // that ends the delimiter line itself; at the end of the split bytes
     // every byte is the part's. Then, while the bytes are no whole number
     // of units, a CR the break took (also of the `after` bytes) is the
-    // part's, else a final break is not. Lines not split here are joined
-    // with CR LF into `scratch`.
-    QByteArrayView Stored(qsizetype first, qsizetype last, QByteArray& scratch,
-                          qsizetype unit = 1) const;
-    // Whether the lines were split out of one run of bytes, and where a
-    // view of them starts in those bytes.
-    bool IsSplit() const { return FSplit; }
+    // part's, else a final break is not.
+    QByteArrayView Stored(qsizetype first, qsizetype last, qsizetype unit = 1) const;
+    // Where a view of the lines starts in the split bytes.
     qsizetype OffsetOf(QByteArrayView view) const { return view.data() - FData; }
     // For a decoder that skips CR and LF bytes: lines [first, last) as they
-    // stood in the split bytes, their line breaks between them, or else run
-    // together into `scratch` with nothing between them.
-    QByteArrayView RunSkippingBreaks(qsizetype first, qsizetype last, QByteArray& scratch) const;
+    // stood in the split bytes, their line breaks between them.
+    QByteArrayView RunSkippingBreaks(qsizetype first, qsizetype last) const;
 
 private:
     // Lines whose views are given up are found again by groups of this
@@ -142,8 +134,6 @@ private:
     qsizetype FSize = 0;
     const char* FEnd = nullptr;
     TextLines::TBreaks FBreaks = TextLines::TBreaks::CrOrLf;
-    // Split out of one run of bytes: a line's break stands after its bytes.
-    bool FSplit = false;
     // Lines without views: where the first line of each group starts, and
     // two groups at hand, as a run of lines is often read from its first
     // line to its last and again (-1: the slot holds none).

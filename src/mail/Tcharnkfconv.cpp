@@ -337,8 +337,7 @@ QString TCharNkfConv::Base64LinesToUnicode(const TMailLines& lines, qsizetype fi
 {
     // The decoder skips the line breaks that stand between the lines where
     // they were split, so most bodies are decoded from where they lie.
-    QByteArray joined;
-    const QByteArrayView encoded = lines.RunSkippingBreaks(first, last, joined);
+    const QByteArrayView encoded = lines.RunSkippingBreaks(first, last);
     QByteArray& scratch = ScratchBytes();
     TBase64::DecodeInto(encoded, scratch);
     QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));
