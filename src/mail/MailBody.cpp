@@ -19,29 +19,60 @@
 
 using namespace Utility::Common;
 
+namespace {
+
+// The transfer encodings in the order they win when values name several.
+constexpr struct {
+    QLatin1StringView Name;
+    TransferEncoding Encoding;
+} kTransferEncodings[] = {
+    {QLatin1StringView("BASE64"), TransferEncoding::Base64},
+    {QLatin1StringView("QUOTED-PRINTABLE"), TransferEncoding::QuotedPrintable},
+    {QLatin1StringView("X-UUENCODE"), TransferEncoding::UUEncode},
+};
+
+// Which of kTransferEncodings a value names, a bit each. Asked of every part
+// of every mail: a value of a usual length is upper-cased on the stack. Its
+// trimming counts for nothing here, as no name holds a unit up to U+0020.
+unsigned NamedEncodings(QStringView value)
+{
+    constexpr qsizetype kOnStack = 64;
+    QChar units[kOnStack];
+    QString longer;
+    QStringView upper;
+    if (value.size() <= kOnStack) {
+        UpperCasePerUnit(value, units);
+        upper = QStringView(units, value.size());
+    } else {
+        longer = UpperPerUnit(value.toString());
+        upper = longer;
+    }
+    unsigned named = 0;
+    for (size_t i = 0; i < std::size(kTransferEncodings); ++i) {
+        if (upper.contains(kTransferEncodings[i].Name))
+            named |= 1u << i;
+    }
+    return named;
+}
+
+TransferEncoding TransferEncodingOfValues(const QStringList& values)
+{
+    unsigned named = 0;
+    for (const QString& value : values)
+        named |= NamedEncodings(value);
+    for (size_t i = 0; i < std::size(kTransferEncodings); ++i) {
+        if (named & (1u << i))
+            return kTransferEncodings[i].Encoding;
+    }
+    return TransferEncoding::None;
+}
+
+} // namespace
+
 TransferEncoding TransferEncodingOf(const THeaderMap& headers)
 {
     const QStringList* values = FindHeader(headers, HeaderTransferEncoding);
-    if (!values)
-        return TransferEncoding::None;
-    QStringList upper;
-    for (const QString& value : *values)
-        upper.append(UpperPerUnit(TrimControl(value)));
-    static const struct {
-        QLatin1StringView name;
-        TransferEncoding encoding;
-    } kinds[] = {
-        {QLatin1StringView("BASE64"), TransferEncoding::Base64},
-        {QLatin1StringView("QUOTED-PRINTABLE"), TransferEncoding::QuotedPrintable},
-        {QLatin1StringView("X-UUENCODE"), TransferEncoding::UUEncode},
-    };
-    for (const auto& kind : kinds) {
-        for (const QString& value : upper) {
-            if (value.contains(kind.name))
-                return kind.encoding;
-        }
-    }
-    return TransferEncoding::None;
+    return values ? TransferEncodingOfValues(*values) : TransferEncoding::None;
 }
 
 bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage)
@@ -52,7 +83,7 @@ bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage)
     bool binary = false;
     bool eightBit = false;
     if (const QStringList* values = FindHeader(headers, HeaderTransferEncoding)) {
-        if (TransferEncodingOf(headers) != TransferEncoding::None)
+        if (TransferEncodingOfValues(*values) != TransferEncoding::None)
             return false;
         for (const QString& value : *values) {
             const QString label = TrimControl(value);

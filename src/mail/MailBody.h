@@ -99,14 +99,13 @@ bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage = 
 // The bytes of a part of lines [first, last) with these headers as stored
 // (TMailLines::Stored), when IsStoredAsBytes; else a null view.
 QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                           const THeaderMap& headers, QByteArray& scratch);
+                           const THeaderMap& headers);
 // Writes the part of lines [first, last) with these headers to writer, its
 // stored bytes whole when it has them (StoredBytes), else line by line, and
 // flushes it. Raises as the writer does.
 void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizetype first,
                      qsizetype last, const THeaderMap& headers);
-// Appends the range of StoredBytes to stored when there are such bytes and
-// the lines were split out of one run of bytes.
+// Appends the range of StoredBytes to stored when there are such bytes.
 void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
                      const THeaderMap& headers, TStoredRanges& stored,
                      int codePage = kCodePageOfHeaders);

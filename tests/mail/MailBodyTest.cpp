@@ -209,3 +209,33 @@ TEST(TLineText, LongBodiesDecodedInRunsAreTheLinesDecodedAlone)
         EXPECT_EQ(fromBytes.Text(), alone.join(QStringLiteral("\r\n")));
     }
 }
+
+// Which transfer encoding a part's values name: any value holding the name
+// in any case, base64 before quoted-printable before uuencode whichever
+// value holds it, a value past the length upper-cased on the stack too.
+TEST(TransferEncodingOf, NamedByAnyValueInOrder)
+{
+    const QString longValue = QString(70, u' ') + QStringLiteral("quoted-Printable");
+    const struct {
+        QStringList values;
+        TransferEncoding expected;
+    } cases[] = {
+        {{QStringLiteral("base64")}, TransferEncoding::Base64},
+        {{QStringLiteral(" BaSe64\t")}, TransferEncoding::Base64},
+        {{QStringLiteral("quoted-printable")}, TransferEncoding::QuotedPrintable},
+        {{QStringLiteral("x-uuencode")}, TransferEncoding::UUEncode},
+        {{QStringLiteral("7bit")}, TransferEncoding::None},
+        {{QStringLiteral("binary")}, TransferEncoding::None},
+        {{QString()}, TransferEncoding::None},
+        {{QStringLiteral("x-uuencode"), QStringLiteral("Quoted-Printable")}, TransferEncoding::QuotedPrintable},
+        {{QStringLiteral("quoted-printable"), QStringLiteral("base64")}, TransferEncoding::Base64},
+        {{longValue}, TransferEncoding::QuotedPrintable},
+        {{QString(100, u'a') + QStringLiteral("base6")}, TransferEncoding::None},
+    };
+    for (const auto& c : cases) {
+        THeaderMap headers;
+        headers[HeaderTransferEncoding] = c.values;
+        EXPECT_EQ(TransferEncodingOf(headers), c.expected) << c.values.join(u'|').toStdString();
+    }
+    EXPECT_EQ(TransferEncodingOf(THeaderMap()), TransferEncoding::None);
+}
