@@ -213,9 +213,10 @@ void TMail::Parse(const TMailLines& lines)
         AttachmentNames = std::move(content.AttachmentNames);
         StoredRanges = std::move(content.Stored);
     } else {
-        KeepStoredBytes(lines, bodyStart, lines.size(), Headers, StoredRanges, CodePage);
+        const QByteArrayView stored = KeepStoredBytes(lines, bodyStart, lines.size(), Headers,
+                                                      StoredRanges, CodePage);
         if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/")))
-            SaveSingleAttachment(lines, bodyStart, Headers, AttachmentNames, AttachmentFolder);
+            SaveSingleAttachment(lines, bodyStart, Headers, stored, AttachmentNames, AttachmentFolder);
         else
             ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);
     }

@@ -109,21 +109,9 @@ bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage)
     return !mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/"));
 }
 
-QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                           const THeaderMap& headers)
-{
-    qsizetype unit = 1;
-    if (!IsStoredAsBytes(headers, unit))
-        return QByteArrayView();
-    const QByteArrayView bytes = lines.Stored(first, last, unit);
-    // Not null, so that an empty part still counts as stored.
-    return bytes.data() ? bytes : QByteArrayView("", 0);
-}
-
 void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizetype first,
-                     qsizetype last, const THeaderMap& headers)
+                     qsizetype last, QByteArrayView stored)
 {
-    const QByteArrayView stored = StoredBytes(lines, first, last, headers);
     if (stored.data()) {
         writer.WriteStored(stored);
     } else {
@@ -133,15 +121,16 @@ void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizety
     writer.Flush();
 }
 
-void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                     const THeaderMap& headers, TStoredRanges& stored, int codePage)
+QByteArrayView KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
+                               const THeaderMap& headers, TStoredRanges& stored, int codePage)
 {
     qsizetype unit = 1;
     if (first >= last || !IsStoredAsBytes(headers, unit, codePage))
-        return;
+        return QByteArrayView();
     const QByteArrayView bytes = lines.Stored(first, last, unit);
     const qsizetype begin = lines.OffsetOf(bytes);
     stored.push_back({begin, begin + bytes.size()});
+    return bytes;
 }
 
 std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encoding,
@@ -534,8 +523,8 @@ void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
 }
 
 void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
-                          const THeaderMap& headers, QStringList& attachmentNames,
-                          const QString& attachmentFolder)
+                          const THeaderMap& headers, QByteArrayView stored,
+                          QStringList& attachmentNames, const QString& attachmentFolder)
 {
     if (!FindHeader(headers, HeaderDisposition))
         return;
@@ -545,6 +534,6 @@ void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
         return;
     }
     const auto writer = CreateAttachmentWriter(TransferEncodingOf(headers), name, attachmentFolder);
-    WriteAttachment(*writer, lines, firstBodyLine, lines.size(), headers);
+    WriteAttachment(*writer, lines, firstBodyLine, lines.size(), stored);
     attachmentNames.append(QFileInfo(writer->GetFileName()).fileName());
 }

@@ -96,19 +96,18 @@ std::unique_ptr<TSaveAttachedFile> CreateAttachmentWriter(TransferEncoding encod
 // it, else kCodePageOfHeaders to find it.
 inline constexpr int kCodePageOfHeaders = -2;
 bool IsStoredAsBytes(const THeaderMap& headers, qsizetype& unit, int codePage = kCodePageOfHeaders);
-// The bytes of a part of lines [first, last) with these headers as stored
-// (TMailLines::Stored), when IsStoredAsBytes; else a null view.
-QByteArrayView StoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                           const THeaderMap& headers);
-// Writes the part of lines [first, last) with these headers to writer, its
-// stored bytes whole when it has them (StoredBytes), else line by line, and
+// Writes the part of lines [first, last) to writer, as `stored` whole when
+// it is not null (what KeepStoredBytes gave), else line by line, and
 // flushes it. Raises as the writer does.
 void WriteAttachment(TSaveAttachedFile& writer, const TMailLines& lines, qsizetype first,
-                     qsizetype last, const THeaderMap& headers);
-// Appends the range of StoredBytes to stored when there are such bytes.
-void KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
-                     const THeaderMap& headers, TStoredRanges& stored,
-                     int codePage = kCodePageOfHeaders);
+                     qsizetype last, QByteArrayView stored);
+// The bytes of the part of lines [first, last) with these headers as stored
+// (TMailLines::Stored), their range appended to `stored`, when it has lines
+// and IsStoredAsBytes; else a null view and nothing appended. The one
+// decision of a part that the exports and its attachment file follow.
+QByteArrayView KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizetype last,
+                               const THeaderMap& headers, TStoredRanges& stored,
+                               int codePage = kCodePageOfHeaders);
 
 // The code page detected over the first DetectBufferSize bytes of the raw
 // lines [first, last) run together; CodePageUnknown when undecided.
@@ -125,8 +124,7 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
                       TLineText& body);
 
 // Lines [first, last) of a body or text part in UTF-16 or UTF-32
-// (TCharNkfConv::IsWideCodePage) as the
-// bytes they stood in, breaks included (TMailLines::Run), transfer-decoded
+// (TCharNkfConv::IsWideCodePage) as the bytes they stood in, breaks included (TMailLines::Run), transfer-decoded
 // whole (an encoded CR kept), read with the code page (a byte-order mark
 // decides the byte order and is dropped), then split at the text's own line
 // breaks and appended to body.
@@ -141,8 +139,8 @@ void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
 
 // A single-part non-text mail: with a Content-Disposition, appends its file
 // name to attachmentNames and, when attachmentFolder is not empty, writes the
-// file there and appends the name actually created instead. Raises when the
-// file cannot be written.
+// file there (WriteAttachment, with the body's `stored` bytes) and appends
+// the name actually created instead. Raises when the file cannot be written.
 void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,
-                          const THeaderMap& headers, QStringList& attachmentNames,
-                          const QString& attachmentFolder);
+                          const THeaderMap& headers, QByteArrayView stored,
+                          QStringList& attachmentNames, const QString& attachmentFolder);

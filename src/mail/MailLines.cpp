@@ -136,15 +136,8 @@ QByteArrayView TMailLines::JoinedWithLf(qsizetype first, qsizetype last, QByteAr
     return scratch;
 }
 
-QByteArrayView TMailLines::RunSkippingBreaks(qsizetype first, qsizetype last) const
+QByteArrayView TMailLines::Run(qsizetype first, qsizetype last) const
 {
-    return first < last ? SplitRun(first, last) : QByteArrayView();
-}
-
-QByteArrayView TMailLines::Run(qsizetype first, qsizetype last, qsizetype unit) const
-{
-    if (unit > 1)
-        return Stored(first, last, unit);
     return first < last ? SplitRun(first, last) : QByteArrayView();
 }
 

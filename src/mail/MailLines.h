@@ -80,8 +80,8 @@ public:
     // lines joined into `scratch` (its room reused) and a view of it.
     QByteArrayView JoinedWithLf(qsizetype first, qsizetype last, QByteArray& scratch) const;
     // Lines [first, last) as they stood in the split bytes, the breaks
-    // between them as they were. With unit > 1, Stored(first, last, unit).
-    QByteArrayView Run(qsizetype first, qsizetype last, qsizetype unit = 1) const;
+    // between them as they were: for a decoder that skips CR and LF bytes.
+    QByteArrayView Run(qsizetype first, qsizetype last) const;
     // The bytes a part of lines [first, last) holds as stored, for content
     // that is bytes rather than the mail's lines (binary, UTF-16 or UTF-32
     // text, whose characters hold CR and LF bytes) and comes in units of
@@ -94,9 +94,6 @@ public:
     QByteArrayView Stored(qsizetype first, qsizetype last, qsizetype unit = 1) const;
     // Where a view of the lines starts in the split bytes.
     qsizetype OffsetOf(QByteArrayView view) const { return view.data() - FData; }
-    // For a decoder that skips CR and LF bytes: lines [first, last) as they
-    // stood in the split bytes, their line breaks between them.
-    QByteArrayView RunSkippingBreaks(qsizetype first, qsizetype last) const;
 
 private:
     // Lines whose views are given up are found again by groups of this

@@ -211,12 +211,12 @@ TMailMultipart ParsePart(const TMailLines& lines, const QString& boundary,
         const qsizetype first = ++index;
         while (!IsPartEnd(lines, chain, index))
             ++index;
-        KeepStoredBytes(lines, first, index, part.Headers, stored);
+        const QByteArrayView bytes = KeepStoredBytes(lines, first, index, part.Headers, stored);
         if (!attachmentFolder.isEmpty()) {
             const auto writer = CreateAttachmentWriter(TransferEncodingOf(part.Headers),
                                                        part.AttachmentName, attachmentFolder);
             part.AttachmentName = QFileInfo(writer->GetFileName()).fileName();
-            WriteAttachment(*writer, lines, first, index, part.Headers);
+            WriteAttachment(*writer, lines, first, index, bytes);
         }
         return part;
     }

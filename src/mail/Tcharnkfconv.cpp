@@ -81,7 +81,6 @@ bool IsSingleByteCodePage(int codePage)
     }
 }
 
-
 // Valid UTF-8 holding at least one character outside ASCII.
 bool IsUtf8BeyondAscii(QByteArrayView bytes)
 {
@@ -337,7 +336,7 @@ QString TCharNkfConv::Base64LinesToUnicode(const TMailLines& lines, qsizetype fi
 {
     // The decoder skips the line breaks that stand between the lines where
     // they were split, so most bodies are decoded from where they lie.
-    const QByteArrayView encoded = lines.RunSkippingBreaks(first, last);
+    const QByteArrayView encoded = lines.Run(first, last);
     QByteArray& scratch = ScratchBytes();
     TBase64::DecodeInto(encoded, scratch);
     QString text = ConvertToUnicode(scratch, CodePageForText(scratch, codePage));

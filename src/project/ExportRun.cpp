@@ -114,8 +114,7 @@ TExportRunResult RunExport(const TProjectConf& project, const std::vector<TSearc
         [&project] {
             // Settings no export can run with (a pattern that would write
             // every mail over the one before) end the run before any mail.
-            if (const std::optional<TExportSettingsProblem> problem = ExportSettingsProblem(project))
-                throw Exception(problem->Message);
+            RaiseExportSettingsProblem(project);
             return project.CreateExporter();
         },
         hits, progress, cancel);

@@ -1,5 +1,6 @@
 #include "project/ExportSettingsCheck.h"
 
+#include "platform/Exception.h"
 #include "project/TProjectConf.h"
 #include "project/Tsequencenumber.h"
 #include "text/StringUtility.h"
@@ -65,4 +66,10 @@ std::optional<TExportSettingsProblem> ExportSettingsProblem(const TProjectConf& 
     default:
         return TExportSettingsProblem{TExportSetting::FileType, QStringLiteral("実装されていません。")};
     }
+}
+
+void RaiseExportSettingsProblem(const TProjectConf& project)
+{
+    if (const std::optional<TExportSettingsProblem> problem = ExportSettingsProblem(project))
+        throw Exception(problem->Message);
 }

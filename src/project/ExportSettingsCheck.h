@@ -24,3 +24,6 @@ struct TExportSettingsProblem {
 // automatic run and quorvane-export. Reads nothing from the disk: a folder
 // that does not exist yet is made by the export (the window asks first).
 std::optional<TExportSettingsProblem> ExportSettingsProblem(const TProjectConf& project);
+// Raises Exception with the message of ExportSettingsProblem, when there is
+// one: for a run that has no window to point at the setting.
+void RaiseExportSettingsProblem(const TProjectConf& project);

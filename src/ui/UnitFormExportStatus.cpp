@@ -1,5 +1,6 @@
 #include "ui/UnitFormExportStatus.h"
 
+#include "mail/stores/BasicMailParser.h"
 #include "platform/Exception.h"
 #include "project/TBasicExpoter.h"
 #include "project/TProjectConf.h"
@@ -25,7 +26,6 @@ const QString CompleteText = QStringLiteral("エクスポート処理は完了�
 const QString FailedMailsNotice = QStringLiteral(
     "エクスポートに失敗したメールがあります。\nソフトウェアの不具合の可能性があります。\n"
     "エラーが発生したメールを送っていただけますと嬉しく思います。");
-const QString SearchAgainText = QStringLiteral("もう一度検索すると、今の内容で読み込みます。");
 
 // The closing box for mails whose stores changed since the search: the
 // cause is known, so it says so and what to do instead of asking for the
@@ -37,7 +37,7 @@ QString StoreChangedNotice(int mails, const QStringList& stores)
                        .arg(mails);
     for (const QString& store : stores)
         text += QStringLiteral("「") + store + QStringLiteral("」\n");
-    return text + SearchAgainText;
+    return text + TStoreChangedError::SearchAgain;
 }
 
 // The failed-mail copies that could not be made because the stores changed:

@@ -74,7 +74,7 @@ TEST(TMailLines, SplitsAndJoinsAsTheLinesOfAList)
                             << message.toStdString() << " " << first << ".." << last;
                         // A base64 decoder skips what stands between the lines.
                         QByteArray skipped =
-                            lines->RunSkippingBreaks(first, last).toByteArray();
+                            lines->Run(first, last).toByteArray();
                         skipped.replace('\r', "").replace('\n', "");
                         EXPECT_EQ(skipped, Joined(expected, first, last, ""))
                             << message.toStdString() << " " << first << ".." << last;
@@ -143,7 +143,7 @@ TEST(TMailLines, AnyLineOfALargeMessageAskedInAnyOrderIsTheLineThere)
         // The run from any line to the next few is the bytes it stood in.
         const qsizetype last = std::min(expected.size(), i + 5);
         QByteArray scratch;
-        QByteArray run = lines.RunSkippingBreaks(i, last).toByteArray();
+        QByteArray run = lines.Run(i, last).toByteArray();
         run.replace('\r', "").replace('\n', "");
         EXPECT_EQ(run, Joined(expected, i, last, "").replace('\r', "")) << "lines " << i << ".." << last;
         EXPECT_EQ(lines.JoinedWithLf(i, last, scratch).toByteArray(), Joined(expected, i, last, "\n"))
@@ -161,13 +161,13 @@ TEST(TMailLines, ARunIsTheBytesTheLinesStoodIn)
     TMailLines split;
     split.Split(message);
     EXPECT_EQ(split.Run(0, 5).toByteArray(), "ab\r\ncd\ref\n\ngh");
-    EXPECT_EQ(split.Run(1, 2, 2).toByteArray(), "cd");
-    EXPECT_EQ(split.Run(4, 5, 2).toByteArray(), "gh");
-    EXPECT_EQ(split.Run(3, 5, 2).toByteArray(), "\ngh\r");
+    EXPECT_EQ(split.Stored(1, 2, 2).toByteArray(), "cd");
+    EXPECT_EQ(split.Stored(4, 5, 2).toByteArray(), "gh");
+    EXPECT_EQ(split.Stored(3, 5, 2).toByteArray(), "\ngh\r");
     const QByteArray odd = "xyz\r\n--b";
     split.Split(odd);
     EXPECT_EQ(split.Run(0, 1).toByteArray(), "xyz");
-    EXPECT_EQ(split.Run(0, 1, 2).toByteArray(), "xyz\r");
+    EXPECT_EQ(split.Stored(0, 1, 2).toByteArray(), "xyz\r");
     // Lines of an .eml file: CR LF between them, as written.
     const TEmlLines listed(QList<QByteArray>{"ab", "cd"});
     EXPECT_EQ(listed.Lines().Run(0, 2).toByteArray(), "ab\r\ncd");

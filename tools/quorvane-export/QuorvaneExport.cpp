@@ -102,8 +102,7 @@ int RunQuorvaneExport(const QStringList& arguments, QIODevice& out, QIODevice& e
         // Checked before anything is read, as the window's automatic run
         // checks them: a name pattern without "<n>" would write every mail
         // over the one before and still count each as exported.
-        if (const std::optional<TExportSettingsProblem> problem = ExportSettingsProblem(project))
-            throw Exception(problem->Message);
+        RaiseExportSettingsProblem(project);
     } catch (const std::exception& e) {
         TJsonLine().Add("error", FailureText(e)).WriteTo(out);
         WriteSummary(out, 0, 0, 0);

@@ -5,9 +5,23 @@
 
 TBasicMailParser::~TBasicMailParser() = default;
 
+QByteArray TBasicMailParser::JoinedFrom(TStoredMessage& message, qsizetype from)
+{
+    QByteArray joined = from == 0 ? std::move(message.Bytes) : message.Bytes.sliced(from, message.Size - from);
+    joined.truncate(message.Size - from);
+    const bool lastLineEmpty = message.FinalBreakEndsLine && joined.endsWith('\n');
+    TUtility::JoinLinesInPlace(joined, message.Breaks);
+    if (lastLineEmpty)
+        joined += "\r\n";
+    return joined;
+}
+
 QByteArray TBasicMailParser::GetJoinedLines(int index)
 {
-    return TUtility::Join(GetLines(index), QByteArrayLiteral("\r\n"));
+    TStoredMessage message;
+    if (!ReadStoredMessage(index, message))
+        return TUtility::Join(GetLines(index), QByteArrayLiteral("\r\n"));
+    return JoinedFrom(message, 0);
 }
 
 bool TBasicMailParser::ReadStoredMessage(int, TStoredMessage&)
@@ -22,13 +36,6 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
         return GetJoinedLines(index);
     const QByteArray& bytes = message.Bytes;
     const qsizetype size = message.Size;
-    // Lines joined with CR LF, as GetJoinedLines joins them, from `from` up
-    // to a part (the break before it ends the empty line of its header).
-    const auto joinedLines = [&](qsizetype from, qsizetype to) {
-        QByteArray piece = bytes.sliced(from, to - from);
-        TUtility::JoinLinesInPlace(piece, message.Breaks);
-        return piece;
-    };
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 16);
     qsizetype pos = 0;
@@ -36,8 +43,12 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
         // Ranges of another message than this one: the mail as lines.
         if (range.Begin < pos || range.Begin > range.End || range.Begin > size
             || range.End > bytes.size())
-            return GetJoinedLines(index);
-        out += joinedLines(pos, range.Begin);
+            return JoinedFrom(message, 0);
+        // The lines up to the part (the break before it ends the empty line
+        // of its header), then the part as stored.
+        QByteArray lines = bytes.sliced(pos, range.Begin - pos);
+        TUtility::JoinLinesInPlace(lines, message.Breaks);
+        out += lines;
         out += "\r\n";
         out += QByteArrayView(bytes).sliced(range.Begin, range.End - range.Begin);
         pos = range.End;
@@ -50,12 +61,7 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
             pos += 1;
         out += "\r\n";
     }
-    QByteArray rest = bytes.sliced(pos, size - pos);
-    const bool lastLineEmpty = message.FinalBreakEndsLine && rest.endsWith('\n');
-    TUtility::JoinLinesInPlace(rest, message.Breaks);
-    out += rest;
-    if (lastLineEmpty)
-        out += "\r\n";
+    out += JoinedFrom(message, pos);
     return out;
 }
 
@@ -70,12 +76,6 @@ void TBasicMailParser::RaiseStoreNotFound(const QString& path)
     throw Exception(QStringLiteral("変換対象が見つかりません。\n") + path);
 }
 
-namespace {
-
-const QString SearchAgain = QStringLiteral("もう一度検索すると、今の内容で読み込みます。");
-
-} // namespace
-
 TStoreChangedError::TStoreChangedError(const QString& store, const QString& message)
     : Exception(message), FStore(store)
 {
@@ -86,20 +86,21 @@ TStoreChangedError::~TStoreChangedError() = default;
 void TBasicMailParser::RaiseStoreChanged(const QString& store, const QString& mail)
 {
     throw TStoreChangedError(store, QStringLiteral("「") + store + QStringLiteral("」は検索で読んだ後に変更されました（")
-                                        + mail + QStringLiteral("）。") + SearchAgain);
+                                        + mail + QStringLiteral("）。") + TStoreChangedError::SearchAgain);
 }
 
 void TBasicMailParser::RaiseMailGone(const QString& store, const QString& mail)
 {
     throw TStoreChangedError(store, QStringLiteral("「") + store + QStringLiteral("」の") + mail
-                                        + QStringLiteral("は検索で読んだ後になくなりました。") + SearchAgain);
+                                        + QStringLiteral("は検索で読んだ後になくなりました。")
+                                        + TStoreChangedError::SearchAgain);
 }
 
 void TBasicMailParser::RaiseMailDeleted(const QString& store, const QString& mail)
 {
     throw TStoreChangedError(store, QStringLiteral("「") + store + QStringLiteral("」の") + mail
                                         + QStringLiteral("は検索で読んだ後にメールソフトで削除されました。")
-                                        + SearchAgain);
+                                        + TStoreChangedError::SearchAgain);
 }
 
 QString TBasicMailParser::MailOfStore(int index)

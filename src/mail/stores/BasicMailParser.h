@@ -20,6 +20,11 @@ public:
     ~TStoreChangedError() override;
     const QString& Store() const { return FStore; }
 
+    // What every such message ends with, and what a window that sums such
+    // failures up tells the user to do.
+    static inline const QString SearchAgain =
+        QStringLiteral("もう一度検索すると、今の内容で読み込みます。");
+
 private:
     QString FStore;
 };
@@ -52,10 +57,11 @@ public:
     // The stored lines of the mail at an index, as the EML export writes them.
     virtual RawLines GetLines(int index) = 0;
     // GetLines(index) joined with CR LF between lines, nothing after the
-    // last: the bytes of an exported .eml file. Readers that can override it
-    // to read the stored bytes in blocks, so that a large mail is held once
-    // rather than as lines and again joined.
-    virtual QByteArray GetJoinedLines(int index);
+    // last: the bytes of an exported .eml file. Made in the room of the
+    // message's bytes where the reader reads them whole (ReadStoredMessage),
+    // so that a large mail is held once rather than as lines and again
+    // joined.
+    QByteArray GetJoinedLines(int index);
     // GetJoinedLines(index), but the ranges `kept` (GetStoredRanges of the
     // mail CreateMail(index) made) written as they are stored: a part whose
     // content is bytes (binary, UTF-16 text sent 8bit) must not have its CR
@@ -102,7 +108,8 @@ protected:
         bool FinalBreakEndsLine = false;
     };
     // Reads the message at index as CreateMail reads it; false when the
-    // reader does not (GetExportBytes then writes GetJoinedLines).
+    // reader does not (GetJoinedLines and GetExportBytes then join the lines
+    // of GetLines).
     virtual bool ReadStoredMessage(int index, TStoredMessage& message);
     // Readers report what they read of a mail to the identity scope open on
     // this thread (TMailIdentityRecord or TMailIdentityCheck, below); with
@@ -125,6 +132,12 @@ protected:
     static bool ReadingHitAgain();
     // The mail at index as the texts name it; MailOfStore(index) here.
     virtual QString DescribeMail(int index) const;
+
+private:
+    // The lines of message's bytes from `from` to its Size joined as
+    // GetJoinedLines joins them; made in the room of the bytes (taken from
+    // message) when from is 0.
+    static QByteArray JoinedFrom(TStoredMessage& message, qsizetype from);
 };
 
 class TMailIdentityCheck;

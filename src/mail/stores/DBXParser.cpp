@@ -153,14 +153,6 @@ RawLines TDBXParser::GetLines(int index)
     return ReadMessage(index, ignored);
 }
 
-QByteArray TDBXParser::GetJoinedLines(int index)
-{
-    TPseudoHeaders ignored;
-    QByteArray text = ReadText(index, ignored);
-    TUtility::JoinLinesInPlace(text);
-    return text;
-}
-
 bool TDBXParser::ReadStoredMessage(int index, TStoredMessage& message)
 {
     TPseudoHeaders ignored;

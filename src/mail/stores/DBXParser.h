@@ -52,9 +52,6 @@ public:
     QString GetPath() const override;
     // ReadMessage without the pseudo headers.
     RawLines GetLines(int index) override;
-    // GetLines joined by CR LF, made in the room of the message's text rather
-    // than from its lines, so a large message is held about once.
-    QByteArray GetJoinedLines(int index) override;
 
     // The message's text, every byte its blocks count (NUL bytes too), split
     // at CR LF, CR or LF, with "X-OE-SEND:" and "X-OE-RECEIVED:" added to

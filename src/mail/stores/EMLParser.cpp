@@ -189,19 +189,6 @@ RawLines TEMLParser::GetLines(int index)
     return TUtility::SplitLfLines(ReadMail(index));
 }
 
-QByteArray TEMLParser::GetJoinedLines(int index)
-{
-    // As GetLines: every LF ends a line, with a CR right before it, and the
-    // text after the last LF (empty too) is the last line. The lines are
-    // joined in the room of the file's bytes.
-    QByteArray joined = ReadMail(index);
-    const bool lastLineEmpty = joined.endsWith('\n');
-    TUtility::JoinLinesInPlace(joined, TextLines::TBreaks::Lf);
-    if (lastLineEmpty)
-        joined.append("\r\n", 2);
-    return joined;
-}
-
 bool TEMLParser::ReadStoredMessage(int index, TStoredMessage& message)
 {
     message.Bytes = ReadMail(index);

@@ -58,9 +58,6 @@ public:
     // longer be opened (a folder or a FIFO put in its place) or whose size
     // (before it is read) or bytes are not those the search read.
     RawLines GetLines(int index) override;
-    // The lines of GetLines joined with CR LF, made in the room of the
-    // file's bytes: the mail is held once, not as lines and joined.
-    QByteArray GetJoinedLines(int index) override;
 
     // One listed mail file.
     struct TEmlFile {

@@ -260,18 +260,6 @@ RawLines TMBOXParser::GetLines(int index)
     return TUtility::SplitLine(bytes);
 }
 
-QByteArray TMBOXParser::GetJoinedLines(int index)
-{
-    // As GetLines: one final break is the store's, and a break that then
-    // ends the message starts no line of its own. The lines are joined in
-    // the room of the message's bytes, read once (and checked against the
-    // search's hash, as every read is).
-    QByteArray joined;
-    ReadMessage(index, joined);
-    TUtility::JoinLinesInPlace(joined);
-    return joined;
-}
-
 bool TMBOXParser::ReadStoredMessage(int index, TStoredMessage& message)
 {
     message.Size = ReadMessageWithBreak(index, message.Bytes);

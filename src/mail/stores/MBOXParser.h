@@ -43,10 +43,6 @@ public:
     // when the message filter now leaves the message out (Thunderbird's
     // deleted flag).
     RawLines GetLines(int index) override;
-    // The message read once, as GetLines reads it, and its lines joined with
-    // CR LF in the room of its bytes (TUtility::JoinLinesInPlace): it is
-    // held once, never as lines. Raises as GetLines does.
-    QByteArray GetJoinedLines(int index) override;
 
 protected:
     bool ReadStoredMessage(int index, TStoredMessage& message) override;

@@ -112,7 +112,6 @@ TEST(TMBOXParser, JoinedLinesAreTheLinesJoinedWithCrLf)
             SCOPED_TRACE(i);
             const QByteArray joined = parser.GetJoinedLines(i);
             EXPECT_EQ(joined, parser.GetLines(i).join("\r\n"));
-            EXPECT_EQ(joined, parser.TBasicMailParser::GetJoinedLines(i));
         }
     }
 }
