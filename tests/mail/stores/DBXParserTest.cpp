@@ -712,8 +712,12 @@ TEST(DBXParser, AMessageChangedSinceTheSearchIsThatMailsError)
 // .eml export as they stand.
 TEST(DBXParser, PartsThatAreBytesAreSavedAndExportedAsStored)
 {
-    const DbxStore store(Build(File{Leaf({MailMessage(StoredAttachmentsMail("\r\n"), 7)})}).Bytes);
-    TDBXParser parser(store.Path(), TMailParseOptions());
-    ASSERT_EQ(parser.GetCount(), 1);
-    ExpectStoredAttachments(parser, 0, false);
+    for (const int shortLines : {0, ManyShortLines}) {
+        SCOPED_TRACE(shortLines);
+        const DbxStore store(
+            Build(File{Leaf({MailMessage(StoredAttachmentsMail("\r\n", shortLines), 7)})}).Bytes);
+        TDBXParser parser(store.Path(), TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), 1);
+        ExpectStoredAttachments(parser, 0, false, shortLines);
+    }
 }

@@ -441,14 +441,18 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
 // their CR and LF bytes, and written by the .eml export as they stand.
 TEST(TEMLParser, PartsThatAreBytesAreSavedAndExportedAsStored)
 {
-    for (const char* lineEnd : {"\r\n", "\n"}) {
-        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("mails")));
-        ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("mails/a.eml")), StoredAttachmentsMail(lineEnd)));
-        TEMLParser parser(dir.filePath(QStringLiteral("mails")), TMailParseOptions());
-        ASSERT_EQ(parser.GetCount(), 1);
-        ExpectStoredAttachments(parser, 0, true);
+    for (const int shortLines : {0, ManyShortLines}) {
+        for (const char* lineEnd : {"\r\n", "\n"}) {
+            SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+            SCOPED_TRACE(shortLines);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("mails")));
+            ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("mails/a.eml")),
+                                  StoredAttachmentsMail(lineEnd, shortLines)));
+            TEMLParser parser(dir.filePath(QStringLiteral("mails")), TMailParseOptions());
+            ASSERT_EQ(parser.GetCount(), 1);
+            ExpectStoredAttachments(parser, 0, true, shortLines);
+        }
     }
 }

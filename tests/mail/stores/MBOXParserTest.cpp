@@ -446,19 +446,23 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
 // A binary attachment, an 8bit one that is no text and UTF-16 text sent
 // 8bit are bytes, not lines: saved with exactly the bytes put in, whatever
 // their CR and LF bytes, and written by the .eml export as they stand. The
-// message is followed by one line break, as mbox files are.
+// message is followed by one line break, as mbox files are. Also in a mail
+// of so many short lines that they are found again by groups.
 TEST(TMBOXParser, PartsThatAreBytesAreSavedAndExportedAsStored)
 {
-    for (const char* lineEnd : {"\r\n", "\n"}) {
-        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QByteArray from = QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd;
-        const QString path = dir.filePath(QStringLiteral("store.mbox"));
-        ASSERT_TRUE(WriteFile(path, from + StoredAttachmentsMail(lineEnd) + lineEnd + from + "Subject: x"
-                                        + lineEnd + lineEnd + "y" + lineEnd));
-        TMBOXParser parser(path, TMailParseOptions());
-        ASSERT_EQ(parser.GetCount(), 2);
-        ExpectStoredAttachments(parser, 0, false);
+    for (const int shortLines : {0, ManyShortLines}) {
+        for (const char* lineEnd : {"\r\n", "\n"}) {
+            SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+            SCOPED_TRACE(shortLines);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QByteArray from = QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd;
+            const QString path = dir.filePath(QStringLiteral("store.mbox"));
+            ASSERT_TRUE(WriteFile(path, from + StoredAttachmentsMail(lineEnd, shortLines) + lineEnd + from
+                                            + "Subject: x" + lineEnd + lineEnd + "y" + lineEnd));
+            TMBOXParser parser(path, TMailParseOptions());
+            ASSERT_EQ(parser.GetCount(), 2);
+            ExpectStoredAttachments(parser, 0, false, shortLines);
+        }
     }
 }

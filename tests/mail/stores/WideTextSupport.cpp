@@ -186,10 +186,13 @@ const std::vector<TStoredAttachment>& StoredAttachments()
     return rows;
 }
 
-QByteArray StoredAttachmentsMail(const char* lineEnd)
+QByteArray StoredAttachmentsMail(const char* lineEnd, int shortLines)
 {
     const QByteArray end(lineEnd);
-    QByteArray mail = "From: sender@example.jp" + end + "Subject: bytes" + end + "MIME-Version: 1.0"
+    QByteArray mail = "From: sender@example.jp" + end;
+    for (int i = 0; i < shortLines; ++i)
+        mail += "X-N: " + QByteArray::number(i % 10) + end;
+    mail += "Subject: bytes" + end + "MIME-Version: 1.0"
         + end + "Content-Type: multipart/mixed; boundary=\"b\"" + end + end + "--b" + end
         + "Content-Type: text/plain; charset=us-ascii" + end + end + "see the files" + end;
     for (const TStoredAttachment& row : StoredAttachments()) {
@@ -200,7 +203,7 @@ QByteArray StoredAttachmentsMail(const char* lineEnd)
     return mail + "--b--" + end;
 }
 
-void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBreakKept)
+void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBreakKept, int shortLines)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -214,7 +217,7 @@ void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBrea
         EXPECT_EQ(saved.size(), row.Bytes.size());
         EXPECT_TRUE(saved == row.Bytes);
     }
-    QByteArray eml = StoredAttachmentsMail("\r\n");
+    QByteArray eml = StoredAttachmentsMail("\r\n", shortLines);
     if (!finalBreakKept)
         eml.chop(2);
     EXPECT_TRUE(parser.GetExportBytes(index, mail->GetStoredRanges()) == eml);

@@ -57,13 +57,18 @@ struct TStoredAttachment {
 const std::vector<TStoredAttachment>& StoredAttachments();
 
 // A multipart/mixed mail of a short text part and every attachment, its own
-// lines ending with lineEnd, "--b--" and lineEnd last.
-QByteArray StoredAttachmentsMail(const char* lineEnd);
+// lines ending with lineEnd, "--b--" and lineEnd last. shortLines header
+// lines of a few bytes after the first make a mail of lines so short that
+// its lines are found again by groups rather than kept as views
+// (ManyShortLines: over 1 MiB, and a group's edge among the attachments'
+// lines).
+QByteArray StoredAttachmentsMail(const char* lineEnd, int shortLines = 0);
+inline constexpr int ManyShortLines = 256 * 600 - 40;
 
 class TBasicMailParser;
-// Reads mail index of parser, a StoredAttachmentsMail, with an attachment
+// Reads mail index of parser, a StoredAttachmentsMail of shortLines, with an attachment
 // folder in a new temporary folder: expects every file of
 // StoredAttachments with exactly its bytes, and the .eml export to be
-// StoredAttachmentsMail("\r\n"), without its last CR LF unless the reader
+// StoredAttachmentsMail("\r\n", shortLines), without its last CR LF unless the reader
 // keeps a final line break (an .eml file's).
-void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBreakKept);
+void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBreakKept, int shortLines = 0);
