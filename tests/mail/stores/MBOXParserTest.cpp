@@ -1,5 +1,6 @@
 #include "mail/stores/MBOXParser.h"
 
+#include "mail/stores/ThunderbirdParser.h"
 #include "mail/stores/WideTextSupport.h"
 #include "platform/Exception.h"
 #include "text/ArchiveFixturesSupport.h"
@@ -440,6 +441,52 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
             EXPECT_EQ(mail->GetBody(), expected[size_t(i)].second);
             EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), exported[size_t(i)]);
         }
+    }
+}
+
+// The same mail read by the readers that go through the mbox reader: from
+// archive members (the last message of its member, also one without a
+// final line break, which the reader adds) and from a Thunderbird folder.
+TEST(TMBOXParser, PartsThatAreBytesInArchivesAndThunderbirdFoldersAreSavedAsStored)
+{
+    const QByteArray mail = "From sender@example.jp Sat Jan  1 00:00:00 2000\n" + StoredAttachmentsMail("\n");
+    const QByteArray noFinalLf = mail.chopped(1);
+    const struct {
+        const char* Row;
+        QString Name;
+        std::function<bool(const QString&)> Make;
+        bool Thunderbird;
+    } rows[] = {
+        {"zip", QStringLiteral("mail.zip"),
+         [&](const QString& path) {
+             return WriteLibarchive(path, LibarchiveKind::Zip, {{"a.mbox", mail}, {"b.mbox", kSecond}});
+         },
+         false},
+        {"tgz, no final LF", QStringLiteral("mail.tgz"),
+         [&](const QString& path) {
+             return WriteLibarchive(path, LibarchiveKind::Tgz,
+                                    {{"a.mbox", noFinalLf}, {"b.mbox", kSecond}});
+         },
+         false},
+        {"lzh", QStringLiteral("mail.lzh"),
+         [&](const QString& path) {
+             return WriteFile(path,
+                              LzhArchive({LzhLevel0Member("a.mbox", mail), LzhLevel0Member("b.mbox", kSecond)}));
+         },
+         false},
+        {"Thunderbird folder", QStringLiteral("Inbox"),
+         [&](const QString& path) { return WriteFile(path, mail + kSecond); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(row.Name);
+        ASSERT_TRUE(row.Make(path));
+        const std::unique_ptr<TMBOXParser> parser = row.Thunderbird
+            ? std::make_unique<TThunderbirdParser>(path, TMailParseOptions())
+            : std::make_unique<TMBOXParser>(path, TMailParseOptions());
+        ASSERT_EQ(parser->GetCount(), 2);
+        ExpectStoredAttachments(*parser, 0, false);
     }
 }
 
