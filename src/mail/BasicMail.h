@@ -19,11 +19,16 @@ using RawLines = QList<QByteArray>;
 
 // Bytes of a stored message that an export writes as they are: a part whose
 // content is bytes, not the mail's lines (TMailLines::Stored). Offsets into
-// the bytes the reader split the message from; End may pass their end into
-// the line break the reader took off.
+// the bytes the reader split the message from. Next is where the line break
+// after the part ends: the next line's start, or the end of the message.
+// BreakTaken says that the part took bytes of that break to complete its
+// last unit; End may then pass Next, into the line break the reader took
+// off.
 struct TStoredRange {
     qsizetype Begin = 0;
     qsizetype End = 0;
+    qsizetype Next = 0;
+    bool BreakTaken = false;
     bool operator==(const TStoredRange&) const = default;
 };
 using TStoredRanges = std::vector<TStoredRange>;

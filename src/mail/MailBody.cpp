@@ -127,9 +127,9 @@ QByteArrayView KeepStoredBytes(const TMailLines& lines, qsizetype first, qsizety
     qsizetype unit = 1;
     if (first >= last || !IsStoredAsBytes(headers, unit, codePage))
         return QByteArrayView();
-    const QByteArrayView bytes = lines.Stored(first, last, unit);
-    const qsizetype begin = lines.OffsetOf(bytes);
-    stored.push_back({begin, begin + bytes.size()});
+    TStoredRange range;
+    const QByteArrayView bytes = lines.Stored(first, last, unit, &range);
+    stored.push_back(range);
     return bytes;
 }
 

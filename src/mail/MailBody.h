@@ -124,10 +124,14 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
                       TLineText& body);
 
 // Lines [first, last) of a body or text part in UTF-16 or UTF-32
-// (TCharNkfConv::IsWideCodePage) as the bytes they stood in, breaks included (TMailLines::Run), transfer-decoded
-// whole (an encoded CR kept), read with the code page (a byte-order mark
-// decides the byte order and is dropped), then split at the text's own line
-// breaks and appended to body.
+// (TCharNkfConv::IsWideCodePage), read with the code page (a byte-order mark
+// decides the byte order and is dropped), split at the text's own line
+// breaks and appended to body. Base64 and quoted-printable text is the
+// bytes its lines stood in, breaks included (TMailLines::Run), decoded whole
+// (an encoded CR kept). Text sent as it is (7bit, 8bit, binary) is the bytes
+// the part holds as stored (TMailLines::Stored): the line break after it is
+// the mail's unless it completes the text's last unit. Bytes over a whole
+// unit at the end are dropped.
 void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
                     TransferEncoding encoding, int codePage, TLineText& body);
 

@@ -141,50 +141,60 @@ QByteArrayView TMailLines::Run(qsizetype first, qsizetype last) const
     return first < last ? SplitRun(first, last) : QByteArrayView();
 }
 
-QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype unit) const
+QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype unit,
+                                  TStoredRange* range) const
 {
     if (first >= last)
         return QByteArrayView();
     const QByteArrayView run = SplitRun(first, last);
     const char* const begin = run.data();
-    const char* stop = run.data() + run.size();
     const char* const messageEnd = FData + FSize;
-    // The bytes that may still be the part's: the break before the next
-    // line, or what ends the message and the break the reader took.
+    // Where the content ends (the mail's line break starts), and how far
+    // that break may be taken: up to the next line (a delimiter), or at the
+    // end of the message up to the end of the break the reader took off.
+    const char* end = begin + run.size();
     const char* limit = FEnd;
     if (last < FCount) {
-        const QByteArrayView next = (*this)[last];
-        limit = next.data();
+        const QByteArrayView delimiter = (*this)[last];
+        limit = delimiter.data();
         // A writer ends the delimiter line as it ended the line before it:
         // after one ended by a lone LF, a CR before the LF is content.
-        const char* const after = next.data() + next.size();
-        if (limit - stop == 2 && after < FEnd && after[0] == '\n')
-            ++stop;
+        const char* const delimiterEnd = delimiter.data() + delimiter.size();
+        if (limit - end == 2 && delimiterEnd < FEnd && *delimiterEnd == '\n')
+            ++end;
     } else {
-        stop = messageEnd;
+        end = MailBreakStart(end);
     }
-    const auto whole = [&](const char* end) { return (end - begin) % unit == 0; };
-    if (whole(stop))
-        return QByteArrayView(begin, stop);
-    for (const char* end = stop; end < limit && end - stop < unit && *end == '\r';) {
-        if (whole(++end))
-            return QByteArrayView(begin, end);
+    // The break is the mail's, unless the content is no whole number of
+    // units: then the break's bytes that complete its last unit are the
+    // content's (a UTF-16 text whose last byte the break was taken for).
+    const qsizetype missing = (unit - (end - begin) % unit) % unit;
+    const char* const stored = std::min(end + missing, limit);
+    if (range != nullptr) {
+        // The break after the part ends at the next line, or at the end of
+        // the message, or of the break the reader took off once the part's
+        // bytes run into that.
+        const char* const next = last < FCount ? limit : stored > messageEnd ? FEnd : messageEnd;
+        *range = {begin - FData, stored - FData, next - FData, stored > end};
     }
-    if (last >= FCount) {
-        // A final break left over is the mail's line break, not text.
-        const char* end = stop;
-        if (end > run.data() + run.size() && end[-1] == '\n')
-            --end;
-        if (end > run.data() + run.size() && whole(end))
-            return QByteArrayView(begin, end);
-        if (end > run.data() + run.size() && end[-1] == '\r' && whole(end - 1))
-            return QByteArrayView(begin, end - 1);
-        return QByteArrayView(begin, stop);
-    }
-    // Before a delimiter: as many bytes of its break as make whole units.
-    for (const char* end = stop; end < limit && end - stop < unit;) {
-        if (whole(++end))
-            return QByteArrayView(begin, end);
-    }
-    return QByteArrayView(begin, stop);
+    return QByteArrayView(begin, stored);
+}
+
+const char* TMailLines::MailBreakStart(const char* lineEnd) const
+{
+    const char* const messageEnd = FData + FSize;
+    const QByteArrayView held(lineEnd, messageEnd - lineEnd);
+    const QByteArrayView taken(messageEnd, FEnd - messageEnd);
+    // Nothing after the last line: the break the reader took off, if any,
+    // is the mail's. A lone CR ends no line of a file of LF or CR LF lines.
+    if (held.isEmpty() || held == "\r")
+        return messageEnd;
+    if (taken.isEmpty() || held == taken)
+        return lineEnd;
+    // The blank line before the next "From " is ended as the mail's last
+    // line was: after one ended by a lone LF, a CR before the LF is content;
+    // a break of another kind is no break of this file.
+    if (held == "\r\n" && taken == "\n")
+        return messageEnd - 1;
+    return messageEnd;
 }

@@ -33,7 +33,8 @@ public:
     // the breaks given (a final break adds no empty line, "" gives no line),
     // each a view of `bytes`, which must outlive the lines. `after` bytes
     // past the end of `bytes` stay readable too: a line break the reader cut
-    // off, from which Run may take a CR back.
+    // off, of which Stored may give a part the bytes that complete its last
+    // unit.
     // A message of up to kViewedBytes, or of lines long enough that a view
     // per line costs at most an eighth of its bytes, keeps a view per line
     // (in room kept from message to message). Any other keeps nothing per
@@ -85,15 +86,18 @@ public:
     // The bytes a part of lines [first, last) holds as stored, for content
     // that is bytes rather than the mail's lines (binary, UTF-16 or UTF-32
     // text, whose characters hold CR and LF bytes) and comes in units of
-    // `unit` bytes. Before a next line (a delimiter), the break between
-    // belongs to that line (RFC 2046 section 5.1.1), as wide as the break
-    // that ends the delimiter line itself; at the end of the split bytes
-    // every byte is the part's. Then, while the bytes are no whole number
-    // of units, a CR the break took (also of the `after` bytes) is the
-    // part's, else a final break is not.
-    QByteArrayView Stored(qsizetype first, qsizetype last, qsizetype unit = 1) const;
-    // Where a view of the lines starts in the split bytes.
-    qsizetype OffsetOf(QByteArrayView view) const { return view.data() - FData; }
+    // `unit` bytes. The line break after the part belongs to the mail (RFC
+    // 2046 section 5.1.1): the one before the next line (a delimiter), or
+    // at the end of the split bytes the message's last one. A writer ends
+    // every line alike: before a delimiter, the break is as wide as the one
+    // that ends the delimiter line itself (after a lone LF, a CR before it
+    // is content); at the end, the message's last break is of the kind of
+    // the one the reader took off (the blank line before the next "From "),
+    // and a lone CR there is content. Only while the content is no whole
+    // number of units do the break's bytes that complete its last unit
+    // belong to it. With `range`, also where the bytes stand (TStoredRange).
+    QByteArrayView Stored(qsizetype first, qsizetype last, qsizetype unit = 1,
+                          TStoredRange* range = nullptr) const;
 
 private:
     // Lines whose views are given up are found again by groups of this
@@ -119,6 +123,11 @@ private:
     // Finds where the lines of a group start and end, into the slot not
     // asked last, and returns that slot.
     int LoadGroup(qsizetype group) const;
+    // Where the mail's last line break starts, lineEnd being the end of the
+    // last line: the break after it in the split bytes when it is one of
+    // the file's kind (that of the break the reader took off, when it took
+    // one off), else the end of the split bytes.
+    const char* MailBreakStart(const char* lineEnd) const;
     // The split bytes from the start of line first to the end of line
     // last - 1.
     QByteArrayView SplitRun(qsizetype first, qsizetype last) const;

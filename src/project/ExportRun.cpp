@@ -152,10 +152,7 @@ void WriteRawCopy(const QString& fileName, TBasicMailParser& parser, int index)
     } catch (...) {
     }
     TSaveFile file(fileName);
-    file.Write(parser.GetExportBytes(index, kept));
-    // Every line ends with CR LF, unless the mail ends with a part's bytes.
-    if (kept.empty())
-        file.Write("\r\n");
+    file.Write(parser.GetExportBytes(index, kept, true));
     file.Commit();
 }
 

@@ -107,11 +107,13 @@ struct TFailedMailDump {
     QStringList StoreChanged;
 };
 
-// Writes the stored form of each hit at positions, every line followed by
-// CR LF, as "<position>.eml" into a new private folder (mode 0700) in the
-// user's temporary folder. Each file is written whole or not at all: a mail
-// that cannot be read or written is skipped. Raises Exception when the
-// folder cannot be made.
+// Writes the stored form of each hit at positions as "<position>.eml" into a
+// new private folder (mode 0700) in the user's temporary folder: what the
+// .eml export writes of the mail (TBasicMailParser::GetExportBytes, parts
+// that are bytes as stored), its last line ended (by CR LF, or by the rest
+// of the mail's last line break when a part at its end took bytes of it). Each file is
+// written whole or not at all: a mail that cannot be read or written is
+// skipped. Raises Exception when the folder cannot be made.
 TFailedMailDump DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions);
 
 // The project's conditions as the search command takes them: the three

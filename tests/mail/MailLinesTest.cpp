@@ -172,3 +172,59 @@ TEST(TMailLines, ARunIsTheBytesTheLinesStoodIn)
     const TEmlLines listed(QList<QByteArray>{"ab", "cd"});
     EXPECT_EQ(listed.Lines().Run(0, 2).toByteArray(), "ab\r\ncd");
 }
+
+// A part kept as stored ends where its line break starts: the break before
+// the next line, or the message's last one (and the one the reader took
+// off), is the mail's, unless the part's bytes are no whole number of its
+// units; then only the break's bytes that complete the last unit are the
+// part's. Where the break ends, and whether the part took bytes of it, go
+// with the range.
+TEST(TMailLines, AStoredPartEndsWhereItsLineBreakStarts)
+{
+    const struct {
+        const char* Row;
+        QByteArray Bytes;
+        qsizetype After;
+        TextLines::TBreaks Breaks;
+        qsizetype First, Last, Unit;
+        QByteArray Stored;
+        qsizetype Next;
+        bool Taken;
+    } rows[] = {
+        {"whole, before a delimiter", QByteArray("\x00\x41\x00\x42\r\n--b", 9), 0, TextLines::TBreaks::CrOrLf,
+         0, 1, 2, QByteArray("\x00\x41\x00\x42", 4), 6, false},
+        {"odd, before a delimiter", QByteArray("\x00\x41\x00\r\n--b", 8), 0, TextLines::TBreaks::CrOrLf, 0, 1,
+         2, QByteArray("\x00\x41\x00\r", 4), 5, true},
+        {"whole, the file's last break", QByteArray("h\r\n\r\n\x41\x00\r\n", 9), 0, TextLines::TBreaks::Lf, 2,
+         3, 2, QByteArray("\x41\x00", 2), 9, false},
+        {"whole, ending in CR LF bytes, nothing after", QByteArray("\x41\x00\r\n", 4), 0,
+         TextLines::TBreaks::Lf, 0, 1, 2, QByteArray("\x41\x00", 2), 4, false},
+        {"odd, the break the reader took", QByteArray("\x00\x41\x00\r\n", 5), 2, TextLines::TBreaks::CrOrLf, 0,
+         1, 2, QByteArray("\x00\x41\x00\r", 4), 5, true},
+        {"UTF-32 two bytes short, before a delimiter", QByteArray("\x00\x00\x00\x41\x00\x00\r\n--b", 11), 0,
+         TextLines::TBreaks::CrOrLf, 0, 1, 4, QByteArray("\x00\x00\x00\x41\x00\x00\r\n", 8), 8, true},
+        {"binary, a CR before a delimiter ended by LF", QByteArray("\xFF\r\n--b\n", 7), 0,
+         TextLines::TBreaks::CrOrLf, 0, 1, 1, QByteArray("\xFF\r", 2), 3, false},
+        {"binary, the message's last break", QByteArray("\xFF\x0A\r\n", 4), 0, TextLines::TBreaks::CrOrLf, 0, 2,
+         1, QByteArray("\xFF\x0A", 2), 4, false},
+        {"whole, its break and the blank line the reader took off", QByteArray("\x41\x00\r\n\r\n", 6), 2,
+         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x41\x00", 2), 4, false},
+        {"a CR before an LF, the blank line ended by LF", QByteArray("\x30\x0D\n\n", 4), 1,
+         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x30\x0D", 2), 3, false},
+        {"a lone CR last, a CR LF taken off", QByteArray("\x0A\x0A\x0D\x0D\x0A", 5), 2,
+         TextLines::TBreaks::CrOrLf, 0, 3, 2, QByteArray("\x0A\x0A\x0D\x0D", 4), 5, true},
+        {"an LF last, a CR LF taken off", QByteArray("\x41\x00\x0A\x0D\x0A", 5), 2,
+         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x41\x00\x0A\x0D", 4), 5, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        TMailLines lines;
+        lines.Split(QByteArrayView(row.Bytes).chopped(row.After), row.Breaks, row.After);
+        TStoredRange range;
+        EXPECT_EQ(lines.Stored(row.First, row.Last, row.Unit, &range).toByteArray().toHex(' '),
+                  row.Stored.toHex(' '));
+        EXPECT_EQ(range.End - range.Begin, row.Stored.size());
+        EXPECT_EQ(range.Next, row.Next);
+        EXPECT_EQ(range.BreakTaken, row.Taken);
+    }
+}

@@ -1,5 +1,6 @@
 #include "project/ExportRun.h"
 
+#include "mail/stores/EMLParser.h"
 #include "mail/stores/MBOXParser.h"
 
 #include "platform/Exception.h"
@@ -9,12 +10,14 @@
 #include "project/TProjectConf.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -452,16 +455,51 @@ TEST(ExportRun, FailedMailsAreCopiedRawByTheirPositions)
     QDir(second).removeRecursively();
 }
 
-// A mail whose parts are bytes is copied as it reads back: the mail's lines
-// with CR LF, the parts' bytes as stored.
+// A copy of a failed mail writes the parts that are bytes as stored and ends
+// its last line: by CR LF, or, when a part at the mail's end took a byte of
+// the mail's last line break, by what is left of that break, so that the
+// copy holds the mail's own bytes. An .eml file's copy ends with CR LF after
+// the empty line its final break makes, as every .eml file's copy does.
 TEST(ExportRun, ACopyOfAFailedMailKeepsThePartsThatAreBytes)
 {
-    TScratchFolder root;
-    ASSERT_TRUE(WriteBytesPartsStore(root / QStringLiteral("store.mbox")));
-    TMBOXParser parser(root / QStringLiteral("store.mbox"), TMailParseOptions());
-    const QString folder = DumpFailedMails(HitsOf(parser), {0}).Folder;
-    EXPECT_TRUE(ReadFile(folder + "0.eml") == BytesPartsMail("\r\n"));
-    QDir(folder).removeRecursively();
+    const QByteArray header = "Subject: wide\r\nContent-Type: text/plain; charset=utf-16be\r\n"
+                              "Content-Transfer-Encoding: 8bit\r\n\r\n";
+    const QByteArray from = "From a@example.com Sat Jan  1 00:00:00 2000\r\n";
+    const QByteArray odd = header + QByteArray("\x00\x41\x00\r\n", 5);
+    const QByteArray even = header + QByteArray("\x4E\x5D\x4E\x0A\r\n", 6);
+    const struct {
+        const char* Row;
+        QString Name;
+        QByteArray Store;
+        QByteArray Copy;
+    } rows[] = {
+        {"mbox of LF lines, multipart", QStringLiteral("lf.mbox"), QByteArray(),
+         BytesPartsMail("\r\n") + "\r\n"},
+        {"mbox of CR LF lines, an odd part last", QStringLiteral("odd.mbox"), from + odd + "\r\n", odd},
+        {"mbox of CR LF lines, a whole part last", QStringLiteral("even.mbox"), from + even + "\r\n", even},
+        {".eml file, an odd part last", QStringLiteral("odd.eml"), odd, odd + "\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        TScratchFolder root;
+        const QString path = root / row.Name;
+        if (row.Store.isEmpty()) {
+            ASSERT_TRUE(WriteBytesPartsStore(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(row.Store) == row.Store.size()
+                        && file.flush());
+        }
+        std::unique_ptr<TBasicMailParser> parser;
+        if (row.Name.endsWith(QLatin1StringView(".eml")))
+            parser = std::make_unique<TEMLParser>(root.Path(), TMailParseOptions());
+        else
+            parser = std::make_unique<TMBOXParser>(path, TMailParseOptions());
+        const QString folder = DumpFailedMails(HitsOf(*parser), {0}).Folder;
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_EQ(ReadFile(folder + "0.eml").toHex(' '), row.Copy.toHex(' '));
+        QDir(folder).removeRecursively();
+    }
 }
 
 // Mail 0's stored lines cannot be read.

@@ -3,6 +3,8 @@
 #include "platform/Exception.h"
 #include "text/StringUtility.h"
 
+#include <algorithm>
+
 TBasicMailParser::~TBasicMailParser() = default;
 
 QByteArray TBasicMailParser::JoinedFrom(TStoredMessage& message, qsizetype from)
@@ -29,11 +31,16 @@ bool TBasicMailParser::ReadStoredMessage(int, TStoredMessage&)
     return false;
 }
 
-QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept)
+QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept, bool endLastLine)
 {
     TStoredMessage message;
+    const auto joined = [&](QByteArray lines) {
+        if (endLastLine)
+            lines += "\r\n";
+        return lines;
+    };
     if (kept.empty() || !ReadStoredMessage(index, message))
-        return GetJoinedLines(index);
+        return joined(GetJoinedLines(index));
     const QByteArray& bytes = message.Bytes;
     const qsizetype size = message.Size;
     QByteArray out;
@@ -42,8 +49,8 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
     for (const TStoredRange& range : kept) {
         // Ranges of another message than this one: the mail as lines.
         if (range.Begin < pos || range.Begin > range.End || range.Begin > size
-            || range.End > bytes.size())
-            return JoinedFrom(message, 0);
+            || range.End > bytes.size() || range.Next < range.Begin || range.Next > bytes.size())
+            return joined(JoinedFrom(message, 0));
         // The lines up to the part (the break before it ends the empty line
         // of its header), then the part as stored.
         QByteArray lines = bytes.sliced(pos, range.Begin - pos);
@@ -51,18 +58,24 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
         out += lines;
         out += "\r\n";
         out += QByteArrayView(bytes).sliced(range.Begin, range.End - range.Begin);
-        pos = range.End;
-        if (pos >= size)
+        // The break after the part: what the part left of it as it stands,
+        // so that its bytes are those of the store, or a whole break as CR
+        // LF like every other. Written when a line follows it (a delimiter,
+        // or the empty last line of an .eml file), or to end the last line.
+        const QByteArrayView rest = range.BreakTaken
+            ? QByteArrayView(bytes).sliced(range.End, std::max(range.End, range.Next) - range.End)
+            : QByteArrayView("\r\n");
+        const bool lineFollows = range.End < range.Next && (range.Next < size || message.FinalBreakEndsLine);
+        if (lineFollows)
+            out += rest;
+        pos = std::max(range.End, range.Next);
+        if (pos >= size) {
+            if (endLastLine)
+                out += lineFollows ? QByteArrayView("\r\n") : rest;
             return out;
-        // What the part left of the break before the next delimiter.
-        if (bytes[pos] == '\r' && pos + 1 < size && bytes[pos + 1] == '\n')
-            pos += 2;
-        else if (bytes[pos] == '\n' || (bytes[pos] == '\r' && message.Breaks == TextLines::TBreaks::CrOrLf))
-            pos += 1;
-        out += "\r\n";
+        }
     }
-    out += JoinedFrom(message, pos);
-    return out;
+    return joined(out + JoinedFrom(message, pos));
 }
 
 void TBasicMailParser::RaiseMailTooLarge(qint64 bytes)

@@ -47,9 +47,12 @@ public:
     // DefaultMailCodePage from its stored bytes, split into lines where the
     // reader's GetLines splits them but viewed in place; a final line break
     // ends the last line and adds none (where GetLines gives an empty last
-    // line, the EML reader's, the mail has one line fewer). The caller owns
-    // it. With a non-empty attachmentFolder every attachment is written
-    // there while parsing.
+    // line, the EML reader's, the mail has one line fewer). A part whose
+    // content is bytes is read from the bytes themselves, not from the
+    // lines: the line break after it is the mail's, apart from the bytes
+    // that complete its last unit (TMailLines::Stored), which may be of a
+    // break GetLines removes. The caller owns it. With a non-empty
+    // attachmentFolder every attachment is written there while parsing.
     virtual std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) = 0;
     virtual ~TBasicMailParser();
     // The path the reader was made for, unchanged.
@@ -65,9 +68,15 @@ public:
     // GetJoinedLines(index), but the ranges `kept` (GetStoredRanges of the
     // mail CreateMail(index) made) written as they are stored: a part whose
     // content is bytes (binary, UTF-16 text sent 8bit) must not have its CR
-    // and LF bytes made line breaks. The .eml export and the raw copies of
-    // failed mails write this. Raises as GetJoinedLines does.
-    QByteArray GetExportBytes(int index, const TStoredRanges& kept);
+    // and LF bytes made line breaks. The line break after such a part is
+    // written as CR LF like every other, or, when the part took bytes of
+    // it, as what is left of it in the store; so a file whose lines all end
+    // in CR LF is written byte for byte. The .eml export writes this; with
+    // endLastLine, as the raw copies of failed mails are written, the last
+    // line is ended too: by CR LF, or by what is left of the mail's last
+    // line break when a part at its end took bytes of it. Raises as
+    // GetJoinedLines does.
+    QByteArray GetExportBytes(int index, const TStoredRanges& kept, bool endLastLine = false);
 
     // A mail is held whole, then as lines and as decoded text, while it is
     // parsed; beyond this size it cannot be, and reading it is that mail's

@@ -215,7 +215,9 @@ qsizetype TMBOXParser::ReadMessageWithBreak(int index, QByteArray& bytes)
         RaiseMailDeleted(FPath, DescribeMail(index));
     if (bytes.endsWith("\r\n"))
         return bytes.size() - 2;
-    if (bytes.endsWith('\n') || bytes.endsWith('\r'))
+    // A CR after an LF ends no line in a file of LF, CR LF or CR breaks: at
+    // the end of a store it is the last byte of a text (UTF-16LE U+0D0A).
+    if (bytes.endsWith('\n') || (bytes.endsWith('\r') && !bytes.endsWith("\n\r")))
         return bytes.size() - 1;
     return bytes.size();
 }
@@ -289,8 +291,9 @@ std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& at
                 lines = TMailLines();
         }
     } release;
-    // The store's line break stays in the buffer: a CR it took from the end
-    // of UTF-16 or UTF-32 text is given back (TMailLines::Run).
+    // The trailing line break GetLines removes stays in the buffer, after
+    // the lines: the bytes of it that complete the last unit of UTF-16 or
+    // UTF-32 text ending the message are the text's (TMailLines::Stored).
     const qsizetype length = ReadMessageWithBreak(index, buffer);
     lines.Split(QByteArrayView(buffer).first(length), TextLines::TBreaks::CrOrLf,
                 buffer.size() - length);

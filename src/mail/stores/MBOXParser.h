@@ -28,13 +28,17 @@ public:
     // cannot be unpacked (the message names the archive and the reason); the
     // reader then stays loaded with 0 mails and never raises from here again.
     int GetCount() override;
-    // A new TMail from the lines GetLines(index) gives, owned by the caller.
-    // Pitfall: it splits the message itself rather than calling GetLines, so
-    // a subclass that changes GetLines must change this too.
+    // A new TMail, owned by the caller, parsed from the message's bytes split
+    // where GetLines splits them and viewed in place; the trailing line
+    // break GetLines removes is kept readable after them, for a part kept as
+    // stored whose last unit it completes (TMailLines::Stored). Pitfall: it
+    // reads the message itself rather than calling GetLines, so a subclass
+    // that changes GetLines must change this too.
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     QString GetPath() const override;
     // The message's bytes read again at its offset, one trailing line break
-    // removed, split at CR LF, CR or LF; an empty list outside
+    // removed (CR LF, else LF, else a CR that does not follow an LF), split
+    // at CR LF, CR or LF; an empty list outside
     // 0..GetCount()-1. Raises Exception when the store no longer holds the
     // bytes (it shrank: RaiseStoreChanged) or when the message is larger
     // than kMaxMailBytes. Under a TMailIdentityCheck, raises

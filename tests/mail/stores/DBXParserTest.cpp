@@ -576,8 +576,8 @@ TEST(DBXParser, AMessageLargerThanTheLimitFailsOnlyItself)
 // Outlook Express keeps a mail as it came: UTF-16 and UTF-32 text parts in
 // every label, byte order and mark, in every transfer encoding. Sent as
 // 7bit, 8bit or binary their bytes are full of NULs ("0A 00" is a UTF-16LE
-// line feed), and each is read whole, alone and as the first part of a
-// multipart mail, with or without a final line break.
+// line feed), and each is read whole, alone (ending the message bare or with
+// its CR LF) and as the first part of a multipart mail.
 TEST(DBXParser, WideTextPartsReadAsWritten)
 {
     // One folder file for each form and sample: a leaf holds 51 messages.
@@ -586,18 +586,28 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
         SCOPED_TRACE(form.Name);
         std::vector<Message> messages;
         std::vector<std::string> names;
-        std::vector<const TWideSample*> samples;
+        std::vector<QStringList> bodies;
         std::vector<QByteArray> texts;
-        {
-            for (const char* transfer : WideTransfers()) {
-                for (const bool multipart : {false, true}) {
-                    texts.push_back(WideMail(sample, form, transfer, multipart, "\r\n"));
+        // What the .eml export writes: the mail as put in, but the last
+        // line's break (the bare text's last character when it is taken for
+        // one).
+        std::vector<QByteArray> exported;
+        for (const char* transfer : WideTransfers()) {
+            for (const bool multipart : {false, true}) {
+                for (const TWideEnd end : {TWideEnd::Bare, TWideEnd::Break}) {
+                    if (multipart && end == TWideEnd::Bare)
+                        continue;
+                    const bool finalBreak = !multipart && end == TWideEnd::Break;
+                    texts.push_back(WideMail(sample, form, transfer, multipart, "\r\n")
+                                    + (finalBreak ? "\r\n" : ""));
                     // Blocks of 0x1F0 bytes, and of 7 so that line breaks and
                     // characters straddle blocks.
-                    messages.push_back(MailMessage(texts.back(), multipart ? 7 : 0x1F0));
+                    messages.push_back(MailMessage(texts.back(), multipart || finalBreak ? 7 : 0x1F0));
                     names.push_back(std::string(sample.Name) + ", " + transfer
-                                    + (multipart ? ", multipart" : ", alone"));
-                    samples.push_back(&sample);
+                                    + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare"));
+                    bodies.push_back(WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end));
+                    const bool endsInTheMailsBreak = multipart || finalBreak || bodies.back() != sample.Body;
+                    exported.push_back(endsInTheMailsBreak ? texts.back().chopped(2) : texts.back());
                 }
             }
         }
@@ -607,12 +617,8 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
         for (int i = 0; i < parser.GetCount(); ++i) {
             SCOPED_TRACE(names[size_t(i)]);
             const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
-            EXPECT_EQ(mail->GetBody(), samples[size_t(i)]->Body);
-            // The .eml export: the mail as put in, but the last line's break.
-            QByteArray eml = texts[size_t(i)];
-            if (eml.endsWith("--b--\r\n"))
-                eml.chop(2);
-            EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), eml);
+            EXPECT_EQ(mail->GetBody(), bodies[size_t(i)]);
+            EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), exported[size_t(i)]);
             // The EML export writes the lines joined by CR LF: every byte
             // that is no CR or LF is there, in order.
             const auto withoutBreaks = [](QByteArray bytes) {
@@ -720,4 +726,14 @@ TEST(DBXParser, PartsThatAreBytesAreSavedAndExportedAsStored)
         ASSERT_EQ(parser.GetCount(), 1);
         ExpectStoredAttachments(parser, 0, false, shortLines);
     }
+}
+
+// A UTF-16 text that is a mail's one part, sent 8bit as an attachment: its
+// file holds the text's bytes, never the CR LF that ends the message.
+TEST(DBXParser, AWideSinglePartAttachmentIsSavedWithoutTheMailsLastBreak)
+{
+    const DbxStore store(Build(File{Leaf({MailMessage(WideAttachmentMail("\r\n"), 7)})}).Bytes);
+    TDBXParser parser(store.Path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), 1);
+    ExpectWideAttachmentSaved(parser, 0);
 }

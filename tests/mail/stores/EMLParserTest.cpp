@@ -1,5 +1,6 @@
 #include "mail/stores/EMLParser.h"
 
+#include "mail/Mail.h"
 #include "mail/MailTestSupport.h"
 #include "mail/stores/EmlFolderSupport.h"
 #include "mail/stores/WideTextSupport.h"
@@ -396,43 +397,66 @@ TEST(EMLParser, AMailLargerThanTheLimitFailsOnlyItself)
 }
 
 // Text parts in UTF-16 and UTF-32, in every label, byte order, mark and
-// transfer encoding, alone or in a multipart mail, in CR LF and LF files: the
-// EML reader splits at LF bytes that stand inside characters here, and the
-// text must still come back as the sender wrote it.
+// transfer encoding, alone (ending the file bare or with its line break) or
+// in a multipart mail, in CR LF and LF files: the EML reader splits at LF
+// bytes that stand inside characters here, and the text must still come
+// back as the sender wrote it, the file's line breaks the mail's. The .eml
+// export of a file of CR LF lines is that file byte for byte; that of a
+// file of LF lines (its breaks made CR LF, the text's bytes as they are)
+// holds the same bytes apart from breaks and reads back as the same text.
 TEST(TEMLParser, WideTextPartsReadAsWritten)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::vector<std::pair<std::string, QStringList>> expected;
-    // What the .eml export writes: the mail's lines end with CR LF, and the
-    // text part's bytes are those put in.
-    std::vector<QByteArray> exported;
+    struct TRow {
+        std::string Name;
+        QStringList Body;
+        QByteArray File;
+    };
+    std::vector<TRow> rows;
     for (const TWideSample& sample : WideSamples()) {
         for (const TWideForm& form : WideForms()) {
             for (const char* transfer : WideTransfers()) {
                 for (const bool multipart : {false, true}) {
-                    for (const char* lineEnd : {"\r\n", "\n"}) {
-                        const QString name =
-                            QStringLiteral("%1.eml").arg(expected.size(), 5, 10, QLatin1Char('0'));
-                        ASSERT_TRUE(WriteFile(dir.filePath(name),
-                                              WideMail(sample, form, transfer, multipart, lineEnd)));
-                        exported.push_back(WideMail(sample, form, transfer, multipart, "\r\n"));
-                        expected.emplace_back(std::string(sample.Name) + ", " + form.Name + ", "
-                                                  + transfer + (multipart ? ", multipart" : "")
-                                                  + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
-                                              sample.Body);
+                    for (const TWideEnd end : {TWideEnd::Bare, TWideEnd::Break}) {
+                        if (multipart && end == TWideEnd::Bare)
+                            continue;
+                        for (const char* lineEnd : {"\r\n", "\n"}) {
+                            const bool finalBreak = !multipart && end == TWideEnd::Break;
+                            TRow row{std::string(sample.Name) + ", " + form.Name + ", " + transfer
+                                         + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare")
+                                         + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
+                                     WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end),
+                                     WideMail(sample, form, transfer, multipart, lineEnd)
+                                         + (finalBreak ? lineEnd : "")};
+                            const QString name =
+                                QStringLiteral("%1.eml").arg(rows.size(), 5, 10, QLatin1Char('0'));
+                            ASSERT_TRUE(WriteFile(dir.filePath(name), row.File));
+                            rows.push_back(std::move(row));
+                        }
                     }
                 }
             }
         }
     }
+    const auto withoutBreaks = [](QByteArray bytes) {
+        bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+        return bytes;
+    };
     TEMLParser parser(dir.path(), TMailParseOptions());
-    ASSERT_EQ(parser.GetCount(), int(expected.size()));
+    ASSERT_EQ(parser.GetCount(), int(rows.size()));
     for (int i = 0; i < parser.GetCount(); ++i) {
-        SCOPED_TRACE(expected[size_t(i)].first);
+        const TRow& row = rows[size_t(i)];
+        SCOPED_TRACE(row.Name);
         const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
-        EXPECT_EQ(mail->GetBody(), expected[size_t(i)].second);
-        EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), exported[size_t(i)]);
+        EXPECT_EQ(mail->GetBody(), row.Body);
+        const QByteArray exported = parser.GetExportBytes(i, mail->GetStoredRanges());
+        if (row.Name.ends_with("CR LF")) {
+            EXPECT_EQ(exported.toHex(' '), row.File.toHex(' '));
+        } else {
+            EXPECT_EQ(withoutBreaks(exported), withoutBreaks(row.File));
+            EXPECT_EQ(TEMLMail::FromFileBytes(exported, TMailParseOptions(), QString())->GetBody(), row.Body);
+        }
     }
 }
 
@@ -454,5 +478,68 @@ TEST(TEMLParser, PartsThatAreBytesAreSavedAndExportedAsStored)
             ASSERT_EQ(parser.GetCount(), 1);
             ExpectStoredAttachments(parser, 0, true, shortLines);
         }
+    }
+}
+
+// An .eml file whose lines all end in CR LF is exported byte for byte when
+// its UTF-16 or UTF-32 parts sent as they are hold whole units and when they
+// do not (a malformed part takes bytes of the break after it to complete
+// its last unit): never a byte added or dropped before a delimiter or at
+// the end of the file.
+TEST(TEMLParser, AFileOfCrLfLinesIsExportedByteForByteWhateverItsWideParts)
+{
+    const struct {
+        const char* Charset;
+        QByteArray Content;
+    } parts[] = {
+        {"utf-16be", QByteArray("\x00\x41\x00", 3)},           // odd: takes the CR
+        {"utf-16be", QByteArray("\x00\x41\x00\x42", 4)},       // whole
+        {"utf-16le", QByteArray("\x41\x00\x0D\x0A", 4)},       // whole, ends in CR LF bytes
+        {"utf-16be", QByteArray("\x4E\x5D\x4E", 3)},           // odd, its last byte 4E
+        {"utf-32le", QByteArray("\x41\x00\x00\x00\x42\x00", 6)}, // takes the CR LF
+        {"utf-32be", QByteArray("\x00\x00\x00\x41\x00", 5)},     // takes CR LF and falls short
+        {"utf-32be", QByteArray("\x00\x00\x00\x41", 4)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QByteArray> files;
+    for (const auto& part : parts) {
+        const QByteArray header = QByteArray("Content-Type: text/plain; charset=") + part.Charset
+            + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+        const QByteArray mail = "From: a@example.jp\r\nSubject: wide\r\nMIME-Version: 1.0\r\n";
+        // Before a delimiter, then the last part of the file with and
+        // without the file's final CR LF.
+        files.push_back(mail + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" + header
+                        + part.Content + "\r\n--b\r\n" + header + part.Content + "\r\n--b--\r\n");
+        files.push_back(mail + header + part.Content + "\r\n");
+        files.push_back(mail + header + part.Content);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("%1.eml").arg(i, 3, 10, QLatin1Char('0'))),
+                              files[i]));
+    }
+    TEMLParser parser(dir.path(), TMailParseOptions());
+    ASSERT_EQ(parser.GetCount(), int(files.size()));
+    for (int i = 0; i < parser.GetCount(); ++i) {
+        SCOPED_TRACE(files[size_t(i)].toHex(' ').toStdString());
+        const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
+        EXPECT_FALSE(mail->GetStoredRanges().empty());
+        EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()).toHex(' '), files[size_t(i)].toHex(' '));
+    }
+}
+
+// A UTF-16 text that is a mail's one part, sent 8bit as an attachment: its
+// file holds the text's bytes, never the mail's last line break after them.
+TEST(TEMLParser, AWideSinglePartAttachmentIsSavedWithoutTheMailsLastBreak)
+{
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("mails")));
+        ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("mails/a.eml")), WideAttachmentMail(lineEnd)));
+        TEMLParser parser(dir.filePath(QStringLiteral("mails")), TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), 1);
+        ExpectWideAttachmentSaved(parser, 0);
     }
 }

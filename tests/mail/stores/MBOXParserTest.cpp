@@ -402,44 +402,89 @@ TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)
 // Text parts in UTF-16 and UTF-32, in every label, byte order, mark and
 // transfer encoding, alone or in a multipart mail, in CR LF and LF stores:
 // the mbox reader splits at CR and LF bytes that stand inside characters
-// here, and the text must still come back as the sender wrote it.
+// here, and the text must still come back as the sender wrote it. A mail
+// alone ends with its line break and the blank line before the next
+// "From ", or bare: with only the break the next "From " line needs, or
+// with nothing at all at the end of the store.
 TEST(TMBOXParser, WideTextPartsReadAsWritten)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char* lineEnd : {"\r\n", "\n"}) {
-        QByteArray store;
-        std::vector<std::pair<std::string, QStringList>> expected;
-        std::vector<QByteArray> exported;
+        struct TStore {
+            QByteArray Bytes;
+            std::vector<std::pair<std::string, QStringList>> Expected;
+            std::vector<QByteArray> Exported;
+        };
+        std::vector<TStore> stores(1);
         for (const TWideSample& sample : WideSamples()) {
             for (const TWideForm& form : WideForms()) {
                 for (const char* transfer : WideTransfers()) {
                     for (const bool multipart : {false, true}) {
-                        store += QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd
-                            + WideMail(sample, form, transfer, multipart, lineEnd) + lineEnd;
-                        // The .eml export: lines end with CR LF, the last
-                        // one with none; the text part's bytes as put in.
-                        QByteArray eml = WideMail(sample, form, transfer, multipart, "\r\n");
-                        if (multipart)
-                            eml.chop(2);
-                        exported.push_back(eml);
-                        expected.emplace_back(std::string(sample.Name) + ", " + form.Name + ", "
-                                                  + transfer + (multipart ? ", multipart" : "")
-                                                  + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
-                                              sample.Body);
+                        for (const TWideEnd end : {TWideEnd::Bare, TWideEnd::Break}) {
+                            if (multipart && end == TWideEnd::Bare)
+                                continue;
+                            const QByteArray mail = WideMail(sample, form, transfer, multipart, lineEnd);
+                            const bool finalBreak = !multipart && end == TWideEnd::Break;
+                            // The .eml export: lines end with CR LF, the last
+                            // one with none; the text part's bytes as put in,
+                            // but a bare end's, which is the mail's last
+                            // break when it is one.
+                            QByteArray eml = WideMail(sample, form, transfer, multipart, "\r\n");
+                            if (multipart)
+                                eml.chop(2);
+                            // Before the next "From " line, its LF in a
+                            // store of LF lines tells a CR LF of the text's
+                            // from the store's break.
+                            const bool lf = lineEnd[0] == '\n';
+                            const QStringList body =
+                                WideBody(sample, form, transfer, multipart || lf ? TWideEnd::Break : end);
+                            const QStringList bodyAtTheEnd = WideBody(sample, form, transfer, end);
+                            QByteArray emlAtTheEnd = eml;
+                            if (body != sample.Body)
+                                eml.chop(2);
+                            if (bodyAtTheEnd != sample.Body)
+                                emlAtTheEnd.chop(2);
+                            // A text of those two bytes alone: the store
+                            // then ends with the header's empty line, the
+                            // mail's last line, which the export ends with
+                            // nothing after it.
+                            if (WideBytes(sample.Text, form) == "\r\n" && bodyAtTheEnd.isEmpty())
+                                emlAtTheEnd.chop(2);
+                            const std::string name = std::string(sample.Name) + ", " + form.Name + ", "
+                                + transfer
+                                + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare")
+                                + (lineEnd[0] == '\r' ? ", CR LF" : ", LF");
+                            const QByteArray from =
+                                QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd;
+                            TStore& all = stores[0];
+                            all.Bytes += from + mail + lineEnd + (finalBreak ? lineEnd : "");
+                            all.Exported.push_back(eml);
+                            all.Expected.emplace_back(name, body);
+                            if (!finalBreak && !multipart) {
+                                // The same, the last bytes of a store of its own.
+                                stores.push_back({from + mail, {{name + ", end of the store", bodyAtTheEnd}},
+                                                  {emlAtTheEnd}});
+                            }
+                        }
                     }
                 }
             }
         }
-        const QString path = dir.filePath(lineEnd[0] == '\r' ? "crlf.mbox" : "lf.mbox");
-        ASSERT_TRUE(WriteFile(path, store));
-        TMBOXParser parser(path, TMailParseOptions());
-        ASSERT_EQ(parser.GetCount(), int(expected.size()));
-        for (int i = 0; i < parser.GetCount(); ++i) {
-            SCOPED_TRACE(expected[size_t(i)].first);
-            const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
-            EXPECT_EQ(mail->GetBody(), expected[size_t(i)].second);
-            EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), exported[size_t(i)]);
+        for (size_t k = 0; k < stores.size(); ++k) {
+            const TStore& store = stores[k];
+            const QString path = dir.filePath(QStringLiteral("%1-%2.mbox")
+                                                  .arg(lineEnd[0] == '\r' ? "crlf" : "lf")
+                                                  .arg(k));
+            ASSERT_TRUE(WriteFile(path, store.Bytes));
+            TMBOXParser parser(path, TMailParseOptions());
+            ASSERT_EQ(parser.GetCount(), int(store.Expected.size()));
+            for (int i = 0; i < parser.GetCount(); ++i) {
+                SCOPED_TRACE(store.Expected[size_t(i)].first);
+                const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
+                EXPECT_EQ(mail->GetBody(), store.Expected[size_t(i)].second);
+                EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), store.Exported[size_t(i)]);
+            }
         }
     }
 }
@@ -449,44 +494,58 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
 // final line break, which the reader adds) and from a Thunderbird folder.
 TEST(TMBOXParser, PartsThatAreBytesInArchivesAndThunderbirdFoldersAreSavedAsStored)
 {
-    const QByteArray mail = "From sender@example.jp Sat Jan  1 00:00:00 2000\n" + StoredAttachmentsMail("\n");
-    const QByteArray noFinalLf = mail.chopped(1);
+    const QByteArray from = "From sender@example.jp Sat Jan  1 00:00:00 2000\n";
     const struct {
-        const char* Row;
-        QString Name;
-        std::function<bool(const QString&)> Make;
-        bool Thunderbird;
-    } rows[] = {
-        {"zip", QStringLiteral("mail.zip"),
-         [&](const QString& path) {
-             return WriteLibarchive(path, LibarchiveKind::Zip, {{"a.mbox", mail}, {"b.mbox", kSecond}});
-         },
-         false},
-        {"tgz, no final LF", QStringLiteral("mail.tgz"),
-         [&](const QString& path) {
-             return WriteLibarchive(path, LibarchiveKind::Tgz,
-                                    {{"a.mbox", noFinalLf}, {"b.mbox", kSecond}});
-         },
-         false},
-        {"lzh", QStringLiteral("mail.lzh"),
-         [&](const QString& path) {
-             return WriteFile(path,
-                              LzhArchive({LzhLevel0Member("a.mbox", mail), LzhLevel0Member("b.mbox", kSecond)}));
-         },
-         false},
-        {"Thunderbird folder", QStringLiteral("Inbox"),
-         [&](const QString& path) { return WriteFile(path, mail + kSecond); }, true},
+        const char* Name;
+        QByteArray Mail;
+        std::function<void(TBasicMailParser&)> Expect;
+    } mails[] = {
+        {"attachments", from + StoredAttachmentsMail("\n"),
+         [](TBasicMailParser& parser) { ExpectStoredAttachments(parser, 0, false); }},
+        // With the blank line an mbox puts after a mail: the text's last
+        // bytes 0D 0A are then not taken for the mail's last line break.
+        {"a wide text attachment", from + WideAttachmentMail("\r\n") + "\r\n",
+         [](TBasicMailParser& parser) { ExpectWideAttachmentSaved(parser, 0); }},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Row);
-        QTemporaryDir tmp;
-        const QString path = tmp.filePath(row.Name);
-        ASSERT_TRUE(row.Make(path));
-        const std::unique_ptr<TMBOXParser> parser = row.Thunderbird
-            ? std::make_unique<TThunderbirdParser>(path, TMailParseOptions())
-            : std::make_unique<TMBOXParser>(path, TMailParseOptions());
-        ASSERT_EQ(parser->GetCount(), 2);
-        ExpectStoredAttachments(*parser, 0, false);
+    for (const auto& mail : mails) {
+        SCOPED_TRACE(mail.Name);
+        const struct {
+            const char* Row;
+            QString Name;
+            std::function<bool(const QString&)> Make;
+            bool Thunderbird;
+        } rows[] = {
+            {"zip", QStringLiteral("mail.zip"),
+             [&](const QString& path) {
+                 return WriteLibarchive(path, LibarchiveKind::Zip, {{"a.mbox", mail.Mail}, {"b.mbox", kSecond}});
+             },
+             false},
+            {"tgz, no final LF", QStringLiteral("mail.tgz"),
+             [&](const QString& path) {
+                 return WriteLibarchive(path, LibarchiveKind::Tgz,
+                                        {{"a.mbox", mail.Mail.chopped(1)}, {"b.mbox", kSecond}});
+             },
+             false},
+            {"lzh", QStringLiteral("mail.lzh"),
+             [&](const QString& path) {
+                 return WriteFile(path, LzhArchive({LzhLevel0Member("a.mbox", mail.Mail),
+                                                    LzhLevel0Member("b.mbox", kSecond)}));
+             },
+             false},
+            {"Thunderbird folder", QStringLiteral("Inbox"),
+             [&](const QString& path) { return WriteFile(path, mail.Mail + kSecond); }, true},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.Row);
+            QTemporaryDir tmp;
+            const QString path = tmp.filePath(row.Name);
+            ASSERT_TRUE(row.Make(path));
+            const std::unique_ptr<TMBOXParser> parser = row.Thunderbird
+                ? std::make_unique<TThunderbirdParser>(path, TMailParseOptions())
+                : std::make_unique<TMBOXParser>(path, TMailParseOptions());
+            ASSERT_EQ(parser->GetCount(), 2);
+            mail.Expect(*parser);
+        }
     }
 }
 
@@ -511,5 +570,26 @@ TEST(TMBOXParser, PartsThatAreBytesAreSavedAndExportedAsStored)
             ASSERT_EQ(parser.GetCount(), 2);
             ExpectStoredAttachments(parser, 0, false, shortLines);
         }
+    }
+}
+
+// A UTF-16 text that is a mail's one part, sent 8bit as an attachment: its
+// file holds the text's bytes, never the mail's last line break after them
+// (before the blank line that ends a mail in an mbox, before the next
+// "From " and at the end of the store).
+TEST(TMBOXParser, AWideSinglePartAttachmentIsSavedWithoutTheMailsLastBreak)
+{
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray from = QByteArray("From sender@example.jp Sat Jan  1 00:00:00 2000") + lineEnd;
+        const QString path = dir.filePath(QStringLiteral("store.mbox"));
+        ASSERT_TRUE(WriteFile(path, from + WideAttachmentMail(lineEnd) + lineEnd + from + WideAttachmentMail(lineEnd)
+                                        + lineEnd));
+        TMBOXParser parser(path, TMailParseOptions());
+        ASSERT_EQ(parser.GetCount(), 2);
+        ExpectWideAttachmentSaved(parser, 0);
+        ExpectWideAttachmentSaved(parser, 1);
     }
 }

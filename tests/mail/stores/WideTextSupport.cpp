@@ -63,6 +63,7 @@ const std::vector<TWideSample>& WideSamples()
             const char* Name;
             const char16_t* Text;
         } endings[] = {
+            {"ending on 資料", u"\u4F1A\u8B70\u306E\u8CC7\u6599"},
             {"ending on 上 (4E 0A)", u"\u4EE5\u4E0A"},
             {"ending on U+0A05", u"end \u0A05"},
             {"ending on U+0D0A", u"\u0D0A"},
@@ -78,6 +79,22 @@ const std::vector<TWideSample>& WideSamples()
         return rows;
     }();
     return samples;
+}
+
+QStringList WideBody(const TWideSample& sample, const TWideForm& form, const char* transfer,
+                     TWideEnd end)
+{
+    const QByteArray kind(transfer);
+    const bool asItIs = kind != "base64" && kind != "quoted-printable";
+    if (!asItIs || end != TWideEnd::Bare || form.UnitBytes != 2
+        || !WideBytes(sample.Text, form).endsWith("\r\n"))
+        return sample.Body;
+    // A last line left empty is no line: a text's final break adds none.
+    QStringList body = sample.Body;
+    body.last().chop(1);
+    if (body.last().isEmpty())
+        body.removeLast();
+    return body;
 }
 
 QByteArray WideBytes(const QString& text, const TWideForm& form)
@@ -221,4 +238,32 @@ void ExpectStoredAttachments(TBasicMailParser& parser, int index, bool finalBrea
     if (!finalBreakKept)
         eml.chop(2);
     EXPECT_TRUE(parser.GetExportBytes(index, mail->GetStoredRanges()) == eml);
+}
+
+const QByteArray& WideAttachmentBytes()
+{
+    // 「資料」 and U+0A0D in UTF-16LE, written out by hand.
+    static const QByteArray bytes("\x0C\x30\xC7\x8C\x99\x65\x0D\x30\x0D\x0A", 10);
+    return bytes;
+}
+
+QByteArray WideAttachmentMail(const char* lineEnd)
+{
+    const QByteArray end(lineEnd);
+    return "From: sender@example.jp" + end + "Subject: file" + end + "MIME-Version: 1.0" + end
+        + "Content-Type: application/octet-stream; charset=utf-16le" + end
+        + "Content-Disposition: attachment; filename=w.txt" + end
+        + "Content-Transfer-Encoding: 8bit" + end + end + WideAttachmentBytes() + end;
+}
+
+void ExpectWideAttachmentSaved(TBasicMailParser& parser, int index)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    const std::unique_ptr<TBasicMail> mail = parser.CreateMail(index, folder);
+    EXPECT_EQ(mail->GetAttachmentNames(), QStringList{QStringLiteral("w.txt")});
+    QFile file(QDir(folder).filePath(QStringLiteral("w.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toHex(' '), WideAttachmentBytes().toHex(' '));
 }

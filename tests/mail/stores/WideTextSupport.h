@@ -32,8 +32,22 @@ struct TWideSample {
 };
 
 // "「上」end 資料" and a line of U+0A05, U+0D05, U+010A, U+0D0A, U+2028, an
-// emoji and U+300D, with and without a final line break.
+// emoji and U+300D, with and without a final line break; texts ending in
+// an ordinary character and in characters whose last byte is 0x0A or 0x0D
+// in one byte order or the other.
 const std::vector<TWideSample>& WideSamples();
+
+// Whether a mail ends with the sample's part "bare": its last bytes are the
+// text's, with no line break of the file after them.
+enum class TWideEnd { Bare, Break };
+
+// The lines a reader must give back of the sample sent in form with
+// transfer: sample.Body, but for UTF-16 text sent as it is (not base64 or
+// quoted-printable) that ends a mail bare and whose bytes end in 0D 0A
+// (U+0D0A big-endian, U+0A0D little-endian) without its last character:
+// those bytes cannot be told from the mail's last line break.
+QStringList WideBody(const TWideSample& sample, const TWideForm& form, const char* transfer,
+                     TWideEnd end);
 
 // text in the form's byte order, its mark first when it has one: written by
 // hand from the code points, not by the program's converters.
@@ -65,7 +79,18 @@ const std::vector<TStoredAttachment>& StoredAttachments();
 QByteArray StoredAttachmentsMail(const char* lineEnd, int shortLines = 0);
 inline constexpr int ManyShortLines = 256 * 600 - 40;
 
+// A single-part mail whose one part is the attachment "w.txt" of UTF-16LE
+// text sent 8bit (WideAttachmentBytes, which end in 0D 0A; its type is no
+// text/ type, since a single-part text is the mail's body), its lines
+// ending with lineEnd and the file's line break after the text.
+QByteArray WideAttachmentMail(const char* lineEnd);
+const QByteArray& WideAttachmentBytes();
+
 class TBasicMailParser;
+// Reads mail index of parser, a WideAttachmentMail, with an attachment
+// folder in a new temporary folder: expects "w.txt" with exactly
+// WideAttachmentBytes.
+void ExpectWideAttachmentSaved(TBasicMailParser& parser, int index);
 // Reads mail index of parser, a StoredAttachmentsMail of shortLines, with an attachment
 // folder in a new temporary folder: expects every file of
 // StoredAttachments with exactly its bytes, and the .eml export to be
