@@ -47,7 +47,9 @@ private:
 };
 
 // The header map of the lines before the first empty line; bodyStart gets
-// the index after that empty line, or lines.size() when there is none.
+// the index after that empty line, or lines.size() when there is none. Of
+// lines split at a reader's breaks, that is where TextLines::HeaderSize
+// ends the header of the reader's bytes.
 THeaderMap ReadHeaderBlock(const TMailLines& lines, qsizetype& bodyStart,
                            const THeaderWarningHandler& warning);
 

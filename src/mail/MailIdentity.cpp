@@ -4,7 +4,6 @@
 
 #include <xxhash.h>
 
-#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -20,10 +19,34 @@ struct TStateRelease {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
 };
 
-// A streaming XXH3 over one thread's state, made the first time a mail has
-// a value to leave out: nothing is allocated per mail.
-class TStreamingXxh3 {
+// The hash of a mail's bytes with some ranges left out, each replaced by its
+// length (8 bytes): the library's one-shot XXH3 of the bytes while nothing
+// is left out, else a streaming XXH3 over one thread's state, made the
+// first time a mail has a value to leave out: nothing is allocated per mail.
+class TIdentityHash {
 public:
+    explicit TIdentityHash(QByteArrayView mail) : FMail(mail) {}
+
+    // Leaves bytes [from, to) out; ranges come in order, apart.
+    void LeaveOut(qsizetype from, qsizetype to)
+    {
+        if (FState == nullptr)
+            Begin();
+        Add(FHashed, from);
+        const quint64 length = quint64(to - from);
+        XXH3_64bits_update(FState, &length, sizeof length);
+        FHashed = to;
+    }
+    // The hash, every byte not left out counted as it stands.
+    quint64 End()
+    {
+        if (FState == nullptr)
+            return XXH3_64bits(FMail.data(), size_t(FMail.size()));
+        Add(FHashed, FMail.size());
+        return XXH3_64bits_digest(FState);
+    }
+
+private:
     void Begin()
     {
         thread_local std::unique_ptr<XXH3_state_t, TStateRelease> state(XXH3_createState());
@@ -32,11 +55,11 @@ public:
         FState = state.get();
         XXH3_64bits_reset(FState);
     }
-    void Add(const void* data, size_t size) { XXH3_64bits_update(FState, data, size); }
-    quint64 End() const { return XXH3_64bits_digest(FState); }
+    void Add(qsizetype from, qsizetype to) { XXH3_64bits_update(FState, FMail.data() + from, size_t(to - from)); }
 
-private:
+    QByteArrayView FMail;
     XXH3_state_t* FState = nullptr;
+    qsizetype FHashed = 0; // bytes before this are in the state
 };
 
 // The names (with their colon) whose values mail programs rewrite in place.
@@ -48,76 +71,41 @@ constexpr QByteArrayView kRewrittenFields[] = {
 // -1 for any other line. A line gets past two byte tests (its first byte 'S'
 // or 'X' in either case, a colon where a name's would be) only when it is
 // nearly one of the names: "Subject:" and most "X-" lines go no further.
-qsizetype RewrittenValueStart(const char* line, qsizetype size)
+qsizetype RewrittenValueStart(QByteArrayView line)
 {
-    if (size == 0)
+    if (line.isEmpty())
         return -1;
     const char first = char(line[0] | 0x20);
     if (first != 's' && first != 'x')
         return -1;
     for (const QByteArrayView name : kRewrittenFields) {
         const qsizetype n = name.size();
-        if (size >= n && line[n - 1] == ':' && qstrnicmp(line, name.data(), n) == 0)
+        if (line.size() >= n && line[n - 1] == ':' && qstrnicmp(line.data(), name.data(), n) == 0)
             return n;
     }
     return -1;
 }
 
-// Bytes of the mail whose lines are looked at in one go: a header or more
-// of most mails, so little past the header is scanned.
-constexpr qsizetype kHeaderWindow = 2048;
+// The readers split a mail at CR LF, a lone CR or a lone LF, apart from the
+// EML reader, which splits at LF alone. The identity's header is the one
+// of the first kind: it ends no later than any reader's, so every byte a
+// reader reads as the body counts byte for byte. Its lines are those of
+// every reader where a line starts at the mail's start or after an LF: a
+// line after a lone CR goes on the line before it for the EML reader, and
+// its value counts too.
+constexpr TextLines::TBreaks kHeaderBreaks = TextLines::TBreaks::CrOrLf;
 
-// The hash of mail with each rewritten value of its header replaced by its
-// length (8 bytes): one call when it has none, a streaming state otherwise.
-// The header's lines come from the program's line splitter (LF, a CR before
-// it being the break's), a window at a time, until the first empty line.
-quint64 HashMail(const char* data, qsizetype size)
+quint64 HashMail(QByteArrayView mail)
 {
-    TStreamingXxh3 hash;
-    bool streaming = false;
-    qsizetype hashed = 0; // bytes before this are in the state
-    bool headerEnded = false;
-    qsizetype window = kHeaderWindow;
-    for (qsizetype from = 0; !headerEnded && from < size;) {
-        const qsizetype to = std::min(size, from + window);
-        qsizetype next = to;
-        bool wholeLine = false;
-        TextLines::ForEach(QByteArrayView(data + from, to - from), TextLines::TBreaks::Lf,
-                           [&](qsizetype start, qsizetype length) {
-            if (headerEnded)
-                return;
-            const qsizetype at = from + start;
-            if (to < size && at + length == to) {
-                next = at; // cut by the window: read again in the next one
-                return;
-            }
-            wholeLine = true;
-            if (length == 0) {
-                headerEnded = true;
-                return;
-            }
-            const qsizetype value = RewrittenValueStart(data + at, length);
-            if (value < 0)
-                return;
-            if (!streaming) {
-                hash.Begin();
-                streaming = true;
-            }
-            // The bytes up to the value, then the value's length in its place.
-            const qsizetype valueStart = at + value;
-            const qsizetype valueEnd = at + length;
-            hash.Add(data + hashed, size_t(valueStart - hashed));
-            const quint64 valueLength = quint64(valueEnd - valueStart);
-            hash.Add(&valueLength, sizeof valueLength);
-            hashed = valueEnd;
-        });
-        // A line longer than the window is read again in a wider one.
-        window = wholeLine ? kHeaderWindow : window * 2;
-        from = next;
-    }
-    if (!streaming)
-        return XXH3_64bits(data, size_t(size));
-    hash.Add(data + hashed, size_t(size - hashed));
+    const QByteArrayView header = mail.first(TextLines::HeaderSize(mail, kHeaderBreaks));
+    TIdentityHash hash(mail);
+    TextLines::ForEach(header, kHeaderBreaks, [&](qsizetype start, qsizetype length) {
+        if (start > 0 && header[start - 1] != '\n')
+            return;
+        const qsizetype value = RewrittenValueStart(header.sliced(start, length));
+        if (value >= 0)
+            hash.LeaveOut(start + value, start + length);
+    });
     return hash.End();
 }
 
@@ -127,7 +115,7 @@ TMailIdentity TMailIdentity::Of(QByteArrayView mail)
 {
     TMailIdentity identity;
     identity.Size = mail.size();
-    const quint64 hash = HashMail(mail.data(), mail.size());
+    const quint64 hash = HashMail(mail);
     // 0 stands for "not known".
     identity.Hash = hash != 0 ? hash : 1;
     return identity;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The program's one line splitter for bytes: every reader and decoder finds
 // its line breaks here. It never drops or changes a byte: a line is handed
@@ -42,13 +43,23 @@ TBlockBreaks BlockBreaks(TBreaks breaks);
 
 namespace Detail {
 
-// ForEach for one kind of break, known when it is built.
+// ForEach for one kind of break, known when it is built. A take that
+// returns bool stops the walk by returning false: no further byte is
+// looked at than the blocks scanned with that line's break.
 template <TBreaks Breaks, typename Take>
 void ForEachLine(QByteArrayView text, Take& take)
 {
+    constexpr bool kStoppable = std::is_same_v<std::invoke_result_t<Take&, qsizetype, qsizetype>, bool>;
     const char* const d = text.data();
     const qsizetype n = text.size();
     qsizetype start = 0;
+    bool stopped = false;
+    const auto give = [&](qsizetype from, qsizetype length) {
+        if constexpr (kStoppable)
+            stopped = !take(from, length);
+        else
+            take(from, length);
+    };
     // A break at `at` ends the line from start. For CrOrLf a CR LF is one
     // break, so the LF of one is passed over as standing before the next
     // line; for Lf a CR right before the LF is the break's too.
@@ -56,10 +67,10 @@ void ForEachLine(QByteArrayView text, Take& take)
         if constexpr (Breaks == TBreaks::CrOrLf) {
             if (at < start)
                 return;
-            take(start, at - start);
+            give(start, at - start);
             start = at + (d[at] == '\r' && at + 1 < n && d[at + 1] == '\n' ? 2 : 1);
         } else {
-            take(start, at - start - (at > start && d[at - 1] == '\r' ? 1 : 0));
+            give(start, at - start - (at > start && d[at - 1] == '\r' ? 1 : 0));
             start = at + 1;
         }
     };
@@ -68,14 +79,19 @@ void ForEachLine(QByteArrayView text, Take& take)
     const auto breaksOf = [&](const char* blocks, qsizetype count, qsizetype at) {
         scan(blocks, count, masks);
         for (qsizetype k = 0; k < count; ++k) {
-            for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1)
+            for (std::uint64_t mask = masks[k]; mask != 0; mask &= mask - 1) {
                 lineBreak(at + k * kBlockBytes + std::countr_zero(mask));
+                if (kStoppable && stopped)
+                    return;
+            }
         }
     };
     qsizetype i = 0;
     while (n - i >= kBlockBytes) {
         const qsizetype count = std::min(kScanBlocks, (n - i) / kBlockBytes);
         breaksOf(d + i, count, i);
+        if (kStoppable && stopped)
+            return;
         i += count * kBlockBytes;
     }
     if (i < n) {
@@ -84,15 +100,18 @@ void ForEachLine(QByteArrayView text, Take& take)
         char rest[kBlockBytes] = {};
         std::memcpy(rest, d + i, size_t(n - i));
         breaksOf(rest, 1, i);
+        if (kStoppable && stopped)
+            return;
     }
     if (start < n)
-        take(start, n - start);
+        give(start, n - start);
 }
 
 } // namespace Detail
 
 // Calls take(start, length) for every line of text without its break, in
-// order; a final break gives no trailing empty line, "" gives no line.
+// order; a final break gives no trailing empty line, "" gives no line. A
+// take that returns bool ends the walk when it returns false.
 template <typename Take>
 void ForEach(QByteArrayView text, TBreaks breaks, Take take)
 {
@@ -100,6 +119,28 @@ void ForEach(QByteArrayView text, TBreaks breaks, Take take)
         Detail::ForEachLine<TBreaks::CrOrLf>(text, take);
     else
         Detail::ForEachLine<TBreaks::Lf>(text, take);
+}
+
+// Where a mail's header ends: at its first empty line, its lines split at
+// `breaks` (ReadHeaderBlock ends the header of the lines a reader split so).
+// The header's size: the bytes before that empty line, the break of the
+// last header line included; text.size() when no line is empty. Looks at
+// the bytes up to that line and at most a scan's blocks past it.
+//
+// A break of Lf is one of CrOrLf too, so CrOrLf's first empty line comes
+// no later than Lf's: their lines differ only at a CR that no LF follows,
+// which CrOrLf takes for a break, so that "\r\r\n" and "\n\r" end a header
+// for it but not for Lf.
+inline qsizetype HeaderSize(QByteArrayView text, TBreaks breaks)
+{
+    qsizetype size = text.size();
+    ForEach(text, breaks, [&size](qsizetype start, qsizetype length) {
+        if (length != 0)
+            return true;
+        size = start;
+        return false;
+    });
+    return size;
 }
 
 // Calls take(start, length) for every line of text as ForEach does, with

@@ -77,6 +77,22 @@ const TPairRow kDifferRows[] = {
      "Status: RO\n y\nSubject: a\n\nBody\n"},
     {"a header named like a status line", "X-Mozilla-Status-Note: 1\n\nBody\n", "X-Mozilla-Status-Note: 2\n\nBody\n"},
     {"bytes after the value's colon, the space included", "Status:RO\n\n", "Status: RO\n\n"},
+    // The mbox, Thunderbird and Outlook Express readers split lines at CR
+    // LF, a lone CR or a lone LF: each of these ends the header for them.
+    {"a status line after a header ended by CR LF CR LF", "Subject: a\r\n\r\nStatus: shipped\r\n",
+     "Subject: a\r\n\r\nStatus: pending\r\n"},
+    {"a status line after a header ended by CR CR LF", "Subject: a\r\r\nX-Status: paid 100 EUR\r\n\r\nBody\r\n",
+     "Subject: a\r\r\nX-Status: paid 900 EUR\r\n\r\nBody\r\n"},
+    {"a status line after a header ended by a lone CR", "Subject: a\n\rX-Mozilla-Keys: $label1\n\nBody\n",
+     "Subject: a\n\rX-Mozilla-Keys: $label2\n\nBody\n"},
+    {"a status line after a header ended by CR CR", "Subject: a\r\rStatus: shipped\r\r",
+     "Subject: a\r\rStatus: pending\r\r"},
+    {"a header starting with an empty line", "\r\nStatus: RO\r\n", "\r\nStatus: OR\r\n"},
+    // The EML reader splits lines at LF alone: there the status line is
+    // the Subject's value.
+    {"a status line after a lone CR in the header", "Subject: a\rStatus: shipped\n\nBody\n",
+     "Subject: a\rStatus: pending\n\nBody\n"},
+    {"bytes after a lone CR in a status value", "Status: RO\rx\n\nBody\n", "Status: RO\ry\n\nBody\n"},
 };
 
 class MailIdentityDiffers : public testing::TestWithParam<TPairRow> {};
@@ -104,6 +120,14 @@ const TPairRow kSameRows[] = {
     {"mbox Status and X-Status", Mbox("RO", "A"), Mbox("OR", "F")},
     {"with CR LF line ends", Mbox("RO", "A", "\r\n"), Mbox("OR", "F", "\r\n")},
     {"names in another case", "x-mozilla-status: 0001\nSTATUS: O\n\nBody\n", "x-mozilla-status: 8001\nSTATUS: R\n\nBody\n"},
+    {"a repeated status line, each value", "Status: RO\nStatus: O\n\nBody\n", "Status: OR\nStatus: R\n\nBody\n"},
+    {"the last header line's value before CR CR LF", "Subject: a\r\nStatus: RO\r\r\nBody\r\n",
+     "Subject: a\r\nStatus: OR\r\r\nBody\r\n"},
+    {"the last header line's value before a lone CR", "Status: RO\n\rBody\n", "Status: OR\n\rBody\n"},
+    {"a header without an empty line", "Subject: a\nX-Status: A", "Subject: a\nX-Status: F"},
+    {"a status line past the first 2 KiB of the header",
+     "Subject: " + QByteArray(3000, 'a') + "\nStatus: RO\n\nBody\n",
+     "Subject: " + QByteArray(3000, 'a') + "\nStatus: OR\n\nBody\n"},
 };
 
 class MailIdentitySame : public testing::TestWithParam<TPairRow> {};

@@ -25,6 +25,8 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
+#include <utility>
 
 using namespace ExportTest;
 
@@ -262,6 +264,22 @@ long PeakMemoryKiB()
     return usage.ru_maxrss;
 }
 
+// The reader of the store (file or EML folder) of kind at path.
+std::unique_ptr<TBasicMailParser> OpenStore(TStore kind, const QString& path)
+{
+    switch (kind) {
+    case TStore::Eml:
+        return std::make_unique<TEMLParser>(path, TMailParseOptions{});
+    case TStore::Dbx:
+        return std::make_unique<TDBXParser>(path, TMailParseOptions{});
+    case TStore::Thunderbird:
+        return std::make_unique<TThunderbirdParser>(path, TMailParseOptions{});
+    case TStore::Mbox:
+        break;
+    }
+    return std::make_unique<TMBOXParser>(path, TMailParseOptions{});
+}
+
 std::unique_ptr<TBasicMailParser> MakeStore(const TScratchFolder& folder, TStore kind, QString& path)
 {
     if (kind == TStore::Eml) {
@@ -271,20 +289,46 @@ std::unique_ptr<TBasicMailParser> MakeStore(const TScratchFolder& folder, TStore
             if (!WriteFile(path + QStringLiteral("/0%1.eml").arg(n), MailText(n, kind)))
                 return nullptr;
         }
-        return std::make_unique<TEMLParser>(path, TMailParseOptions{});
-    }
-    if (kind == TStore::Dbx) {
-        path = folder / QStringLiteral("Inbox.dbx");
-        if (!WriteFile(path, DbxOf({1, 2, 3, 4, 5})))
+    } else {
+        path = folder / (kind == TStore::Dbx ? QStringLiteral("Inbox.dbx") : QStringLiteral("Inbox"));
+        if (!WriteFile(path, kind == TStore::Dbx ? DbxOf({1, 2, 3, 4, 5}) : MboxOf(kind, {1, 2, 3, 4, 5})))
             return nullptr;
-        return std::make_unique<TDBXParser>(path, TMailParseOptions{});
     }
-    path = folder / QStringLiteral("Inbox");
-    if (!WriteFile(path, MboxOf(kind, {1, 2, 3, 4, 5})))
-        return nullptr;
-    if (kind == TStore::Thunderbird)
-        return std::make_unique<TThunderbirdParser>(path, TMailParseOptions{});
-    return std::make_unique<TMBOXParser>(path, TMailParseOptions{});
+    return OpenStore(kind, path);
+}
+
+// Searches the whole store for keyword.
+void SearchAll(TSearchResult& run, std::unique_ptr<TBasicMailParser> store, const QString& keyword)
+{
+    TSearchMail conditions;
+    conditions.SetKeyword(keyword);
+    run.SetSearchMail(conditions);
+    run.AddParser(std::move(store));
+    while (run.HasNext())
+        run.SearchNext();
+}
+
+// The body the preview shows for hit, lines joined by LF, or its error.
+std::pair<QString, QString> Preview(const TSearchResultData& hit)
+{
+    try {
+        return {ReadHitMail(hit, QString())->GetBody().join(u'\n'), QString()};
+    } catch (const Exception& e) {
+        return {QString(), e.Message()};
+    }
+}
+
+// Text exporters into out, each file named by the hit's subject.
+TExporterMaker TextExportsBySubject(const TScratchFolder& out)
+{
+    return [&out] {
+        auto exporter = std::make_unique<TTextExporter>();
+        exporter->SetNameType(1);
+        exporter->SetSaveDir(out.Path());
+        exporter->SetHeaderSubject(true);
+        exporter->SetCodePage(65001);
+        return std::unique_ptr<TBasicExpoter>(std::move(exporter));
+    };
 }
 
 TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
@@ -297,12 +341,7 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
     ASSERT_TRUE(store);
 
     TSearchResult run;
-    TSearchMail conditions;
-    conditions.SetKeyword(QStringLiteral("Body"));
-    run.SetSearchMail(conditions);
-    run.AddParser(std::move(store));
-    while (run.HasNext())
-        run.SearchNext();
+    SearchAll(run, std::move(store), QStringLiteral("Body"));
     ASSERT_EQ(run.GetResults()->size(), 5u);
 
     row.change(path, row.store);
@@ -310,18 +349,10 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
 
     // Exported by subject, so that each file names the hit it came from.
     TScratchFolder out;
-    const auto makeExporter = [&out] {
-        auto exporter = std::make_unique<TTextExporter>();
-        exporter->SetNameType(1);
-        exporter->SetSaveDir(out.Path());
-        exporter->SetHeaderSubject(true);
-        exporter->SetCodePage(65001);
-        return std::unique_ptr<TBasicExpoter>(std::move(exporter));
-    };
     TExportProgress progress;
     const bool cancel = false;
     const std::vector<TSearchResultData> hits = run.GetCheckedResults();
-    const TExportRunResult exported = RunExport(makeExporter, hits, progress, cancel);
+    const TExportRunResult exported = RunExport(TextExportsBySubject(out), hits, progress, cancel);
 
     std::vector<int> failedPositions;
     for (int n = 1; n <= 5; ++n) {
@@ -330,13 +361,7 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
         const QString subject = QStringLiteral("Mail 0%1").arg(n);
         const QString body = QStringLiteral("Body of mail 0%1").arg(n);
         const THitTexts& texts = run.GetHitTexts(size_t(n - 1));
-        QString previewBody;
-        QString previewError;
-        try {
-            previewBody = ReadHitMail(hit, QString())->GetBody().join(u'\n');
-        } catch (const Exception& e) {
-            previewError = e.Message();
-        }
+        const auto [previewBody, previewError] = Preview(hit);
         const QString file = out / subject + QStringLiteral(".txt");
         if (row.failing.count(n)) {
             failedPositions.push_back(n - 1);
@@ -375,6 +400,152 @@ TEST_P(StoreChangeTest, EveryHitGivesItsOwnMailOrItsError)
 INSTANTIATE_TEST_SUITE_P(Changes, StoreChangeTest, testing::ValuesIn(kChangeRows),
                          [](const testing::TestParamInfo<TChangeRow>& info) {
                              return "Row" + std::to_string(info.index);
+                         });
+
+// Where the readers end a mail's header decides which status values a mail
+// program may rewrite in place: a line named like one after that end is
+// the mail's text, and a change to it is a changed mail, however the
+// header ended.
+struct TReaderRow {
+    const char* name;
+    TStore store;
+    const char* lineEnd; // of every line of the store but the header's end
+};
+
+const TReaderRow kHeaderEndReaders[] = {
+    {"MboxLf", TStore::Mbox, "\n"},
+    {"MboxCrLf", TStore::Mbox, "\r\n"},
+    {"Thunderbird", TStore::Thunderbird, "\n"},
+    {"OutlookExpress", TStore::Dbx, "\r\n"},
+    {"Eml", TStore::Eml, "\r\n"},
+};
+
+struct THeaderEndRow {
+    const char* name;
+    // What follows the header's last line: its break and the empty line
+    // (null: the store's own break, then a lone CR).
+    const char* end;
+};
+
+const THeaderEndRow kHeaderEnds[] = {
+    {"LfLf", "\n\n"},
+    {"CrLfCrLf", "\r\n\r\n"},
+    {"CrCrLf", "\r\r\n"},
+    {"LoneCr", nullptr},
+};
+
+// A status line in the header and one of the same name in the text, each
+// with its value before and after a same-length rewrite.
+struct TStatusRow {
+    const char* name;
+    const char* header;
+    const char* headerChanged;
+    const char* text;
+    const char* textChanged;
+};
+
+const TStatusRow kStatusLines[] = {
+    {"Status", "Status: RO", "Status: OR", "Status: shipped", "Status: pending"},
+    {"XStatus", "X-Status: A", "X-Status: F", "X-Status: paid 100 EUR", "X-Status: paid 900 EUR"},
+    {"XMozillaKeys", "X-Mozilla-Keys: $label1", "X-Mozilla-Keys: $label2", "X-Mozilla-Keys: $label3",
+     "X-Mozilla-Keys: $label4"},
+};
+
+void PrintTo(const TReaderRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+void PrintTo(const THeaderEndRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+void PrintTo(const TStatusRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+using THeaderEndCase = std::tuple<TReaderRow, THeaderEndRow, TStatusRow, bool>;
+
+class StoreChangeHeaderEndTest : public testing::TestWithParam<THeaderEndCase> {};
+
+// The mail: its header's status lines, the header's end, the same names in
+// the text, then an ordinary empty line (the EML reader ends its header
+// only there when CR bytes end the other) and the body.
+QByteArray HeaderEndMail(const TReaderRow& reader, const THeaderEndRow& end)
+{
+    const QByteArray e = reader.lineEnd;
+    QByteArray mail = "From: sender@example.com" + e + "Subject: Mail 01" + e;
+    for (const TStatusRow& status : kStatusLines)
+        mail += status.header + e;
+    mail.chop(e.size());
+    mail += end.end ? QByteArray(end.end) : e + "\r";
+    for (const TStatusRow& status : kStatusLines)
+        mail += status.text + e;
+    return mail + e + "Body of mail 01" + e;
+}
+
+// The store file of one mail (for EML, the mail's file in the folder).
+QByteArray HeaderEndStore(TStore kind, const QByteArray& mail)
+{
+    if (kind == TStore::Dbx)
+        return DbxGen::Build(DbxGen::File{DbxGen::Leaf({DbxGen::MailMessage(mail)})}).Bytes;
+    if (kind == TStore::Eml)
+        return mail;
+    return "From - Sun Mar 01 10:00:00 2015" + QByteArray(mail.endsWith("\r\n") ? "\r\n" : "\n") + mail;
+}
+
+TEST_P(StoreChangeHeaderEndTest, ATextLineChangedFailsTheHitAHeaderValueKeepsIt)
+{
+    const auto& [reader, end, status, inText] = GetParam();
+    TScratchFolder folder;
+    const QByteArray mail = HeaderEndMail(reader, end);
+    const bool eml = reader.store == TStore::Eml;
+    const QString path = eml ? folder / QStringLiteral("eml") : folder / QStringLiteral("Inbox");
+    const QString file = eml ? path + QStringLiteral("/01.eml") : path;
+    ASSERT_TRUE(!eml || QDir().mkpath(path));
+    ASSERT_TRUE(WriteFile(file, HeaderEndStore(reader.store, mail)));
+    TSearchResult run;
+    SearchAll(run, OpenStore(reader.store, path), QStringLiteral("Body of mail 01"));
+    ASSERT_EQ(run.GetResults()->size(), 1u);
+
+    const char* const from = inText ? status.text : status.header;
+    const char* const to = inText ? status.textChanged : status.headerChanged;
+    QByteArray changed = mail;
+    const qsizetype at = changed.indexOf(from);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(qstrlen(from), qstrlen(to));
+    changed.replace(at, qsizetype(qstrlen(from)), to);
+    Rewrite(file, HeaderEndStore(reader.store, changed));
+
+    const TSearchResultData hit = run.GetCheckedResults().at(0);
+    const auto [previewBody, previewError] = Preview(hit);
+    const THitTexts& texts = run.GetHitTexts(0);
+    TScratchFolder out;
+    TExportProgress progress;
+    const bool cancel = false;
+    const TExportRunResult exported = RunExport(TextExportsBySubject(out), {hit}, progress, cancel);
+    if (inText) {
+        EXPECT_TRUE(previewError.contains(QString::fromUtf8(kChanged))) << previewError.toStdString();
+        EXPECT_TRUE(texts.Error.contains(QString::fromUtf8(kChanged))) << texts.Error.toStdString();
+        EXPECT_EQ(exported.StoreChangedPositions, std::vector<int>{0});
+        EXPECT_EQ(exported.Exported, 0);
+    } else {
+        EXPECT_EQ(previewError, QString());
+        EXPECT_TRUE(previewBody.contains(QStringLiteral("Body of mail 01"))) << previewBody.toStdString();
+        EXPECT_EQ(texts.Error, QString());
+        EXPECT_EQ(texts.Subject, QStringLiteral("Mail 01"));
+        EXPECT_EQ(exported.FailedPositions, std::vector<int>{});
+        EXPECT_EQ(exported.Exported, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreChangeHeaderEndTest,
+                         testing::Combine(testing::ValuesIn(kHeaderEndReaders), testing::ValuesIn(kHeaderEnds),
+                                          testing::ValuesIn(kStatusLines), testing::Bool()),
+                         [](const testing::TestParamInfo<THeaderEndCase>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name
+                                 + "_" + std::get<2>(info.param).name
+                                 + (std::get<3>(info.param) ? "_InText" : "_InHeader");
                          });
 
 } // namespace

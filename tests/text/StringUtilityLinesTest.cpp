@@ -40,9 +40,34 @@ std::string Shown(QByteArrayView text)
     return text.toByteArray().toPercentEncoding().toStdString();
 }
 
+// Where the first empty line starts, by a loop over the bytes: with loneCr
+// a CR LF, a lone CR or a lone LF ends a line, else an LF (with a CR just
+// before it).
+qsizetype HeaderSizeByByteLoop(QByteArrayView text, bool loneCr)
+{
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool lf = text[i] == '\n';
+        const bool cr = text[i] == '\r';
+        if (loneCr && (lf || cr)) {
+            if (i == lineStart)
+                return i;
+            if (cr && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lineStart = i + 1;
+        } else if (!loneCr && lf) {
+            if (i == lineStart || (i == lineStart + 1 && text[lineStart] == '\r'))
+                return lineStart;
+            lineStart = i + 1;
+        }
+    }
+    return text.size();
+}
+
 // Every check of one text: ForEach for both kinds of break (the lines every
-// reader views in place) at every alignment of the text in memory, SplitLine
-// of the bytes and of the text widened to UTF-16, and the join in place.
+// reader views in place) and where a header in it would end, at every
+// alignment of the text in memory, SplitLine of the bytes and of the text
+// widened to UTF-16, and the join in place.
 void ExpectSplitAsTheLoop(const QByteArray& text)
 {
     const QList<QByteArray> anyBreak = LinesByByteLoop(text, true);
@@ -52,6 +77,10 @@ void ExpectSplitAsTheLoop(const QByteArray& text)
         const QByteArrayView at = QByteArrayView(room).sliced(offset);
         ASSERT_EQ(SplitLines(at, TBreaks::CrOrLf), anyBreak) << Shown(text) << " at " << offset;
         ASSERT_EQ(SplitLines(at, TBreaks::Lf), lfBreak) << Shown(text) << " at " << offset;
+        ASSERT_EQ(TextLines::HeaderSize(at, TBreaks::CrOrLf), HeaderSizeByByteLoop(text, true))
+            << Shown(text) << " at " << offset;
+        ASSERT_EQ(TextLines::HeaderSize(at, TBreaks::Lf), HeaderSizeByByteLoop(text, false))
+            << Shown(text) << " at " << offset;
     }
     ASSERT_EQ(TUtility::SplitLine(text), anyBreak) << Shown(text);
     // Decoded text splits by the same rule, eight units at a time.
@@ -128,6 +157,21 @@ TEST(TextLines, BreaksOnEveryBlockEdgeSplitAsTheByteLoop)
         for (qsizetype n = row.LineBytes - 2; n <= row.LineBytes + 2; ++n)
             run += QByteArray(n, 'b') + row.Break;
         ExpectSplitAsTheLoop(run);
+    }
+}
+
+TEST(TextLines, AHeaderEndingAroundAScanEdgeEndsWhereTheByteLoopSays)
+{
+    // The splitter scans 16 blocks at a go: the empty line that ends a
+    // header before, on and after the edge of a scan, for each way a header
+    // can end, with more breaks and an empty line after it.
+    for (const char* end : {"\n\n", "\r\n\r\n", "\r\r\n", "\n\r", "\r\r", "\n\r\n"}) {
+        for (const qsizetype edge : {1024, 2048}) {
+            for (qsizetype n = edge - 4; n <= edge + 2; ++n) {
+                SCOPED_TRACE(n);
+                ExpectSplitAsTheLoop("Subject: a\n" + QByteArray(n - 11, 'a') + end + "Status: RO\r\n\r\nBody\n");
+            }
+        }
     }
 }
 
