@@ -95,14 +95,16 @@ qsizetype RewrittenValueStart(QByteArrayView line)
 // its value counts too.
 constexpr TextLines::TBreaks kHeaderBreaks = TextLines::TBreaks::CrOrLf;
 
+// The mail's hash: first where its header ends, then its header's lines
+// with their rewritten values left out, then everything after the last
+// value left out, byte for byte.
 quint64 HashMail(QByteArrayView mail)
 {
     const QByteArrayView header = mail.first(TextLines::HeaderSize(mail, kHeaderBreaks));
     TIdentityHash hash(mail);
     TextLines::ForEach(header, kHeaderBreaks, [&](qsizetype start, qsizetype length) {
-        if (start > 0 && header[start - 1] != '\n')
-            return;
-        const qsizetype value = RewrittenValueStart(header.sliced(start, length));
+        const bool everyReadersLine = start == 0 || header[start - 1] == '\n';
+        const qsizetype value = everyReadersLine ? RewrittenValueStart(header.sliced(start, length)) : -1;
         if (value >= 0)
             hash.LeaveOut(start + value, start + length);
     });
