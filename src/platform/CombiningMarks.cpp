@@ -48,4 +48,11 @@ qsizetype CharacterEnd(QStringView text, qsizetype at)
     return at;
 }
 
+qsizetype CharacterStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && ContinuesCharacter(text, at))
+        --at;
+    return at;
+}
+
 } // namespace CombiningMarks

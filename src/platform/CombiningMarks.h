@@ -3,10 +3,11 @@
 #include <QStringView>
 
 // A character with its combining marks: the one definition of where a
-// character of text ends. The Shift_JIS converter composes a base character
-// with the mark after it (か + U+3099 is written as が), so text cut apart
-// between the two converts differently from the same text whole; whatever
-// cuts text into pieces, or groups it into characters, cuts only here.
+// character of text starts and ends. The Shift_JIS converter composes a base
+// character with the mark after it (か + U+3099 is written as が), so text
+// cut apart between the two converts differently from the same text whole;
+// whatever cuts text into pieces, groups it into characters, folds it into
+// rows or puts a caret or a selection's edge into it, cuts only here.
 namespace CombiningMarks {
 
 // Whether the code point joins the character before it: a mark (Mn, Mc,
@@ -22,5 +23,10 @@ bool ContinuesCharacter(QStringView text, qsizetype at);
 // The end of the character that starts at `at` (at < size): past its
 // surrogate pair, if any, and every combining mark after it.
 qsizetype CharacterEnd(QStringView text, qsizetype at);
+
+// The start of the character that unit `at` (at < size) belongs to: `at`
+// itself, or the nearest unit before it that continues no character (0 when
+// none does).
+qsizetype CharacterStart(QStringView text, qsizetype at);
 
 } // namespace CombiningMarks

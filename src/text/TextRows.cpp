@@ -12,9 +12,10 @@ qsizetype BreakUnits(const QChar* d, qsizetype at, qsizetype size)
     return d[at] == u'\r' && at + 1 < size && d[at + 1] == u'\n' ? 2 : 1;
 }
 
-// A row folded where a character ends may run on over a character's marks
-// by this many units at most; a hostile run of marks or lone surrogates is
-// folded wherever it is, so no row grows past twice MaxRowUnits.
+// A row folded where a character ends (CombiningMarks, as the view's caret
+// and selection step) may run on over a character's marks by this many units
+// at most; a hostile run of marks or lone surrogates is folded between two of
+// its code points wherever it is, so no row grows past twice MaxRowUnits.
 constexpr qsizetype kMaxFoldSlack = TTextRows::MaxRowUnits;
 
 } // namespace
@@ -50,8 +51,13 @@ TTextRow TTextRows::RowFrom(qsizetype start) const
     qsizetype fold = limit;
     while (fold < size && fold - limit < kMaxFoldSlack && !EncodePieces::StartsPiece(FText, fold))
         ++fold;
-    if (fold < size && !EncodePieces::StartsPiece(FText, fold))
+    if (fold < size && !EncodePieces::StartsPiece(FText, fold)) {
+        // A run of marks too long to keep whole is cut between two of its
+        // code points, never between the halves of a surrogate pair.
         fold = limit;
+        if (d[fold].isLowSurrogate() && d[fold - 1].isHighSurrogate())
+            ++fold;
+    }
     const qsizetype late = TextLines::NextBreak(text.first(fold), limit);
     if (late < fold)
         return broken(late);

@@ -22,7 +22,10 @@ struct TTextRow {
 // rule for decoded text ends a line (CR LF, a lone CR or LF:
 // TextLines::NextBreak), a line longer than
 // MaxRowUnits is folded into rows of about that many units (never inside a
-// character), and a text that ends in a break has an empty last row; ""
+// character as CombiningMarks defines it, the one definition the view's
+// caret and selection step by too; only a character of more than
+// MaxRowUnits units of marks is folded, between two of its code points),
+// and a text that ends in a break has an empty last row; ""
 // has one empty row. Only where every 64th row starts is kept, so the index
 // of a text costs a few bytes per thousand rows. Holds the text shared.
 class TTextRows {

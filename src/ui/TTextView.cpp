@@ -1,5 +1,8 @@
 #include "ui/TTextView.h"
 
+#include "platform/CombiningMarks.h"
+#include "platform/WordBreaks.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -8,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
 
@@ -208,42 +210,69 @@ void TTextView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-qsizetype TTextView::PositionInRow(qsizetype index, qreal x) const
+QStringView TTextView::RowUnits(const TTextRow& row) const
+{
+    return QStringView(Text()).sliced(row.Start, row.End - row.Start);
+}
+
+qsizetype TTextView::CharacterStartIn(const TTextRow& row, qsizetype position) const
+{
+    if (position >= row.End)
+        return row.End;
+    return row.Start + CombiningMarks::CharacterStart(RowUnits(row), position - row.Start);
+}
+
+qsizetype TTextView::LastCaretStop(const TTextRow& row) const
+{
+    // The end of a folded row is where the next row starts.
+    if (row.Next != row.End || row.End == row.Start)
+        return row.End;
+    return CharacterStartIn(row, row.End - 1);
+}
+
+qsizetype TTextView::PositionInRow(qsizetype index, qreal x, QTextLine::CursorPosition mode) const
 {
     const TTextRow row = FRows.Row(index);
     const std::unique_ptr<QTextLayout> layout = LayoutRow(row);
-    const int at = layout->lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
-    // The end of a folded row is where the next row starts.
-    if (row.Start + at == row.End && row.Next == row.End)
-        return row.Start + layout->previousCursorPosition(at);
-    return row.Start + at;
+    // The layout's own stops are Qt's graphemes: taken back to where the
+    // view's characters start.
+    const qsizetype at = CharacterStartIn(row, row.Start + layout->lineAt(0).xToCursor(x, mode));
+    return std::min(at, LastCaretStop(row));
 }
 
-qsizetype TTextView::PositionAt(QPoint point) const
+qsizetype TTextView::PositionAt(QPoint point, QTextLine::CursorPosition mode) const
 {
     const qsizetype offset = qFloor(qreal(point.y() - kMargin) / FRowHeight);
     const qsizetype index = std::clamp<qsizetype>(FirstVisibleRow() + offset, 0, FRows.Count() - 1);
-    return PositionInRow(index, point.x() - kMargin + horizontalScrollBar()->value());
+    return PositionInRow(index, point.x() - kMargin + horizontalScrollBar()->value(), mode);
 }
 
 qsizetype TTextView::StepPosition(qsizetype position, bool forward, bool word) const
 {
-    const QTextLayout::CursorMode mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     const qsizetype index = FRows.RowOf(position);
     const TTextRow row = FRows.Row(index);
+    const auto wordStep = [&](const TTextRow& in, qsizetype from) {
+        const std::unique_ptr<QTextLayout> layout = LayoutRow(in);
+        const int at = int(from - in.Start);
+        const int to = forward ? layout->nextCursorPosition(at, QTextLayout::SkipWords)
+                               : layout->previousCursorPosition(at, QTextLayout::SkipWords);
+        return CharacterStartIn(in, in.Start + to);
+    };
     if (forward) {
-        if (position < row.End)
-            return row.Start + LayoutRow(row)->nextCursorPosition(int(position - row.Start), mode);
-        return row.IsLast() ? position : row.Next;
+        if (position >= row.End)
+            return row.IsLast() ? position : row.Next;
+        if (word)
+            return wordStep(row, position);
+        return row.Start + CombiningMarks::CharacterEnd(RowUnits(row), position - row.Start);
     }
     if (position > row.Start)
-        return row.Start + LayoutRow(row)->previousCursorPosition(int(position - row.Start), mode);
+        return word ? wordStep(row, position) : CharacterStartIn(row, position - 1);
     if (index == 0)
         return position;
     const TTextRow before = FRows.Row(index - 1);
     if (before.EndsInBreak())
         return before.End;
-    return before.Start + LayoutRow(before)->previousCursorPosition(int(before.End - before.Start), mode);
+    return word ? wordStep(before, before.End) : CharacterStartIn(before, before.End - 1);
 }
 
 qreal TTextView::CaretX() const
@@ -263,11 +292,15 @@ void TTextView::MoveCaret(qsizetype position, bool keepAnchor, bool keepColumn)
     viewport()->update();
 }
 
-void TTextView::MoveRows(qsizetype rows, bool keepAnchor)
+void TTextView::MoveRows(qsizetype rows, bool keepAnchor, bool page)
 {
     const qreal x = FColumnX >= 0 ? FColumnX : CaretX();
     const qsizetype index = FRows.RowOf(FCaret);
     const qsizetype target = std::clamp<qsizetype>(index + rows, 0, FRows.Count() - 1);
+    // A page moves the view with the caret, which keeps its place on the
+    // screen, as far as the view can go.
+    if (page)
+        verticalScrollBar()->setValue(ClampToInt(FirstVisibleRow() + (target - index)));
     qsizetype position;
     if (target == index)
         position = rows < 0 ? 0 : Text().size();
@@ -302,10 +335,7 @@ bool TTextView::HandleKey(QKeyEvent* event, bool run)
     using K = QKeySequence;
     const auto rowEdge = [this](bool end) {
         const TTextRow row = FRows.Row(FRows.RowOf(FCaret));
-        if (!end)
-            return row.Start;
-        // The end of a folded row would be the next row's start.
-        return row.Next == row.End ? StepPosition(row.End, false, false) : row.End;
+        return end ? LastCaretStop(row) : row.Start;
     };
     struct Command {
         K::StandardKey Move;
@@ -321,8 +351,8 @@ bool TTextView::HandleKey(QKeyEvent* event, bool run)
         {K::MoveToPreviousWord, K::SelectPreviousWord, [this](bool s) { MoveCaret(StepPosition(FCaret, false, true), s); }},
         {K::MoveToNextLine, K::SelectNextLine, [this](bool s) { MoveRows(1, s); }},
         {K::MoveToPreviousLine, K::SelectPreviousLine, [this](bool s) { MoveRows(-1, s); }},
-        {K::MoveToNextPage, K::SelectNextPage, [this](bool s) { MoveRows(VisibleRowCount(), s); }},
-        {K::MoveToPreviousPage, K::SelectPreviousPage, [this](bool s) { MoveRows(-VisibleRowCount(), s); }},
+        {K::MoveToNextPage, K::SelectNextPage, [this](bool s) { MoveRows(VisibleRowCount(), s, true); }},
+        {K::MoveToPreviousPage, K::SelectPreviousPage, [this](bool s) { MoveRows(-VisibleRowCount(), s, true); }},
         {K::MoveToStartOfLine, K::SelectStartOfLine, [&](bool s) { MoveCaret(rowEdge(false), s); }},
         {K::MoveToStartOfBlock, K::SelectStartOfBlock, [&](bool s) { MoveCaret(rowEdge(false), s); }},
         {K::MoveToEndOfLine, K::SelectEndOfLine, [&](bool s) { MoveCaret(rowEdge(true), s); }},
@@ -386,17 +416,17 @@ void TTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype position = PositionAt(event->position().toPoint());
+    // The character under the pointer (the last one, right of a row's end).
+    const qsizetype position = PositionAt(event->position().toPoint(), QTextLine::CursorOnCharacter);
     const TTextRow row = FRows.Row(FRows.RowOf(position));
-    const QString text = Text().mid(row.Start, row.End - row.Start);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    finder.setPosition(position - row.Start);
-    const qsizetype end = std::max<qsizetype>(position - row.Start, finder.toNextBoundary());
-    finder.setPosition(position - row.Start);
-    const bool atStart = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
-    const qsizetype start = atStart ? position - row.Start : std::max<qsizetype>(0, finder.toPreviousBoundary());
-    MoveCaret(row.Start + start, false);
-    MoveCaret(row.Start + end, true);
+    if (row.End == row.Start) {
+        MoveCaret(row.Start, false);
+        return;
+    }
+    const qsizetype on = CharacterStartIn(row, std::min(position, row.End - 1));
+    const WordBreaks::TWord word = WordBreaks::WordAt(RowUnits(row), on - row.Start);
+    MoveCaret(row.Start + word.Start, false);
+    MoveCaret(row.Start + word.End, true);
 }
 
 void TTextView::contextMenuEvent(QContextMenuEvent* event)

@@ -3,6 +3,7 @@
 #include "text/TextRows.h"
 
 #include <QAbstractScrollArea>
+#include <QTextLine>
 
 #include <memory>
 
@@ -64,16 +65,28 @@ private:
     bool HandleKey(QKeyEvent* event, bool run);
     // Row `row` laid out on one line, ready to draw or measure.
     std::unique_ptr<QTextLayout> LayoutRow(const TTextRow& row) const;
-    // The position under a point of the viewport.
-    qsizetype PositionAt(QPoint point) const;
+    // The units of a row, shared with the text.
+    QStringView RowUnits(const TTextRow& row) const;
+    // Where the character (CombiningMarks, as the rows fold) that holds
+    // position starts; the row's end for a position at or past it. The
+    // caret and a selection's edges stand only there.
+    qsizetype CharacterStartIn(const TTextRow& row, qsizetype position) const;
+    // The last position of a row the caret stands at: its end, or for a
+    // folded row the start of its last character.
+    qsizetype LastCaretStop(const TTextRow& row) const;
+    // The position under a point of the viewport: between characters, or
+    // (CursorOnCharacter) the start of the character under it.
+    qsizetype PositionAt(QPoint point, QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     // The caret position one character, or one word, before or after.
     qsizetype StepPosition(qsizetype position, bool forward, bool word) const;
     // The position in row `index` nearest to x (in row coordinates).
-    qsizetype PositionInRow(qsizetype index, qreal x) const;
+    qsizetype PositionInRow(qsizetype index, qreal x,
+                            QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     // The caret's x in its row's coordinates.
     qreal CaretX() const;
     void MoveCaret(qsizetype position, bool keepAnchor, bool keepColumn = false);
-    void MoveRows(qsizetype rows, bool keepAnchor);
+    // By rows; a page moves the view by as many rows as the caret.
+    void MoveRows(qsizetype rows, bool keepAnchor, bool page = false);
     void EnsureCaretVisible();
     void UpdateScrollBars();
     void UpdateRowHeight();

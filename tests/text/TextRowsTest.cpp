@@ -123,6 +123,8 @@ TEST(TTextRows, LongLinesAreFoldedNeverInsideACharacter)
          QString(kMax, u'e') + Text(u"\u0301\u0301z"), {kMax + 2, 1}},
         {"a hostile run of marks is folded anyway", Text(u"e") + QString(5 * kMax, QChar(0x0301)),
          {kMax, kMax, kMax, kMax, kMax + 1}},
+        {"a hostile run of marks after a pair at the limit is folded after the pair",
+         QString(kMax - 1, u'x') + Text(u"\U0001F600") + QString(2 * kMax, QChar(0x0301)), {kMax + 1, 2 * kMax}},
     };
     for (const Fold& fold : folds) {
         SCOPED_TRACE(fold.Name);
@@ -139,6 +141,45 @@ TEST(TTextRows, LongLinesAreFoldedNeverInsideACharacter)
         EXPECT_EQ(lengths, fold.Lengths);
         // Folding adds nothing to a copy.
         EXPECT_EQ(rows.PlainText(0, fold.Text.size()), QString(fold.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    }
+}
+
+TEST(TTextRows, AFoldNextToASurrogatePairNeverEndsBetweenItsHalves)
+{
+    // Runs of marks longer than a row keeps whole are folded wherever they
+    // reach, so a pair at the limit is where a careless fold would split.
+    const QString emoji = Text(u"\U0001F600");
+    const QString stem = Text(u"\U0001D165");  // a mark beyond the BMP: a pair of two units
+    struct Fold {
+        const char* Name;
+        QString Text;
+    } const folds[] = {
+        {"a pair across the limit, then a run of marks", QString(kMax - 1, u'x') + emoji + QString(2 * kMax, QChar(0x0301))},
+        {"a pair ending at the limit, then a run of marks", QString(kMax - 2, u'x') + emoji + QString(2 * kMax, QChar(0x0301))},
+        {"a run of marks beyond the BMP across the limit", QString(kMax - 1, u'x') + stem.repeated(3 * kMax)},
+        {"a run of marks beyond the BMP ending at the limit", QString(kMax - 2, u'x') + stem.repeated(3 * kMax)},
+        {"pairs of emoji across every limit", Text(u"x") + emoji.repeated(3 * kMax)},
+    };
+    for (const Fold& fold : folds) {
+        SCOPED_TRACE(fold.Name);
+        TTextRows rows;
+        rows.SetText(fold.Text);
+        ASSERT_GT(rows.Count(), 1);
+        qsizetype expectedStart = 0;
+        for (qsizetype i = 0; i < rows.Count(); ++i) {
+            SCOPED_TRACE(i);
+            const TTextRow row = rows.Row(i);
+            EXPECT_EQ(row.Start, expectedStart);
+            EXPECT_LE(row.End - row.Start, 2 * kMax);
+            if (row.IsLast()) {
+                EXPECT_EQ(row.End, fold.Text.size());
+                break;
+            }
+            // A plain look at the two units either side of the fold.
+            EXPECT_FALSE(fold.Text[row.End - 1].isHighSurrogate() && fold.Text[row.End].isLowSurrogate())
+                << "folded at " << row.End;
+            expectedStart = row.Next;
+        }
     }
 }
 

@@ -11,10 +11,15 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QtMath>
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
 
 using namespace std::string_view_literals;
 
@@ -197,6 +202,143 @@ TEST(TTextView, ScrollingToTheEndShowsTheLastLine)
         EXPECT_TRUE(view.RowInked(int(1000 - first)));
         EXPECT_FALSE(view.RowInked(int(1001 - first))) << "nothing drawn below the last row";
     }
+}
+
+TEST(TTextView, PageDownAndPageUpMoveTheViewByAsManyRowsAsTheCaret)
+{
+    View view(NumberedRows());
+    const qsizetype page = view.Widget.VisibleRowCount();
+    ASSERT_GT(page, 1);
+    const qsizetype last = view.Widget.Rows().Count() - 1;
+    struct Step {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        qsizetype CaretRow;
+        qsizetype FirstRow;
+    } const steps[] = {
+        {"PageDown from the first row", Qt::Key_PageDown, Qt::NoModifier, page, page},
+        {"PageDown again", Qt::Key_PageDown, Qt::NoModifier, 2 * page, 2 * page},
+        {"PageUp", Qt::Key_PageUp, Qt::NoModifier, page, page},
+        {"PageUp back to the first row", Qt::Key_PageUp, Qt::NoModifier, 0, 0},
+        {"Down to the second row, then a page down: the caret keeps its place on the screen", Qt::Key_Down,
+         Qt::NoModifier, 1, 0},
+        {"PageDown from the second row", Qt::Key_PageDown, Qt::NoModifier, 1 + page, page},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, last, last + 1 - page},
+        {"PageUp from the last row", Qt::Key_PageUp, Qt::NoModifier, last - page, last + 1 - 2 * page},
+        {"PageDown where the view cannot go further: the caret still goes down", Qt::Key_PageDown,
+         Qt::NoModifier, last, last + 1 - page},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        view.Key(step.Key, step.Modifiers);
+        EXPECT_EQ(view.Widget.Rows().RowOf(view.Widget.CaretPosition()), step.CaretRow);
+        EXPECT_EQ(view.Widget.FirstVisibleRow(), step.FirstRow);
+    }
+}
+
+// Where ICU's own word break iterator puts the edges of the word that holds
+// unit `at`: the boundaries around it, found by walking all of them.
+std::pair<qsizetype, qsizetype> IcuWordAround(const QString& text, qsizetype at)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    const icu::UnicodeString units(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    words->setText(units);
+    qsizetype start = 0;
+    for (int32_t edge = words->next(); edge != icu::BreakIterator::DONE; edge = words->next()) {
+        if (edge > at)
+            return {start, edge};
+        start = edge;
+    }
+    return {start, text.size()};
+}
+
+TEST(TTextView, ADoubleClickSelectsTheWordUnderItAsIcuFindsIt)
+{
+    struct Click {
+        const char* Name;
+        QString Text;
+        qsizetype On;  // the unit double-clicked
+        bool SeveralCharacters;  // the word found is more than the character
+    } const clicks[] = {
+        {"Japanese: the first kanji of a word of two", Text(u"本日の会議は東京で行います。"), 0, true},
+        {"Japanese: the second kanji of that word", Text(u"本日の会議は東京で行います。"), 1, true},
+        {"Japanese: a particle between two words", Text(u"本日の会議は東京で行います。"), 2, false},
+        {"Japanese: 会 of 会議", Text(u"本日の会議は東京で行います。"), 3, true},
+        {"Japanese: 議 of 会議", Text(u"本日の会議は東京で行います。"), 4, true},
+        {"Japanese: 京 of 東京", Text(u"本日の会議は東京で行います。"), 7, true},
+        {"Japanese: the full stop", Text(u"本日の会議は東京で行います。"), 13, false},
+        {"ASCII: the first letter of a word", Text(u"hello world, it's fine"), 0, true},
+        {"ASCII: the last letter of a word", Text(u"hello world, it's fine"), 4, true},
+        {"ASCII: the blank between words", Text(u"hello world, it's fine"), 5, false},
+        {"ASCII: inside the second word", Text(u"hello world, it's fine"), 8, true},
+        {"ASCII: a comma", Text(u"hello world, it's fine"), 11, false},
+        {"ASCII: the apostrophe inside a word", Text(u"hello world, it's fine"), 15, true},
+        {"a letter with a combining accent: the word keeps the accent", Text(u"cafe\u0301 au lait"), 3, true},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.Name);
+        View view(click.Text, QSize(600, 200));
+        // The middle of the clicked character, as the view lays out its row.
+        QWidget* port = view.Widget.viewport();
+        QTextLayout layout(click.Text, view.Widget.font(), port);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const qreal x = 4 + (line.cursorToX(int(click.On)) + line.cursorToX(int(click.On + 1))) / 2;
+        const QPoint at(qRound(x), qRound(4 + view.Widget.RowHeight() / 2));
+        QMouseEvent press(QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(port, &press);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(port, &twice);
+
+        const auto [start, end] = IcuWordAround(click.Text, click.On);
+        EXPECT_EQ(view.Widget.SelectedText(), click.Text.mid(start, end - start));
+        EXPECT_EQ(end - start > 1, click.SeveralCharacters) << "ICU gives " << (end - start) << " units";
+        EXPECT_EQ(std::min(view.Widget.CaretPosition(), view.Widget.AnchorPosition()), start);
+    }
+}
+
+TEST(TTextView, TheCaretStepsByTheCharactersTheRowsAreFoldedBy)
+{
+    // Each Right steps over one character with its combining marks, the
+    // rule the rows never fold inside: not by Qt's graphemes, which would
+    // join a halfwidth voiced sound mark, a skin tone or a flag's two
+    // letters to what comes before.
+    const QString text = Text(u"\u304B\u3099\uFF76\uFF9E\U0001F44D\U0001F3FB\U0001F1EF\U0001F1F5e\u0301\u0301x");
+    View view(text);
+    const qsizetype stops[] = {2, 3, 4, 6, 8, 10, 12, 15, 16};
+    for (const qsizetype stop : stops) {
+        view.Key(Qt::Key_Right);
+        EXPECT_EQ(view.Widget.CaretPosition(), stop);
+    }
+    for (auto it = std::rbegin(stops) + 1; it != std::rend(stops); ++it) {
+        view.Key(Qt::Key_Left);
+        EXPECT_EQ(view.Widget.CaretPosition(), *it);
+    }
+    view.Key(Qt::Key_Left);
+    EXPECT_EQ(view.Widget.CaretPosition(), 0);
+}
+
+TEST(TTextView, TheEndOfAFoldedRowIsBeforeItsLastCharacter)
+{
+    // A row folded after a surrogate pair that a run of marks too long to
+    // keep whole follows: End stops before the pair, never between its halves.
+    const QString text = QString(TTextRows::MaxRowUnits - 1, u'x') + Text(u"\U0001F600")
+                         + QString(2 * TTextRows::MaxRowUnits, QChar(0x0301));
+    View view(text);
+    const TTextRow first = view.Widget.Rows().Row(0);
+    ASSERT_EQ(first.End, first.Next) << "folded";
+    view.Key(Qt::Key_End);
+    EXPECT_EQ(view.Widget.CaretPosition(), TTextRows::MaxRowUnits - 1);
+    view.Key(Qt::Key_Right);
+    EXPECT_EQ(view.Widget.CaretPosition(), first.End);
+    EXPECT_EQ(view.Widget.Rows().RowOf(view.Widget.CaretPosition()), 1);
 }
 
 TEST(TTextView, ANewTextStartsAtTheTopWithNothingSelected)
