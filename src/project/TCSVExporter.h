@@ -37,7 +37,8 @@ public:
     // Raises Exception (and nothing else) when the file cannot be opened
     // ("ファイルの作成に失敗しました。", the path and the reason: an empty
     // name, a missing folder, a folder we may not write in, a file in another
-    // encoding to append to, another user's file to replace), when
+    // encoding to append to, another user's file, a file with a second name
+    // or one whose ACL or extended attributes cannot be kept to replace), when
     // the header or the row cannot be written (the write error naming the
     // file and the reason), and when the mail cannot be read. A row that
     // failed is not left half in the file.

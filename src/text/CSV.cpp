@@ -1,6 +1,7 @@
 #include "text/CSV.h"
 
 #include "platform/Exception.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileErrors.h"
 #include "platform/SaveFile.h"
 #include "text/EncodePieces.h"
@@ -29,6 +30,21 @@ const QString OldFileKept = QStringLiteral("書き込みに失敗したため、
 const QString OwnerNotKept = QStringLiteral(
     "ほかのユーザー（またはグループ）のファイルのため、所有者を変えずに置き換えることができません。"
     "追記するか、別のファイルを指定してください。");
+const QString SecondName = QStringLiteral(
+    "ほかの名前（ハードリンク）もあるファイルのため、置き換えるとその名前には元の内容が残ります。"
+    "追記するか、別のファイルを指定してください。");
+
+// Why an attribute of the old file cannot be carried over to the new one.
+QString AttributesNotKept(const TAttributeCopyFailure& failure)
+{
+    const QString what = failure.IsAcl()           ? QStringLiteral("アクセス制御リスト（ACL）")
+                         : failure.name.isEmpty() ? QStringLiteral("拡張属性の一覧")
+                                                  : QStringLiteral("拡張属性「%1」").arg(QFile::decodeName(failure.name));
+    const QString how = failure.reading ? QStringLiteral("を読み取れない") : QStringLiteral("を新しいファイルに付けられない");
+    return what + how + QStringLiteral("ため（%1）、だれが読み書きできるかを変えずに置き換えることができません。"
+                                       "追記するか、別のファイルを指定してください。")
+                            .arg(SystemErrorText(failure.error));
+}
 
 const QString LinkCircle =
     QStringLiteral("リンクが循環しているか多すぎるため、ファイルの場所を決められません。");
@@ -278,6 +294,12 @@ bool TCsvSaveFile::OpenNew()
         Release();
         return Fail(error);
     }
+    // Renamed over one name of a file with several, the rows would reach
+    // that name only; the others would keep the old rows without a word.
+    if (keepsFile && old.st_nlink > 1) {
+        Release();
+        return Fail(SecondName);
+    }
     // Created no wider than the old file (umask applied), then given its
     // mode exactly, before a byte of mail is in it.
     const int mode = keepsFile ? int(old.st_mode & 0777) : 0666;
@@ -289,7 +311,7 @@ bool TCsvSaveFile::OpenNew()
         error = FTemp.Lock();
     if (error == 0)
         error = FFolder->ClaimTemporaries(TempTag(), &FTemp);
-    if (error == 0 && keepsFile && !KeepOwnerAndMode(old)) {
+    if (error == 0 && keepsFile && !KeepWhoMayUse(old)) {
         FTemp.Discard();
         Release();
         return false;
@@ -311,7 +333,7 @@ bool TCsvSaveFile::OpenNew()
     return true;
 }
 
-bool TCsvSaveFile::KeepOwnerAndMode(const struct stat& old)
+bool TCsvSaveFile::KeepWhoMayUse(const struct stat& old)
 {
     struct stat made;
     if (::fstat(FTemp.Handle(), &made) != 0)
@@ -323,6 +345,11 @@ bool TCsvSaveFile::KeepOwnerAndMode(const struct stat& old)
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid)
         && ::fchown(FTemp.Handle(), old.st_uid, old.st_gid) != 0)
         return Fail(OwnerNotKept);
+    // After the owner (a change of owner drops some attributes) and before
+    // the mode, which setting or removing the ACL changes. Done before any
+    // mail, so an attribute that cannot be kept refuses the run at its start.
+    if (const TAttributeCopyFailure failure = CopyExtendedAttributes(FLock, FTemp.Handle()))
+        return Fail(AttributesNotKept(failure));
     if (::fchmod(FTemp.Handle(), old.st_mode & 0777) != 0)
         return Fail(errno);
     return true;

@@ -61,8 +61,8 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 // on goes through the file's folder, never through a link. The file is
 // locked (flock) until Close, so a second writer is refused (IsBusy).
 // Appending goes through O_APPEND, and a row that fails is cut off again. A
-// new file is written under a temporary name, with the mode and owner of
-// the file it replaces, and renamed over it by Close once it reached the
+// new file is written under a temporary name, with the mode, owner, ACL
+// and extended attributes of the file it replaces, and renamed over it by Close once it reached the
 // disk; until then an old file stays as it was, and after a failed row it
 // is kept instead.
 class TCsvSaveFile {
@@ -87,10 +87,14 @@ public:
     // (a folder, a device or a pipe is never replaced), and when another
     // writer holds the file (IsBusy), and for a new file replacing one whose
     // owner or group cannot be given to the new file (another user's file,
-    // unless we are root): who may read or write a user's file never
-    // changes. Refusals of our own (something other than a file there, a
-    // link put at the name since it was looked up, a circle of links, an
-    // owner that cannot be kept) are told in our own words in ErrorText.
+    // unless we are root), one with an extended attribute or ACL that cannot
+    // be read or given to the new file (a security.* attribute without the
+    // privilege to set it), or one with a second name (a hard link, which
+    // would keep the old rows): who may read or write a user's file never
+    // changes, and nothing is written. Refusals of our own (something other
+    // than a file there, a link put at the name since it was looked up, a
+    // circle of links, an owner, attribute or second name that cannot be
+    // kept) are told in our own words in ErrorText.
     bool Open(bool isNew);
     // Whether the last Open failed because another writer holds the file.
     bool IsBusy() const { return FBusy; }
@@ -141,9 +145,10 @@ private:
     bool Fail(const QString& reason);
     bool OpenNew();
     bool OpenAppend();
-    // Gives the new file old's owner, group and mode (never more than old's
-    // permission bits); false (ErrorText set) when they cannot be kept.
-    bool KeepOwnerAndMode(const struct stat& old);
+    // Gives the new file old's owner, group, extended attributes (its ACL
+    // among them) and mode (never more than old's permission bits); false
+    // (ErrorText set) when any of them cannot be kept.
+    bool KeepWhoMayUse(const struct stat& old);
     bool WriteAll(const QByteArray& bytes);
     // Writes part of a row (written: what the row wrote so far), the CR LF
     // still owed before its first part; a failure cuts the file back to

@@ -1,5 +1,6 @@
 #include "project/TCSVExporter.h"
 
+#include "FileAttributesSupport.h"
 #include "TestSupport.h"
 #include "platform/Exception.h"
 #include "project/ExportTestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <sys/stat.h>
@@ -428,6 +430,22 @@ namespace {
 constexpr uid_t kUserId = 65534;
 constexpr gid_t kUserGroup = 65534;
 
+// What else says who may use the file, or where else it is seen.
+enum class TShare {
+    None,
+    // A colleague given read through an ACL, the owning group nothing (a
+    // mode of 640 shown, the group bits being the ACL's mask), and a user
+    // attribute.
+    AclAndAttribute,
+    // A second name (a hard link) in the folder above.
+    SecondName,
+    // An attribute only root may set (security.*), set by root.
+    SecurityAttribute,
+    // No ACL on the file, but a default ACL on its folder that would give
+    // a colleague read on a file made there.
+    FolderDefaultAcl,
+};
+
 enum class TPlace {
     OwnFolder,       // the runner's folder (0755)
     StickyFolder,    // root's folder 1777, as /tmp
@@ -443,9 +461,13 @@ struct ReplaceRow {
     bool asRoot;      // root runs the export itself
     bool written;     // else refused before any mail, the file unchanged
     const char* refusal;  // part of the refusal's reason
+    TShare share = TShare::None;
 };
 
 const char kOwnerNotKept[] = "所有者を変えずに置き換えることができません";
+const char kSecondName[] = "ほかの名前（ハードリンク）もあるファイルのため、置き換えるとその名前には元の内容が残ります。"
+                           "追記するか、別のファイルを指定してください。";
+const char kSecurityNotKept[] = "拡張属性「security.quorvane-test」を新しいファイルに付けられないため（";
 
 const ReplaceRow kReplaceRows[] = {
     {"anew over the runner's 600 file: stays 600", TPlace::OwnFolder, false, 0600, false, false, true, ""},
@@ -462,7 +484,51 @@ const ReplaceRow kReplaceRows[] = {
     {"appended in a read-only folder", TPlace::ReadOnlyFolder, false, 0644, true, false, true, ""},
     {"anew by root over a user's 640 file: owner and mode kept", TPlace::OwnFolder, false, 0640, false, true, true,
      ""},
+    {"anew over a file shared by an ACL, with a user attribute: both kept", TPlace::OwnFolder, false, 0640, false,
+     false, true, "", TShare::AclAndAttribute},
+    {"anew in a folder with a default ACL over a file without: none given", TPlace::OwnFolder, false, 0640, false,
+     false, true, "", TShare::FolderDefaultAcl},
+    {"anew over a file with a second name: refused", TPlace::OwnFolder, false, 0644, false, false, false,
+     kSecondName, TShare::SecondName},
+    {"appended to a file with a second name: both names get the rows", TPlace::OwnFolder, false, 0644, true, false,
+     true, "", TShare::SecondName},
+    {"anew over a file with a security attribute: refused", TPlace::OwnFolder, false, 0644, false, false, false,
+     kSecurityNotKept, TShare::SecurityAttribute},
+    {"anew by root over a file with a security attribute: kept", TPlace::OwnFolder, false, 0644, false, true, true,
+     "", TShare::SecurityAttribute},
 };
+
+// A colleague (named in the shared file's ACL) and a member of the file's
+// owning group, neither of them the runner.
+constexpr uid_t kColleague = 4242;
+constexpr uid_t kGroupMember = 4343;
+const QByteArray kSharedAcl = AttributeTest::AclBytes({{AttributeTest::kOwner, 6},
+                                                       {AttributeTest::kNamedUser, 4, kColleague},
+                                                       {AttributeTest::kOwningGroup, 0},
+                                                       {AttributeTest::kMask, 4},
+                                                       {AttributeTest::kOthers, 0}});
+
+// Whether the user uid, in the group gid alone, may open path to read it
+// (root only: in a child that becomes that user).
+bool MayRead(const QString& path, uid_t uid, gid_t gid)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool may = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0
+                         && ::open(file.constData(), O_RDONLY | O_CLOEXEC) >= 0;
+        ::_exit(may ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The file's inode, 0 when it cannot be looked up.
+ino_t InodeOf(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 const QByteArray kOldFile = "\xEF\xBB\xBF" "old\r\n";
 
@@ -528,6 +594,8 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
         GTEST_SKIP() << "another user's file can only be made by root";
     if (!root && row.place == TPlace::StickyFolder)
         GTEST_SKIP() << "a sticky folder of another user can only be made by root";
+    if (!root && row.share == TShare::SecurityAttribute)
+        GTEST_SKIP() << "a security attribute can only be set by root";
     // Who runs the export and owns the "runner's" things.
     const bool asUser = root && !row.asRoot;
     const uid_t runner = root && !row.asRoot ? kUserId : ::geteuid();
@@ -542,13 +610,41 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
     const QString folder = scratch / "out";
     const QByteArray folderBytes = QFile::encodeName(folder);
     ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
+    const bool attributes = row.share == TShare::AclAndAttribute || row.share == TShare::SecurityAttribute
+                            || row.share == TShare::FolderDefaultAcl;
+    if (const QString reason = AttributeTest::AttributesUnsupported(folder); attributes && !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    if (row.share == TShare::FolderDefaultAcl) {
+        ASSERT_EQ(AttributeTest::SetAttribute(folder, AttributeTest::kDefaultAcl, kSharedAcl), 0);
+    }
     const QString path = folder + "/mails.csv";
     const QByteArray pathBytes = QFile::encodeName(path);
     ASSERT_TRUE(WriteFile(path, kOldFile));
+    if (row.share == TShare::FolderDefaultAcl) {
+        ASSERT_EQ(::removexattr(pathBytes.constData(), AttributeTest::kAccessAcl.constData()), 0);
+    }
     ASSERT_EQ(::chmod(pathBytes.constData(), row.mode), 0);
     if (root) {
         ASSERT_EQ(::chown(pathBytes.constData(), fileOwner, fileGroup), 0);
     }
+    if (row.share == TShare::AclAndAttribute) {
+        ASSERT_EQ(AttributeTest::SetAttributes(path, {{AttributeTest::kAccessAcl, kSharedAcl}, {"user.note", "共有"}}),
+                  0);
+    }
+    if (row.share == TShare::SecurityAttribute) {
+        ASSERT_EQ(AttributeTest::SetAttribute(path, "security.quorvane-test", "label"), 0);
+    }
+    const QString otherName = scratch / "other.csv";
+    if (row.share == TShare::SecondName) {
+        ASSERT_EQ(::link(pathBytes.constData(), QFile::encodeName(otherName).constData()), 0);
+    }
+    const AttributeTest::TAttributes attributesBefore = AttributeTest::ReadAttributes(path);
+    // Who may read the file besides its owner, asked of the system (root
+    // only): the colleague only through the ACL, the group by the mode
+    // unless the ACL denies it.
+    const bool readers = root && (row.share == TShare::AclAndAttribute || row.share == TShare::FolderDefaultAcl);
+    const bool colleagueReads = row.share == TShare::AclAndAttribute;
+    const bool groupReads = row.share != TShare::AclAndAttribute && (row.mode & 040) != 0;
     const mode_t folderMode = row.place == TPlace::StickyFolder     ? 01777
                               : row.place == TPlace::ReadOnlyFolder ? 0555
                                                                     : 0755;
@@ -560,6 +656,10 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
     const auto restore = qScopeGuard([&] { ::chmod(folderBytes.constData(), 0755); });
     if (!asUser && row.place == TPlace::ReadOnlyFolder && ::access(folderBytes.constData(), W_OK) == 0)
         GTEST_SKIP() << "this process may write into a read-only folder";
+    if (readers) {
+        ASSERT_EQ(MayRead(path, kColleague, kColleague), colleagueReads);
+        ASSERT_EQ(MayRead(path, kGroupMember, fileGroup), groupReads);
+    }
 
     QString message;
     const int status = ExportInChild(path, row.mode, row.append, asUser, message);
@@ -569,6 +669,18 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
     EXPECT_EQ(after.st_mode & 07777, row.mode);
     EXPECT_EQ(after.st_uid, root ? fileOwner : ::geteuid());
     EXPECT_EQ(after.st_gid, root ? fileGroup : after.st_gid);
+    EXPECT_EQ(AttributeTest::ReadAttributes(path), attributesBefore);
+    if (readers) {
+        EXPECT_EQ(MayRead(path, kColleague, kColleague), colleagueReads);
+        EXPECT_EQ(MayRead(path, kGroupMember, fileGroup), groupReads);
+    }
+    if (row.share == TShare::SecondName) {
+        EXPECT_EQ(InodeOf(otherName), InodeOf(path));
+        EXPECT_EQ(ReadFile(otherName), ReadFile(path));
+    }
+    if (row.share == TShare::SecondName && !row.written) {
+        EXPECT_EQ(message, kCreateFailed + path + u'\n' + QString::fromUtf8(kSecondName));
+    }
     if (!row.written) {
         EXPECT_EQ(status, 1) << S(message);
         EXPECT_TRUE(message.startsWith(kCreateFailed + path + u'\n')) << S(message);
