@@ -32,7 +32,7 @@ targets() {
 }
 
 build() {
-  qv_install_packages
+  qv_install_test_packages
   mkdir -p "$BUILD"
   # Two runs started together build one after the other, never at once.
   (

@@ -1,21 +1,36 @@
-# Sourced by ./run and ./test: installs the Debian packages Quorvane needs,
-# asking apt only when one of them is missing, so a prepared machine pays nothing.
+# Sourced by ./run, ./test and ./fuzz.sh: installs the Debian packages Quorvane
+# needs, asking apt only when one of them is missing, so a prepared machine
+# pays nothing.
+
+# What the program needs to be built and started by ./run: the compiler and
+# the libraries; GoogleTest, which configuring the build asks for; the
+# time zones, the Japanese fonts, the nkf program the optional converter runs,
+# and the MIME and desktop databases ferrimont updates.
 QV_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-translations-l10n
   libicu-dev libarchive-dev liblhasa-dev libxxhash-dev
   tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
-  clang libclang-rt-14-dev
-  xvfb xauth
-  xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   nkf
 )
 
-qv_install_packages() {
+# What ./test adds: clang for the fuzz build (./fuzz.sh), an X server for
+# the screenshots and the preview benchmark, what the ferrimont tests ask the
+# desktop's file types with, and the browser check of the HTML export
+# (Debian's Chromium and Node.js; npm and playwright-core follow below).
+QV_TEST_PACKAGES=(
+  clang libclang-rt-14-dev
+  xvfb xauth
+  xdg-utils libfile-mimeinfo-perl libglib2.0-bin
+  chromium nodejs
+)
+
+# Installs those of the packages named that are missing, in one apt run.
+qv_install_missing() {
   local missing=()
   local p
-  for p in "${QV_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -26,6 +41,16 @@ qv_install_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The program's packages (./run).
+qv_install_packages() {
+  qv_install_missing "${QV_PACKAGES[@]}"
+}
+
+# The program's packages and those the tests add (./test, ./fuzz.sh).
+qv_install_test_packages() {
+  qv_install_missing "${QV_PACKAGES[@]}" "${QV_TEST_PACKAGES[@]}"
 }
 
 # Configures and builds; with target names, builds only those (and what
@@ -39,10 +64,9 @@ qv_configure_and_build() {
   cmake --build build -j "$(nproc)" "${targets[@]}"
 }
 
-# The browser check of the HTML export: Debian's Chromium and Node.js, npm
-# (bundled with some Node.js builds, a package of its own in Debian) and
+# The rest of the browser check of the HTML export (./test): npm (bundled
+# with some Node.js builds, a package of its own in Debian) and
 # playwright-core from npm, pinned, in the ignored folder .cache/browser-check.
-QV_PACKAGES+=(chromium nodejs)
 QV_PLAYWRIGHT_VERSION=1.66.0
 QV_PLAYWRIGHT_DIR=.cache/browser-check
 
