@@ -3,23 +3,24 @@
 # pays nothing.
 
 # What the program needs to be built and started by ./run: the compiler and
-# the libraries; GoogleTest, which configuring the build asks for; the
-# time zones, the Japanese fonts, the nkf program the optional converter runs,
-# and the MIME and desktop databases ferrimont updates.
+# the libraries; the time zones, the Japanese fonts, the nkf program the
+# optional converter runs, and the MIME and desktop databases ferrimont
+# updates.
 QV_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev
   qt6-base-dev qt6-translations-l10n
   libicu-dev libarchive-dev liblhasa-dev libxxhash-dev
   tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
   nkf
 )
 
-# What ./test adds: clang for the fuzz build (./fuzz.sh), an X server for
+# What ./test adds: GoogleTest for the test programs, clang for the fuzz
+# build (./fuzz.sh), an X server for
 # the screenshots and the preview benchmark, what the ferrimont tests ask the
 # desktop's file types with, and the browser check of the HTML export
 # (Debian's Chromium and Node.js; npm and playwright-core follow below).
 QV_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin
@@ -58,7 +59,8 @@ qv_install_test_packages() {
 qv_configure_and_build() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S . -B build -G Ninja -DQV_WERROR="$werror" >/dev/null
+  # QV_TESTS=ON (./test) makes the test programs a requirement.
+  cmake -S . -B build -G Ninja -DQV_WERROR="$werror" -DQV_TESTS="${QV_TESTS:-OFF}" >/dev/null
   local targets=()
   [ "$#" -gt 0 ] && targets=(--target "$@")
   cmake --build build -j "$(nproc)" "${targets[@]}"
