@@ -61,10 +61,10 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 // on goes through the file's folder, never through a link. The file is
 // locked (flock) until Close, so a second writer is refused (IsBusy).
 // Appending goes through O_APPEND, and a row that fails is cut off again. A
-// new file is written under a temporary name, with the mode, owner, ACL
-// and extended attributes of the file it replaces, and renamed over it by Close once it reached the
-// disk; until then an old file stays as it was, and after a failed row it
-// is kept instead.
+// new file is written under a temporary name, with the mode, owner, ACL and
+// extended attributes of the file it replaces, and renamed over it by Close
+// once it reached the disk; until then an old file stays as it was, and
+// after a failed row it is kept instead.
 class TCsvSaveFile {
 public:
     // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its

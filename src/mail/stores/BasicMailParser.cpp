@@ -7,13 +7,16 @@
 
 TBasicMailParser::~TBasicMailParser() = default;
 
-QByteArray TBasicMailParser::JoinedFrom(TStoredMessage& message, qsizetype from)
+QByteArray TBasicMailParser::JoinedLines(TStoredMessage& message, qsizetype from, qsizetype to)
 {
-    QByteArray joined = from == 0 ? std::move(message.Bytes) : message.Bytes.sliced(from, message.Size - from);
-    joined.truncate(message.Size - from);
-    const bool lastLineEmpty = message.FinalBreakEndsLine && joined.endsWith('\n');
+    const bool whole = from == 0 && to == message.Size;
+    QByteArray joined = whole ? std::move(message.Bytes) : message.Bytes.sliced(from, to - from);
+    joined.truncate(to - from);
+    // Their last line is ended before a part, which starts a line of its
+    // own, and by the final break of an .eml file, which ends an empty line.
+    const bool lastLineEnded = to < message.Size || (message.FinalBreakEndsLine && joined.endsWith('\n'));
     TUtility::JoinLinesInPlace(joined, message.Breaks);
-    if (lastLineEmpty)
+    if (lastLineEnded)
         joined += "\r\n";
     return joined;
 }
@@ -23,7 +26,7 @@ QByteArray TBasicMailParser::GetJoinedLines(int index)
     TStoredMessage message;
     if (!ReadStoredMessage(index, message))
         return TUtility::Join(GetLines(index), QByteArrayLiteral("\r\n"));
-    return JoinedFrom(message, 0);
+    return JoinedLines(message, 0, message.Size);
 }
 
 bool TBasicMailParser::ReadStoredMessage(int, TStoredMessage&)
@@ -34,29 +37,28 @@ bool TBasicMailParser::ReadStoredMessage(int, TStoredMessage&)
 QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept, bool endLastLine)
 {
     TStoredMessage message;
-    const auto joined = [&](QByteArray lines) {
+    // Lines joined, the last one ended too when asked.
+    const auto ended = [endLastLine](QByteArray lines) {
         if (endLastLine)
             lines += "\r\n";
         return lines;
     };
     if (kept.empty() || !ReadStoredMessage(index, message))
-        return joined(GetJoinedLines(index));
+        return ended(GetJoinedLines(index));
     const QByteArray& bytes = message.Bytes;
     const qsizetype size = message.Size;
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 16);
     qsizetype pos = 0;
     for (const TStoredRange& range : kept) {
-        // Ranges of another message than this one: the mail as lines.
-        if (range.Begin < pos || range.Begin > range.End || range.Begin > size
+        // Ranges of another message than this one: the mail as lines. (A
+        // part starts a line, so before the message's end.)
+        if (range.Begin < pos || range.Begin > range.End || range.Begin >= size
             || range.End > bytes.size() || range.Next < range.Begin || range.Next > bytes.size())
-            return joined(JoinedFrom(message, 0));
+            return ended(JoinedLines(message, 0, size));
         // The lines up to the part (the break before it ends the empty line
         // of its header), then the part as stored.
-        QByteArray lines = bytes.sliced(pos, range.Begin - pos);
-        TUtility::JoinLinesInPlace(lines, message.Breaks);
-        out += lines;
-        out += "\r\n";
+        out += JoinedLines(message, pos, range.Begin);
         out += QByteArrayView(bytes).sliced(range.Begin, range.End - range.Begin);
         // The break after the part: what the part left of it as it stands,
         // so that its bytes are those of the store, or a whole break as CR
@@ -75,7 +77,8 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
             return out;
         }
     }
-    return joined(out + JoinedFrom(message, pos));
+    out += JoinedLines(message, pos, size);
+    return ended(std::move(out));
 }
 
 void TBasicMailParser::RaiseMailTooLarge(qint64 bytes)

@@ -143,10 +143,11 @@ protected:
     virtual QString DescribeMail(int index) const;
 
 private:
-    // The lines of message's bytes from `from` to its Size joined as
-    // GetJoinedLines joins them; made in the room of the bytes (taken from
-    // message) when from is 0.
-    static QByteArray JoinedFrom(TStoredMessage& message, qsizetype from);
+    // The lines of message's bytes [from, to) joined as GetJoinedLines joins
+    // them, to starting a line (a part's start) or being the message's
+    // Size; made in the room of the bytes (taken from message) when they
+    // are the whole message.
+    static QByteArray JoinedLines(TStoredMessage& message, qsizetype from, qsizetype to);
 };
 
 class TMailIdentityCheck;

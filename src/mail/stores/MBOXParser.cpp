@@ -215,9 +215,7 @@ qsizetype TMBOXParser::ReadMessageWithBreak(int index, QByteArray& bytes)
         RaiseMailDeleted(FPath, DescribeMail(index));
     if (bytes.endsWith("\r\n"))
         return bytes.size() - 2;
-    // A CR after an LF ends no line in a file of LF, CR LF or CR breaks: at
-    // the end of a store it is the last byte of a text (UTF-16LE U+0D0A).
-    if (bytes.endsWith('\n') || (bytes.endsWith('\r') && !bytes.endsWith("\n\r")))
+    if (bytes.endsWith('\n') || bytes.endsWith('\r'))
         return bytes.size() - 1;
     return bytes.size();
 }

@@ -37,8 +37,7 @@ public:
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     QString GetPath() const override;
     // The message's bytes read again at its offset, one trailing line break
-    // removed (CR LF, else LF, else a CR that does not follow an LF), split
-    // at CR LF, CR or LF; an empty list outside
+    // removed (CR LF, else LF, else CR), split at CR LF, CR or LF; an empty list outside
     // 0..GetCount()-1. Raises Exception when the store no longer holds the
     // bytes (it shrank: RaiseStoreChanged) or when the message is larger
     // than kMaxMailBytes. Under a TMailIdentityCheck, raises
