@@ -19,11 +19,15 @@ using RawLines = QList<QByteArray>;
 
 // Bytes of a stored message that an export writes as they are: a part whose
 // content is bytes, not the mail's lines (TMailLines::Stored). Offsets into
-// the bytes the reader split the message from. Next is where the line break
-// after the part ends: the next line's start, or the end of the message.
-// BreakTaken says that the part took bytes of that break to complete its
-// last unit; End may then pass Next, into the line break the reader took
-// off.
+// the bytes the reader split the message from, the line break it took off
+// included. End <= Next. Next is where the line break after the part ends:
+// the next line's start (a delimiter), or at the end of the message where
+// the mail's last line break ends (in what the reader took off when the
+// message holds none; the message's end when the mail has none). A range
+// at the end of the message has Next at or past the message's size, any
+// other before it. BreakTaken says that the part took bytes of that break
+// to complete its last unit; what is left of it, End to Next, is then
+// empty or a whole line break (LF or CR LF).
 struct TStoredRange {
     qsizetype Begin = 0;
     qsizetype End = 0;

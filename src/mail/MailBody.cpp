@@ -350,8 +350,8 @@ void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
         bytes = run.toByteArray();
         break;
     }
-    // What stands over a whole character is the rest of a line break the
-    // reader took as the text's end.
+    // A last unit the part's bytes could not complete (nothing followed
+    // them) is no character.
     if (unit > 0)
         bytes.chop(bytes.size() % unit);
     body.AppendSplit(TCharNkfConv::ConvertToUnicode(bytes, codePage));

@@ -148,22 +148,24 @@ QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype uni
         return QByteArrayView();
     const QByteArrayView run = SplitRun(first, last);
     const char* const begin = run.data();
-    const char* const messageEnd = FData + FSize;
-    // Where the content ends (the mail's line break starts), and how far
-    // that break may be taken: up to the next line (a delimiter), or at the
-    // end of the message up to the end of the break the reader took off.
+    // Where the content ends (the mail's line break starts), where that
+    // break ends, and how far the content may take bytes of what follows.
     const char* end = begin + run.size();
+    const char* breakEnd = end;
     const char* limit = FEnd;
     if (last < FCount) {
         const QByteArrayView delimiter = (*this)[last];
         limit = delimiter.data();
+        breakEnd = limit;
         // A writer ends the delimiter line as it ended the line before it:
         // after one ended by a lone LF, a CR before the LF is content.
         const char* const delimiterEnd = delimiter.data() + delimiter.size();
         if (limit - end == 2 && delimiterEnd < FEnd && *delimiterEnd == '\n')
             ++end;
     } else {
-        end = MailBreakStart(end);
+        const TTailBreak tail = MailBreak(end, unit > 1, LinesEndInLf(first));
+        end += tail.Start;
+        breakEnd = begin + run.size() + tail.End;
     }
     // The break is the mail's, unless the content is no whole number of
     // units: then the break's bytes that complete its last unit are the
@@ -171,30 +173,55 @@ QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype uni
     const qsizetype missing = (unit - (end - begin) % unit) % unit;
     const char* const stored = std::min(end + missing, limit);
     if (range != nullptr) {
-        // The break after the part ends at the next line, or at the end of
-        // the message, or of the break the reader took off once the part's
-        // bytes run into that.
-        const char* const next = last < FCount ? limit : stored > messageEnd ? FEnd : messageEnd;
+        // At the end of the message, a part that took its break whole
+        // leaves the mail's last break to what the reader took off, when
+        // that is a whole break.
+        const char* next = breakEnd;
+        if (last == FCount && stored > end && stored >= breakEnd) {
+            const QByteArrayView rest(stored, FEnd - stored);
+            next = rest == "\n" || rest == "\r\n" ? FEnd : stored;
+        }
         *range = {begin - FData, stored - FData, next - FData, stored > end};
     }
     return QByteArrayView(begin, stored);
 }
 
-const char* TMailLines::MailBreakStart(const char* lineEnd) const
+bool TMailLines::LinesEndInLf(qsizetype first) const
 {
-    const char* const messageEnd = FData + FSize;
-    const QByteArrayView held(lineEnd, messageEnd - lineEnd);
-    const QByteArrayView taken(messageEnd, FEnd - messageEnd);
-    // Nothing after the last line: the break the reader took off, if any,
-    // is the mail's. A lone CR ends no line of a file of LF or CR LF lines.
-    if (held.isEmpty() || held == "\r")
-        return messageEnd;
-    if (taken.isEmpty() || held == taken)
-        return lineEnd;
-    // The blank line before the next "From " is ended as the mail's last
-    // line was: after one ended by a lone LF, a CR before the LF is content;
-    // a break of another kind is no break of this file.
-    if (held == "\r\n" && taken == "\n")
-        return messageEnd - 1;
-    return messageEnd;
+    // The break before a part's first line ends the empty line after its
+    // header.
+    const char* const start = (*this)[first].data();
+    return start - FData >= 2 && start[-1] == '\n' && start[-2] != '\r';
+}
+
+TMailLines::TTailBreak TMailLines::MailBreak(const char* lineEnd, bool wide, bool lfLines) const
+{
+    // The bytes after the last line: what the message holds of its last
+    // line break, then the break the reader took off (an mbox's blank line
+    // before the next "From ", or the mail's own break when it has none).
+    const qsizetype held = FData + FSize - lineEnd;
+    const QByteArrayView tail(lineEnd, FEnd - lineEnd);
+    // A lone CR last ends no line of a file of LF or CR LF lines: what
+    // stands before it is content too.
+    if (tail.endsWith('\r'))
+        return {tail.size(), tail.size()};
+    if (!wide && !lfLines) {
+        // Lines ended by CR LF: the first CR LF; a lone LF or CR before it
+        // is content, and without one the mail has no last break of its own
+        // (what the reader took off is then the store's, not the mail's).
+        const qsizetype crlf = tail.indexOf("\r\n");
+        return crlf < 0 ? TTailBreak{held, held} : TTailBreak{crlf, crlf + 2};
+    }
+    // Text in units takes the widest break, a CR LF where the bytes are
+    // one (a CR is the text's only when its last unit needs it); bytes of a
+    // mail of LF lines end at the first LF, a CR before it being content.
+    // A lone CR ends no line of a file of LF or CR LF lines.
+    // A lone LF held before a CR LF taken off is content: a CR LF ends
+    // such a message, and a mail whose last line ends in a lone LF is not
+    // followed by a blank line ended by CR LF.
+    const qsizetype from = held == 1 && tail == "\n\r\n" ? 1 : 0;
+    const qsizetype lf = tail.indexOf('\n', from);
+    if (lf < 0)
+        return {held, tail.size()};
+    return {wide && lf > 0 && tail[lf - 1] == '\r' ? lf - 1 : lf, lf + 1};
 }

@@ -88,14 +88,12 @@ public:
     // text, whose characters hold CR and LF bytes) and comes in units of
     // `unit` bytes. The line break after the part belongs to the mail (RFC
     // 2046 section 5.1.1): the one before the next line (a delimiter), or
-    // at the end of the split bytes the message's last one. A writer ends
-    // every line alike: before a delimiter, the break is as wide as the one
-    // that ends the delimiter line itself (after a lone LF, a CR before it
-    // is content); at the end, the message's last break is of the kind of
-    // the one the reader took off (the blank line before the next "From "),
-    // and a lone CR there is content. Only while the content is no whole
-    // number of units do the break's bytes that complete its last unit
-    // belong to it. With `range`, also where the bytes stand (TStoredRange).
+    // at the end of the split bytes the message's last one (MailBreak).
+    // Before a delimiter, the break is as wide as the one that ends the
+    // delimiter line itself (after a lone LF, a CR before it is content).
+    // Only while the content is no whole number of units do the break's
+    // bytes that complete its last unit belong to it. With `range`, also
+    // where the bytes stand and where their break ends (TStoredRange).
     QByteArrayView Stored(qsizetype first, qsizetype last, qsizetype unit = 1,
                           TStoredRange* range = nullptr) const;
 
@@ -123,11 +121,23 @@ private:
     // Finds where the lines of a group start and end, into the slot not
     // asked last, and returns that slot.
     int LoadGroup(qsizetype group) const;
-    // Where the mail's last line break starts, lineEnd being the end of the
-    // last line: the break after it in the split bytes when it is one of
-    // the file's kind (that of the break the reader took off, when it took
-    // one off), else the end of the split bytes.
-    const char* MailBreakStart(const char* lineEnd) const;
+    // Where the mail's last line break starts and ends, as offsets from
+    // lineEnd, the end of its last line, into the bytes after it: what the
+    // message holds, then the break the reader took off. Text in units
+    // (wide) takes the widest break, a CR LF where the bytes are one; bytes
+    // of a mail whose lines end in a lone LF (lfLines) end at the first LF,
+    // a CR before it being content; bytes of a mail of CR LF lines end at
+    // the first CR LF, and without one the mail has no last break of its
+    // own. A lone CR ends no line of a file of LF or CR LF lines, nor does
+    // a lone LF before a CR LF the reader took off.
+    struct TTailBreak {
+        qsizetype Start;
+        qsizetype End;
+    };
+    TTailBreak MailBreak(const char* lineEnd, bool wide, bool lfLines) const;
+    // Whether the line before line `first` (the empty line that ends a
+    // part's header) ends in a lone LF rather than a CR LF.
+    bool LinesEndInLf(qsizetype first) const;
     // The split bytes from the start of line first to the end of line
     // last - 1.
     QByteArrayView SplitRun(qsizetype first, qsizetype last) const;

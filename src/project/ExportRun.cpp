@@ -152,7 +152,7 @@ void WriteRawCopy(const QString& fileName, TBasicMailParser& parser, int index)
     } catch (...) {
     }
     TSaveFile file(fileName);
-    file.Write(parser.GetExportBytes(index, kept, true));
+    file.Write(parser.GetExportBytes(index, kept, TBasicMailParser::TExportForm::FailedMailCopy));
     file.Commit();
 }
 

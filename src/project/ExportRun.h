@@ -108,12 +108,12 @@ struct TFailedMailDump {
 };
 
 // Writes the stored form of each hit at positions as "<position>.eml" into a
-// new private folder (mode 0700) in the user's temporary folder: what the
-// .eml export writes of the mail (TBasicMailParser::GetExportBytes, parts
-// that are bytes as stored), its last line ended (by CR LF, or by the rest
-// of the mail's last line break when a part at its end took bytes of it). Each file is
-// written whole or not at all: a mail that cannot be read or written is
-// skipped. Raises Exception when the folder cannot be made.
+// new private folder (mode 0700) in the user's temporary folder
+// (TBasicMailParser::GetExportBytes as a FailedMailCopy: the lines each
+// ended by CR LF, parts that are bytes as stored, and a mail that ends in
+// such a part as the store holds it). Each file is written whole or not at
+// all: a mail that cannot be read or written is skipped. Raises Exception
+// when the folder cannot be made.
 TFailedMailDump DumpFailedMails(const std::vector<TSearchResultData>& hits, const std::vector<int>& positions);
 
 // The project's conditions as the search command takes them: the three

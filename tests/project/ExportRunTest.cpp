@@ -455,11 +455,11 @@ TEST(ExportRun, FailedMailsAreCopiedRawByTheirPositions)
     QDir(second).removeRecursively();
 }
 
-// A copy of a failed mail writes the parts that are bytes as stored and ends
-// its last line: by CR LF, or, when a part at the mail's end took a byte of
-// the mail's last line break, by what is left of that break, so that the
-// copy holds the mail's own bytes. An .eml file's copy ends with CR LF after
-// the empty line its final break makes, as every .eml file's copy does.
+// A copy of a failed mail writes the parts that are bytes as stored; a mail
+// that ends in such a part is copied as the store holds it, up to the end
+// of its last line break (an mbox message without the blank line after it,
+// an .eml file byte for byte), since a break added or left out after the
+// part would change its last bytes.
 TEST(ExportRun, ACopyOfAFailedMailKeepsThePartsThatAreBytes)
 {
     const QByteArray header = "Subject: wide\r\nContent-Type: text/plain; charset=utf-16be\r\n"
@@ -477,7 +477,7 @@ TEST(ExportRun, ACopyOfAFailedMailKeepsThePartsThatAreBytes)
          BytesPartsMail("\r\n") + "\r\n"},
         {"mbox of CR LF lines, an odd part last", QStringLiteral("odd.mbox"), from + odd + "\r\n", odd},
         {"mbox of CR LF lines, a whole part last", QStringLiteral("even.mbox"), from + even + "\r\n", even},
-        {".eml file, an odd part last", QStringLiteral("odd.eml"), odd, odd + "\r\n"},
+        {".eml file, an odd part last", QStringLiteral("odd.eml"), odd, odd},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Row);

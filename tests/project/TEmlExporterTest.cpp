@@ -1,5 +1,6 @@
 #include "project/TEmlExporter.h"
 
+#include "mail/stores/EMLParser.h"
 #include "mail/stores/MBOXParser.h"
 
 #include "platform/Exception.h"
@@ -378,4 +379,47 @@ TEST(TEmlExporter, PartsThatAreBytesAreWrittenAsStored)
     exporter->FinishExport();
     EXPECT_TRUE(FolderTree(root / QStringLiteral("out")) == (TFiles{{"1.eml", BytesPartsMail("\r\n")}}));
     EXPECT_TRUE(FolderTree(root / QStringLiteral("att")) == (TFiles{{"data.bin", BytesPartsAttachment()}}));
+}
+
+// A mail that ends in a part kept as stored, from stores whose mails' lines
+// end in CR LF: the .eml file is the mail as the store holds it, its last
+// line break included, so that the part's last bytes (0D 0A, a UTF-16BE
+// 上 = 4E 0A) are not taken for that break when the file is read.
+TEST(TEmlExporter, AMailEndingInAPartKeptAsStoredIsWrittenAsHeld)
+{
+    const QByteArray attachment = BytesPartsAttachment() + "\x4E\x0A\r\n";
+    const QByteArray mail = "Subject: bytes\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename=data.bin\r\n"
+                            "Content-Transfer-Encoding: binary\r\n\r\n"
+        + attachment + "\r\n";
+    const struct {
+        const char* Row;
+        QString Name;
+        QByteArray Store;
+    } rows[] = {
+        {"mbox", QStringLiteral("store.mbox"), "From a@example.com Sat Jan  1 00:00:00 2000\r\n" + mail + "\r\n"},
+        {"mbox of CR LF mails between LF separator lines", QStringLiteral("store.mbox"),
+         "From a@example.com Sat Jan  1 00:00:00 2000\n" + mail + "\n"},
+        {".eml file", QStringLiteral("mails/a.eml"), mail},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        TScratchFolder root;
+        ASSERT_TRUE(QDir(root.Path()).mkpath(QStringLiteral("mails")));
+        const QString store = root / row.Name;
+        ASSERT_TRUE(WriteFile(store, row.Store));
+        std::unique_ptr<TBasicMailParser> parser;
+        if (row.Name.endsWith(QLatin1StringView(".eml")))
+            parser = std::make_unique<TEMLParser>(root / QStringLiteral("mails"), TMailParseOptions());
+        else
+            parser = std::make_unique<TMBOXParser>(store, TMailParseOptions());
+        ASSERT_EQ(parser->GetCount(), 1);
+        auto exporter = Exporter(root / QStringLiteral("out"), 0, QStringLiteral("<n>.eml"));
+        exporter->SetAttachedFileDir(root / QStringLiteral("att"));
+        exporter->StartExport();
+        exporter->ExportMail(parser.get(), 0);
+        exporter->FinishExport();
+        EXPECT_EQ(ReadFile(root / QStringLiteral("out/1.eml")).toHex(' '), mail.toHex(' '));
+        EXPECT_EQ(ReadFile(root / QStringLiteral("att/data.bin")).toHex(' '), attachment.toHex(' '));
+    }
 }

@@ -34,12 +34,13 @@ bool TBasicMailParser::ReadStoredMessage(int, TStoredMessage&)
     return false;
 }
 
-QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept, bool endLastLine)
+QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept, TExportForm form)
 {
     TStoredMessage message;
-    // Lines joined, the last one ended too when asked.
-    const auto ended = [endLastLine](QByteArray lines) {
-        if (endLastLine)
+    const bool copy = form == TExportForm::FailedMailCopy;
+    // Lines joined, the last one ended too for a copy.
+    const auto ended = [copy](QByteArray lines) {
+        if (copy)
             lines += "\r\n";
         return lines;
     };
@@ -47,36 +48,42 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
         return ended(GetJoinedLines(index));
     const QByteArray& bytes = message.Bytes;
     const qsizetype size = message.Size;
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 16);
+    // Ranges of another message than this one: the mail as lines. A part
+    // starts a line, so before the message's end; only the last may reach
+    // it.
     qsizetype pos = 0;
     for (const TStoredRange& range : kept) {
-        // Ranges of another message than this one: the mail as lines. (A
-        // part starts a line, so before the message's end.)
-        if (range.Begin < pos || range.Begin > range.End || range.Begin >= size
-            || range.End > bytes.size() || range.Next < range.Begin || range.Next > bytes.size())
+        if (range.Begin < pos || range.Begin >= size || range.End < range.Begin || range.Next < range.End
+            || range.Next > bytes.size() || (range.Next >= size && &range != &kept.back()))
             return ended(JoinedLines(message, 0, size));
+        pos = range.Next;
+    }
+    // A mail that ends in a part kept as stored is copied as the store
+    // holds it, up to the end of its last line break: a line break added or
+    // left out after the part would change its last bytes.
+    if (copy && kept.back().Next >= size) {
+        QByteArray mail = std::move(message.Bytes);
+        mail.truncate(kept.back().Next);
+        return mail;
+    }
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    pos = 0;
+    for (const TStoredRange& range : kept) {
         // The lines up to the part (the break before it ends the empty line
-        // of its header), then the part as stored.
+        // of its header), the part as stored, then a line break that
+        // reading the written mail takes as the part's end: what the part
+        // left of its break, or CR LF like every other line.
         out += JoinedLines(message, pos, range.Begin);
         out += QByteArrayView(bytes).sliced(range.Begin, range.End - range.Begin);
-        // The break after the part: what the part left of it as it stands,
-        // so that its bytes are those of the store, or a whole break as CR
-        // LF like every other. Written when a line follows it (a delimiter,
-        // or the empty last line of an .eml file), or to end the last line.
-        const QByteArrayView rest = range.BreakTaken
-            ? QByteArrayView(bytes).sliced(range.End, std::max(range.End, range.Next) - range.End)
-            : QByteArrayView("\r\n");
-        const bool lineFollows = range.End < range.Next && (range.Next < size || message.FinalBreakEndsLine);
-        if (lineFollows)
-            out += rest;
-        pos = std::max(range.End, range.Next);
-        if (pos >= size) {
-            if (endLastLine)
-                out += lineFollows ? QByteArrayView("\r\n") : rest;
-            return out;
-        }
+        if (range.BreakTaken && range.End < range.Next)
+            out += QByteArrayView(bytes).sliced(range.End, range.Next - range.End);
+        else
+            out += "\r\n";
+        pos = range.Next;
     }
+    if (pos >= size)
+        return out;
     out += JoinedLines(message, pos, size);
     return ended(std::move(out));
 }

@@ -65,18 +65,22 @@ public:
     // so that a large mail is held once rather than as lines and again
     // joined.
     QByteArray GetJoinedLines(int index);
+    // Which bytes GetExportBytes makes: those of an exported .eml file, or
+    // the raw copy of a mail whose export failed.
+    enum class TExportForm { Eml, FailedMailCopy };
     // GetJoinedLines(index), but the ranges `kept` (GetStoredRanges of the
     // mail CreateMail(index) made) written as they are stored: a part whose
     // content is bytes (binary, UTF-16 text sent 8bit) must not have its CR
-    // and LF bytes made line breaks. The line break after such a part is
-    // written as CR LF like every other, or, when the part took bytes of
-    // it, as what is left of it in the store; so a file whose lines all end
-    // in CR LF is written byte for byte. The .eml export writes this; with
-    // endLastLine, as the raw copies of failed mails are written, the last
-    // line is ended too: by CR LF, or by what is left of the mail's last
-    // line break when a part at its end took bytes of it. Raises as
+    // and LF bytes made line breaks. Each such part is followed by a line
+    // break that reading the written mail takes as its end: what the part
+    // left of its break when it took bytes of it (TStoredRange), else CR LF
+    // like every other line; so a mail whose lines all end in CR LF is
+    // written as the store holds it. The .eml export writes this. A
+    // FailedMailCopy ends its last line too, by CR LF; but a mail that ends
+    // in a part kept as stored is copied as the store holds it, from its
+    // first header line to the end of its last line break. Raises as
     // GetJoinedLines does.
-    QByteArray GetExportBytes(int index, const TStoredRanges& kept, bool endLastLine = false);
+    QByteArray GetExportBytes(int index, const TStoredRanges& kept, TExportForm form = TExportForm::Eml);
 
     // A mail is held whole, then as lines and as decoded text, while it is
     // parsed; beyond this size it cannot be, and reading it is that mail's

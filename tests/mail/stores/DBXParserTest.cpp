@@ -590,7 +590,7 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
         std::vector<QByteArray> texts;
         // What the .eml export writes: the mail as put in, but the last
         // line's break (the bare text's last character when it is taken for
-        // one).
+        // one) after a last line.
         std::vector<QByteArray> exported;
         for (const char* transfer : WideTransfers()) {
             for (const bool multipart : {false, true}) {
@@ -606,8 +606,16 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
                     names.push_back(std::string(sample.Name) + ", " + transfer
                                     + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare"));
                     bodies.push_back(WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end));
+                    // A text sent as it is that ends the mail is followed
+                    // by a break, which reading the export takes as its end:
+                    // the message's own, or CR LF after a bare text.
+                    const QByteArray kind(transfer);
+                    const bool endsInStoredPart = !multipart && kind != "base64" && kind != "quoted-printable";
                     const bool endsInTheMailsBreak = multipart || finalBreak || bodies.back() != sample.Body;
-                    exported.push_back(endsInTheMailsBreak ? texts.back().chopped(2) : texts.back());
+                    if (endsInStoredPart)
+                        exported.push_back(texts.back() + (endsInTheMailsBreak ? "" : "\r\n"));
+                    else
+                        exported.push_back(endsInTheMailsBreak ? texts.back().chopped(2) : texts.back());
                 }
             }
         }

@@ -401,9 +401,12 @@ TEST(EMLParser, AMailLargerThanTheLimitFailsOnlyItself)
 // in a multipart mail, in CR LF and LF files: the EML reader splits at LF
 // bytes that stand inside characters here, and the text must still come
 // back as the sender wrote it, the file's line breaks the mail's. The .eml
-// export of a file of CR LF lines is that file byte for byte; that of a
-// file of LF lines (its breaks made CR LF, the text's bytes as they are)
-// holds the same bytes apart from breaks and reads back as the same text.
+// export of a file of CR LF lines is that file byte for byte, but that a
+// text sent as it is that ends the file bare (its last bytes not taken for
+// the file's last break) is followed by CR LF, which reading the export
+// takes as its end; that of a file of LF lines (its
+// breaks made CR LF, the text's bytes as they are) holds the same bytes
+// apart from breaks and reads back as the same text.
 TEST(TEMLParser, WideTextPartsReadAsWritten)
 {
     QTemporaryDir dir;
@@ -412,6 +415,8 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
         std::string Name;
         QStringList Body;
         QByteArray File;
+        bool EndsInStoredPart;
+        bool BreakAdded = false;
     };
     std::vector<TRow> rows;
     for (const TWideSample& sample : WideSamples()) {
@@ -428,7 +433,12 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
                                          + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
                                      WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end),
                                      WideMail(sample, form, transfer, multipart, lineEnd)
-                                         + (finalBreak ? lineEnd : "")};
+                                         + (finalBreak ? lineEnd : ""),
+                                     !multipart && QByteArray(transfer) != "base64"
+                                         && QByteArray(transfer) != "quoted-printable"};
+                            // Bare, the text's last bytes taken for the
+                            // file's last break or not.
+                            row.BreakAdded = row.EndsInStoredPart && !finalBreak && row.Body == sample.Body;
                             const QString name =
                                 QStringLiteral("%1.eml").arg(rows.size(), 5, 10, QLatin1Char('0'));
                             ASSERT_TRUE(WriteFile(dir.filePath(name), row.File));
@@ -452,7 +462,7 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
         EXPECT_EQ(mail->GetBody(), row.Body);
         const QByteArray exported = parser.GetExportBytes(i, mail->GetStoredRanges());
         if (row.Name.ends_with("CR LF")) {
-            EXPECT_EQ(exported.toHex(' '), row.File.toHex(' '));
+            EXPECT_EQ(exported.toHex(' '), (row.File + (row.BreakAdded ? "\r\n" : "")).toHex(' '));
         } else {
             EXPECT_EQ(withoutBreaks(exported), withoutBreaks(row.File));
             EXPECT_EQ(TEMLMail::FromFileBytes(exported, TMailParseOptions(), QString())->GetBody(), row.Body);
@@ -481,50 +491,70 @@ TEST(TEMLParser, PartsThatAreBytesAreSavedAndExportedAsStored)
     }
 }
 
-// An .eml file whose lines all end in CR LF is exported byte for byte when
-// its UTF-16 or UTF-32 parts sent as they are hold whole units and when they
-// do not (a malformed part takes bytes of the break after it to complete
-// its last unit): never a byte added or dropped before a delimiter or at
-// the end of the file.
+// An .eml file whose lines all end in CR LF is exported and copied byte for
+// byte when its UTF-16 or UTF-32 parts sent as they are hold whole units and
+// when they do not (a malformed part takes bytes of the break after it to
+// complete its last unit). The only breaks the export adds are those that
+// reading it takes as a part's end: CR LF after a part that took its whole
+// break (before a delimiter or at the end) or that ends the file bare; the
+// copy of a file that ends in such a part is the file, and that of one that
+// ends in a line has every line ended.
 TEST(TEMLParser, AFileOfCrLfLinesIsExportedByteForByteWhateverItsWideParts)
 {
     const struct {
         const char* Charset;
         QByteArray Content;
+        bool TakesWholeBreak;
+        bool BareReadsAsBreak; // its last bytes are taken for the file's last break
     } parts[] = {
-        {"utf-16be", QByteArray("\x00\x41\x00", 3)},           // odd: takes the CR
-        {"utf-16be", QByteArray("\x00\x41\x00\x42", 4)},       // whole
-        {"utf-16le", QByteArray("\x41\x00\x0D\x0A", 4)},       // whole, ends in CR LF bytes
-        {"utf-16be", QByteArray("\x4E\x5D\x4E", 3)},           // odd, its last byte 4E
-        {"utf-32le", QByteArray("\x41\x00\x00\x00\x42\x00", 6)}, // takes the CR LF
-        {"utf-32be", QByteArray("\x00\x00\x00\x41\x00", 5)},     // takes CR LF and falls short
-        {"utf-32be", QByteArray("\x00\x00\x00\x41", 4)},
+        {"utf-16be", QByteArray("\x00\x41\x00", 3), false, false},           // odd: takes the CR
+        {"utf-16be", QByteArray("\x00\x41\x00\x42", 4), false, false},       // whole
+        {"utf-16le", QByteArray("\x41\x00\x0D\x0A", 4), false, true},        // whole, ends in CR LF bytes
+        {"utf-16be", QByteArray("\x4E\x5D\x4E", 3), false, false},           // odd, its last byte 4E
+        {"utf-32le", QByteArray("\x41\x00\x00\x00\x42\x00", 6), true, false}, // takes the CR LF
+        {"utf-32be", QByteArray("\x00\x00\x00\x41\x00", 5), true, false},     // takes CR LF and falls short
+        {"utf-32be", QByteArray("\x00\x00\x00\x41", 4), false, false},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::vector<QByteArray> files;
+    struct TFile {
+        QByteArray Bytes;
+        QByteArray Exported;
+        QByteArray Copied;
+    };
+    std::vector<TFile> files;
     for (const auto& part : parts) {
         const QByteArray header = QByteArray("Content-Type: text/plain; charset=") + part.Charset
             + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
         const QByteArray mail = "From: a@example.jp\r\nSubject: wide\r\nMIME-Version: 1.0\r\n";
+        const QByteArray added = part.TakesWholeBreak ? "\r\n" : "";
         // Before a delimiter, then the last part of the file with and
         // without the file's final CR LF.
-        files.push_back(mail + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" + header
-                        + part.Content + "\r\n--b\r\n" + header + part.Content + "\r\n--b--\r\n");
-        files.push_back(mail + header + part.Content + "\r\n");
-        files.push_back(mail + header + part.Content);
+        const QByteArray multipart = mail + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" + header;
+        files.push_back({multipart + part.Content + "\r\n--b\r\n" + header + part.Content + "\r\n--b--\r\n",
+                         multipart + part.Content + added + "\r\n--b\r\n" + header + part.Content + added
+                             + "\r\n--b--\r\n",
+                         {}});
+        files.back().Copied = files.back().Exported + "\r\n";
+        const QByteArray single = mail + header + part.Content;
+        files.push_back({single + "\r\n", single + "\r\n" + added, single + "\r\n"});
+        files.push_back({single, single + (part.BareReadsAsBreak ? "" : "\r\n"), single});
     }
     for (size_t i = 0; i < files.size(); ++i) {
         ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("%1.eml").arg(i, 3, 10, QLatin1Char('0'))),
-                              files[i]));
+                              files[i].Bytes));
     }
     TEMLParser parser(dir.path(), TMailParseOptions());
     ASSERT_EQ(parser.GetCount(), int(files.size()));
     for (int i = 0; i < parser.GetCount(); ++i) {
-        SCOPED_TRACE(files[size_t(i)].toHex(' ').toStdString());
+        const TFile& file = files[size_t(i)];
+        SCOPED_TRACE(file.Bytes.toHex(' ').toStdString());
         const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
         EXPECT_FALSE(mail->GetStoredRanges().empty());
-        EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()).toHex(' '), files[size_t(i)].toHex(' '));
+        EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()).toHex(' '), file.Exported.toHex(' '));
+        EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges(), TBasicMailParser::TExportForm::FailedMailCopy)
+                      .toHex(' '),
+                  file.Copied.toHex(' '));
     }
 }
 

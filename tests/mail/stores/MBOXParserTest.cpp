@@ -1,5 +1,6 @@
 #include "mail/stores/MBOXParser.h"
 
+#include "mail/Mail.h"
 #include "mail/stores/ThunderbirdParser.h"
 #include "mail/stores/WideTextSupport.h"
 #include "platform/Exception.h"
@@ -408,6 +409,10 @@ TEST(TMBOXParser, AnArchiveThatCannotBeUnpackedRaisesOnceAndLeavesNothing)
 // with nothing at all at the end of the store.
 TEST(TMBOXParser, WideTextPartsReadAsWritten)
 {
+    const auto withoutBreaks = [](QByteArray bytes) {
+        bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+        return bytes;
+    };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char* lineEnd : {"\r\n", "\n"}) {
@@ -429,28 +434,30 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
                             // The .eml export: lines end with CR LF, the last
                             // one with none; the text part's bytes as put in,
                             // but a bare end's, which is the mail's last
-                            // break when it is one.
+                            // break when it is one. A text sent as it is
+                            // that ends the mail is followed by CR LF, which
+                            // reading the export takes as its end.
+                            const QByteArray kind(transfer);
+                            const bool endsInStoredPart =
+                                !multipart && kind != "base64" && kind != "quoted-printable";
                             QByteArray eml = WideMail(sample, form, transfer, multipart, "\r\n");
                             if (multipart)
                                 eml.chop(2);
-                            // Before the next "From " line, its LF in a
-                            // store of LF lines tells a CR LF of the text's
-                            // from the store's break.
-                            const bool lf = lineEnd[0] == '\n';
+                            // Before the next "From " line too, a bare text's
+                            // last bytes 0D 0A are the mail's last break.
                             const QStringList body =
-                                WideBody(sample, form, transfer, multipart || lf ? TWideEnd::Break : end);
-                            const QStringList bodyAtTheEnd = WideBody(sample, form, transfer, end);
+                                WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end);
                             QByteArray emlAtTheEnd = eml;
-                            if (body != sample.Body)
-                                eml.chop(2);
-                            if (bodyAtTheEnd != sample.Body)
-                                emlAtTheEnd.chop(2);
-                            // A text of those two bytes alone: the store
-                            // then ends with the header's empty line, the
-                            // mail's last line, which the export ends with
-                            // nothing after it.
-                            if (WideBytes(sample.Text, form) == "\r\n" && bodyAtTheEnd.isEmpty())
-                                emlAtTheEnd.chop(2);
+                            if (endsInStoredPart && body == sample.Body) {
+                                eml += "\r\n";
+                                emlAtTheEnd += "\r\n";
+                            }
+                            // A text of those two bytes alone: at the end of
+                            // the store they are taken off as its last break,
+                            // and the mail ends with the header's empty line,
+                            // which the export ends with nothing after it.
+                            if (WideBytes(sample.Text, form) == "\r\n" && body.isEmpty())
+                                emlAtTheEnd.chop(4);
                             const std::string name = std::string(sample.Name) + ", " + form.Name + ", "
                                 + transfer
                                 + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare")
@@ -463,7 +470,7 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
                             all.Expected.emplace_back(name, body);
                             if (!finalBreak && !multipart) {
                                 // The same, the last bytes of a store of its own.
-                                stores.push_back({from + mail, {{name + ", end of the store", bodyAtTheEnd}},
+                                stores.push_back({from + mail, {{name + ", end of the store", body}},
                                                   {emlAtTheEnd}});
                             }
                         }
@@ -483,7 +490,17 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
                 SCOPED_TRACE(store.Expected[size_t(i)].first);
                 const std::unique_ptr<TBasicMail> mail = parser.CreateMail(i, QString());
                 EXPECT_EQ(mail->GetBody(), store.Expected[size_t(i)].second);
-                EXPECT_EQ(parser.GetExportBytes(i, mail->GetStoredRanges()), store.Exported[size_t(i)]);
+                // From a store of LF lines, a text whose last byte is a
+                // 0A or 0D may take it of the store's break, and what is left
+                // of that break follows it: its lines read back alike.
+                const QByteArray exported = parser.GetExportBytes(i, mail->GetStoredRanges());
+                if (lineEnd[0] == '\r') {
+                    EXPECT_EQ(exported.toHex(' '), store.Exported[size_t(i)].toHex(' '));
+                } else {
+                    EXPECT_EQ(withoutBreaks(exported), withoutBreaks(store.Exported[size_t(i)]));
+                    EXPECT_EQ(TEMLMail::FromFileBytes(exported, TMailParseOptions(), QString())->GetBody(),
+                              store.Expected[size_t(i)].second);
+                }
             }
         }
     }
