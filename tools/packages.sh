@@ -3,14 +3,15 @@
 # pays nothing.
 
 # What the program needs to be built and started by ./run: the compiler and
-# the libraries; the time zones, the Japanese fonts, the nkf program the
+# the libraries; the time zones, the Japanese fonts and a color emoji font
+# (mails' emoji are drawn from it, not as boxes), the nkf program the
 # optional converter runs, and the MIME and desktop databases ferrimont
 # updates.
 QV_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n
   libicu-dev libarchive-dev liblhasa-dev libxxhash-dev
-  tzdata fonts-noto-cjk shared-mime-info desktop-file-utils
+  tzdata fonts-noto-cjk fonts-noto-color-emoji shared-mime-info desktop-file-utils
   nkf
 )
 
