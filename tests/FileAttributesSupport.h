@@ -99,6 +99,27 @@ inline QByteArray AclBytes(std::initializer_list<AclEntry> entries)
     return bytes;
 }
 
+const QByteArray kCapability = "security.capability";
+
+// A file capability in the kernel's form (revision 2: a 32-bit word of the
+// revision and the effective flag, then the permitted and inheritable sets
+// as two 32-bit halves each, little-endian), as `setcap` writes it: the
+// capabilities numbered in `permitted`, effective when run.
+inline QByteArray CapabilityBytes(std::initializer_list<int> permitted)
+{
+    constexpr quint32 kRevision2 = 0x02000000u;
+    constexpr quint32 kEffective = 0x1u;
+    quint32 words[5] = {kRevision2 | kEffective, 0, 0, 0, 0};
+    for (const int capability : permitted)
+        words[1 + 2 * (capability / 32)] |= 1u << (capability % 32);
+    QByteArray bytes;
+    for (const quint32 word : words) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((word >> (8 * i)) & 0xFF));
+    }
+    return bytes;
+}
+
 // Why a file in folder cannot carry a user attribute and an ACL, "" when it
 // can (a test that needs them skips with the reason).
 inline QString AttributesUnsupported(const QString& folder)

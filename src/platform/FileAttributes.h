@@ -30,5 +30,7 @@ struct TAttributeCopyFailure {
 // Stops at the first attribute that cannot be read or set (a security.*
 // attribute without the privilege to set it, a file system that refuses the
 // name or the size). `to`'s mode is to be set afterwards: setting or
-// removing the ACL changes its group bits.
+// removing the ACL changes its group bits. Its owner is to be set before,
+// and its bytes written before too: a change of owner and any write take
+// security.capability off a file.
 TAttributeCopyFailure CopyExtendedAttributes(int from, int to);

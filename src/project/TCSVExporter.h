@@ -49,8 +49,9 @@ public:
     // another run writes the file.
     void StartExport() override;
     // Closes the file. Raises Exception (the write error) when the file
-    // cannot be synced, closed or put in place, or when a row of a new file
-    // failed and an old file at the path was kept instead.
+    // cannot be synced, closed or put in place, or given the owner and
+    // attributes of the file it replaces once its rows are in, or when a row
+    // of a new file failed and an old file at the path was kept instead.
     void FinishExport() override;
     // Whether the file that FinishExport failed to put in place was a new
     // one, taking every row of the run with it.

@@ -341,13 +341,12 @@ bool TCsvSaveFile::KeepWhoMayUse(const struct stat& old)
     // Another user's file (or one of a group we are not in) cannot be given
     // to its owner again unless we are root; replaced, it would become ours
     // (its owner could no longer write it), and in a sticky folder the rename
-    // would fail after the whole run. Refused now, before any mail.
+    // would fail after the whole run. Refused at Open, before any mail.
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid)
         && ::fchown(FTemp.Handle(), old.st_uid, old.st_gid) != 0)
         return Fail(OwnerNotKept);
     // After the owner (a change of owner drops some attributes) and before
-    // the mode, which setting or removing the ACL changes. Done before any
-    // mail, so an attribute that cannot be kept refuses the run at its start.
+    // the mode, which setting or removing the ACL changes.
     if (const TAttributeCopyFailure failure = CopyExtendedAttributes(FLock, FTemp.Handle()))
         return Fail(AttributesNotKept(failure));
     if (::fchmod(FTemp.Handle(), old.st_mode & 0777) != 0)
@@ -571,6 +570,20 @@ bool TCsvSaveFile::Close()
         return error == 0 || Fail(error);
     }
     FFile = -1;
+    // Writing takes attributes off a file (Linux drops security.capability
+    // at the first write): what the old file carries, given to the new one
+    // at Open so that one that cannot be kept refuses the run before any
+    // mail, is given to it again now that its last byte is written, and
+    // synced with it. (A run that failed keeps the old file anyway.)
+    if (FLock >= 0 && !FWriteFailed) {
+        struct stat old;
+        const bool kept = ::fstat(FLock, &old) == 0 ? KeepWhoMayUse(old) : Fail(errno);
+        if (!kept) {
+            FTemp.Discard();
+            Release();
+            return false;
+        }
+    }
     int error = ::fsync(FTemp.Handle()) == 0 ? 0 : errno;
     // After a failed row an old file is worth more than the rows of this run;
     // without one, the rows that were written are kept.

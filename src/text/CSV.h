@@ -62,9 +62,10 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 // locked (flock) until Close, so a second writer is refused (IsBusy).
 // Appending goes through O_APPEND, and a row that fails is cut off again. A
 // new file is written under a temporary name, with the mode, owner, ACL and
-// extended attributes of the file it replaces, and renamed over it by Close
-// once it reached the disk; until then an old file stays as it was, and
-// after a failed row it is kept instead.
+// extended attributes of the file it replaces (given at Open, and again by
+// Close after the last row, since writing takes some off), and renamed over
+// it by Close once it reached the disk; until then an old file stays as it
+// was, and after a failed row it is kept instead.
 class TCsvSaveFile {
 public:
     // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its
@@ -114,10 +115,11 @@ public:
     // file is new; otherwise false.
     static bool WriteFirstLine(bool fileIsNew, bool firstLineIsRowName, bool writeRowName);
 
-    // Syncs and closes the file; a new file is then renamed over the path.
-    // False when that fails, or when a new file was given up because a
-    // write failed and an old file at the path was kept. True when nothing
-    // is open.
+    // Syncs and closes the file; a new file is first given the owner,
+    // attributes and mode of the file it replaces once more, then renamed
+    // over the path. False when that fails (the old file is then kept), or
+    // when a new file was given up because a write failed and an old file at
+    // the path was kept. True when nothing is open.
     bool Close();
     bool IsOpen() const { return FFile >= 0; }
     // Whether Close is to rename a new file over the path (false when
@@ -146,7 +148,8 @@ private:
     bool OpenNew();
     bool OpenAppend();
     // Gives the new file old's owner, group, extended attributes (its ACL
-    // among them) and mode (never more than old's permission bits); false
+    // among them) and mode (never more than old's permission bits), in that
+    // order, since a change of owner takes a capability off; false
     // (ErrorText set) when any of them cannot be kept.
     bool KeepWhoMayUse(const struct stat& old);
     bool WriteAll(const QByteArray& bytes);

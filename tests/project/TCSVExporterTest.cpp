@@ -444,6 +444,9 @@ enum class TShare {
     // No ACL on the file, but a default ACL on its folder that would give
     // a colleague read on a file made there.
     FolderDefaultAcl,
+    // The ACL and user attribute of AclAndAttribute, and a file capability
+    // (set by root), which Linux takes off a file whenever it is written to.
+    Capability,
 };
 
 enum class TPlace {
@@ -468,6 +471,7 @@ const char kOwnerNotKept[] = "所有者を変えずに置き換えることが�
 const char kSecondName[] = "ほかの名前（ハードリンク）もあるファイルのため、置き換えるとその名前には元の内容が残ります。"
                            "追記するか、別のファイルを指定してください。";
 const char kSecurityNotKept[] = "拡張属性「security.quorvane-test」を新しいファイルに付けられないため（";
+const char kCapabilityNotKept[] = "拡張属性「security.capability」を新しいファイルに付けられないため（";
 
 const ReplaceRow kReplaceRows[] = {
     {"anew over the runner's 600 file: stays 600", TPlace::OwnFolder, false, 0600, false, false, true, ""},
@@ -496,6 +500,10 @@ const ReplaceRow kReplaceRows[] = {
      kSecurityNotKept, TShare::SecurityAttribute},
     {"anew by root over a file with a security attribute: kept", TPlace::OwnFolder, false, 0644, false, true, true,
      "", TShare::SecurityAttribute},
+    {"anew by root over a file with a capability, an ACL and a user attribute: all kept", TPlace::OwnFolder, false,
+     0640, false, true, true, "", TShare::Capability},
+    {"anew by its owner over a file with a capability: refused", TPlace::OwnFolder, false, 0640, false, false, false,
+     kCapabilityNotKept, TShare::Capability},
 };
 
 // A colleague (named in the shared file's ACL) and a member of the file's
@@ -507,6 +515,29 @@ const QByteArray kSharedAcl = AttributeTest::AclBytes({{AttributeTest::kOwner, 6
                                                        {AttributeTest::kOwningGroup, 0},
                                                        {AttributeTest::kMask, 4},
                                                        {AttributeTest::kOthers, 0}});
+// What the test gives the old file, by its share: the new one must carry
+// exactly these.
+AttributeTest::TAttributes GivenAttributes(TShare share)
+{
+    const AttributeTest::TAttributes shared = {{AttributeTest::kAccessAcl, kSharedAcl}, {"user.note", "共有"}};
+    switch (share) {
+    case TShare::AclAndAttribute:
+        return shared;
+    case TShare::SecurityAttribute:
+        return {{"security.quorvane-test", "label"}};
+    case TShare::Capability: {
+        constexpr int kNetRaw = 13;
+        AttributeTest::TAttributes attributes = shared;
+        attributes[AttributeTest::kCapability] = AttributeTest::CapabilityBytes({kNetRaw});
+        return attributes;
+    }
+    case TShare::None:
+    case TShare::SecondName:
+    case TShare::FolderDefaultAcl:
+        break;
+    }
+    return {};
+}
 
 // Whether the user uid, in the group gid alone, may open path to read it
 // (root only: in a child that becomes that user).
@@ -540,14 +571,21 @@ mode_t OtherUmask(mode_t mode)
     return (mode & 044) != 0 ? 077 : 022;
 }
 
-int ExportInChild(const QString& path, mode_t modeBefore, bool append, bool asUser, QString& message)
+// afterStart, when given, runs in this process once the child's StartExport
+// has opened the file and before the child writes a mail.
+int ExportInChild(const QString& path, mode_t modeBefore, bool append, bool asUser, QString& message,
+                  const std::function<void()>& afterStart = {})
 {
     int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
+    int started[2];
+    int go[2];
+    if (::pipe(pipeEnds) != 0 || ::pipe(started) != 0 || ::pipe(go) != 0)
         return 2;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
+        ::close(started[0]);
+        ::close(go[1]);
         // A umask that would give a new file another mode (022 makes 600 a
         // 644 file, 077 makes 644 a 600 one) shows that the mode comes from
         // the old file.
@@ -561,6 +599,9 @@ int ExportInChild(const QString& path, mode_t modeBefore, bool append, bool asUs
             try {
                 exporter->StartExport();
                 status = 2;
+                char step = 0;
+                if (afterStart && (::write(started[1], "s", 1) != 1 || ::read(go[0], &step, 1) != 1))
+                    ::_exit(2);
                 ExportAll(*exporter, source);
                 status = 0;
             } catch (const Exception& e) {
@@ -571,6 +612,17 @@ int ExportInChild(const QString& path, mode_t modeBefore, bool append, bool asUs
         ::_exit(sent ? status : 2);
     }
     ::close(pipeEnds[1]);
+    ::close(started[1]);
+    ::close(go[0]);
+    // A child that failed before it started closes its end unwritten.
+    char step = 0;
+    if (afterStart && child > 0 && ::read(started[0], &step, 1) == 1) {
+        afterStart();
+        if (::write(go[1], "g", 1) != 1)
+            ADD_FAILURE() << "the export was not told to go on";
+    }
+    ::close(started[0]);
+    ::close(go[1]);
     QByteArray said;
     char buffer[4096];
     for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
@@ -594,7 +646,7 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
         GTEST_SKIP() << "another user's file can only be made by root";
     if (!root && row.place == TPlace::StickyFolder)
         GTEST_SKIP() << "a sticky folder of another user can only be made by root";
-    if (!root && row.share == TShare::SecurityAttribute)
+    if (!root && (row.share == TShare::SecurityAttribute || row.share == TShare::Capability))
         GTEST_SKIP() << "a security attribute can only be set by root";
     // Who runs the export and owns the "runner's" things.
     const bool asUser = root && !row.asRoot;
@@ -610,8 +662,10 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
     const QString folder = scratch / "out";
     const QByteArray folderBytes = QFile::encodeName(folder);
     ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
-    const bool attributes = row.share == TShare::AclAndAttribute || row.share == TShare::SecurityAttribute
-                            || row.share == TShare::FolderDefaultAcl;
+    const AttributeTest::TAttributes given = GivenAttributes(row.share);
+    // The colleague may read the file through its ACL.
+    const bool sharedByAcl = given.count(AttributeTest::kAccessAcl) != 0;
+    const bool attributes = !given.empty() || row.share == TShare::FolderDefaultAcl;
     if (const QString reason = AttributeTest::AttributesUnsupported(folder); attributes && !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
     if (row.share == TShare::FolderDefaultAcl) {
@@ -627,24 +681,23 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
     if (root) {
         ASSERT_EQ(::chown(pathBytes.constData(), fileOwner, fileGroup), 0);
     }
-    if (row.share == TShare::AclAndAttribute) {
-        ASSERT_EQ(AttributeTest::SetAttributes(path, {{AttributeTest::kAccessAcl, kSharedAcl}, {"user.note", "共有"}}),
-                  0);
-    }
-    if (row.share == TShare::SecurityAttribute) {
-        ASSERT_EQ(AttributeTest::SetAttribute(path, "security.quorvane-test", "label"), 0);
-    }
+    // After the owner, whose change takes a capability off.
+    ASSERT_EQ(AttributeTest::SetAttributes(path, given), 0);
     const QString otherName = scratch / "other.csv";
     if (row.share == TShare::SecondName) {
         ASSERT_EQ(::link(pathBytes.constData(), QFile::encodeName(otherName).constData()), 0);
     }
     const AttributeTest::TAttributes attributesBefore = AttributeTest::ReadAttributes(path);
+    for (const auto& [name, value] : given) {
+        ASSERT_EQ(attributesBefore.count(name), 1u) << name.toStdString();
+        ASSERT_EQ(attributesBefore.at(name), value) << name.toStdString();
+    }
     // Who may read the file besides its owner, asked of the system (root
     // only): the colleague only through the ACL, the group by the mode
     // unless the ACL denies it.
-    const bool readers = root && (row.share == TShare::AclAndAttribute || row.share == TShare::FolderDefaultAcl);
-    const bool colleagueReads = row.share == TShare::AclAndAttribute;
-    const bool groupReads = row.share != TShare::AclAndAttribute && (row.mode & 040) != 0;
+    const bool readers = root && (sharedByAcl || row.share == TShare::FolderDefaultAcl);
+    const bool colleagueReads = sharedByAcl;
+    const bool groupReads = !sharedByAcl && (row.mode & 040) != 0;
     const mode_t folderMode = row.place == TPlace::StickyFolder     ? 01777
                               : row.place == TPlace::ReadOnlyFolder ? 0555
                                                                     : 0755;
@@ -698,5 +751,69 @@ TEST_P(CsvReplacing, KeepsWhoMayReadAndWriteTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, CsvReplacing, testing::ValuesIn(kReplaceRows),
                          [](const testing::TestParamInfo<ReplaceRow>& info) { return TestNameOf(info.param.name); });
+
+// An attribute the old file gets while the run writes its rows.
+struct LaterAttributeRow {
+    const char* name;
+    QByteArray attribute;
+    // Else the new file is given up at the end and the old one kept.
+    bool written;
+};
+
+const LaterAttributeRow kLaterAttributeRows[] = {
+    {"one the user may set: the new file carries it", "user.later", true},
+    {"a security attribute the user may not set: the old file is kept", "security.quorvane-test", false},
+};
+
+class CsvReplacingLater : public testing::TestWithParam<LaterAttributeRow> {};
+
+// The new file takes what the old one carries when it takes its place, not
+// what it carried when the run began.
+TEST_P(CsvReplacingLater, TakesTheOldFilesAttributesAsTheyAreAtTheEnd)
+{
+    UseTokyoTime();
+    const LaterAttributeRow& row = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a user's file a security attribute while the user writes";
+    TScratchFolder scratch;
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch.Path()).constData(), 0755), 0);
+    const QString folder = scratch / "out";
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
+    if (const QString reason = AttributeTest::AttributesUnsupported(folder); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    const QString path = folder + "/mails.csv";
+    const QByteArray pathBytes = QFile::encodeName(path);
+    ASSERT_TRUE(WriteFile(path, kOldFile));
+    ASSERT_EQ(::chmod(pathBytes.constData(), 0644), 0);
+    for (const QByteArray& entry : {folderBytes, pathBytes}) {
+        ASSERT_EQ(::chown(entry.constData(), kUserId, kUserGroup), 0);
+    }
+    const AttributeTest::TAttributes given = {{"user.note", "共有"}};
+    ASSERT_EQ(AttributeTest::SetAttributes(path, given), 0);
+    AttributeTest::TAttributes atTheEnd = given;
+    atTheEnd[row.attribute] = "later";
+
+    QString message;
+    const int status = ExportInChild(path, 0644, false, true, message, [&] {
+        EXPECT_EQ(AttributeTest::SetAttribute(path, row.attribute, "later"), 0);
+    });
+    EXPECT_EQ(AttributeTest::ReadAttributes(path), atTheEnd);
+    if (!row.written) {
+        EXPECT_EQ(status, 2) << S(message);
+        EXPECT_TRUE(message.startsWith(WriteFailed(path))) << S(message);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(kSecurityNotKept))) << S(message);
+        EXPECT_EQ(FolderTree(folder), (TFiles{{"mails.csv", kOldFile}}));
+        return;
+    }
+    ASSERT_EQ(status, 0) << S(message);
+    EXPECT_EQ(ReadBack(path).rows, (std::vector<QStringList>{kHeader, kJapaneseRow}));
+    EXPECT_EQ(FolderTree(folder).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CsvReplacingLater, testing::ValuesIn(kLaterAttributeRows),
+                         [](const testing::TestParamInfo<LaterAttributeRow>& info) {
+                             return TestNameOf(info.param.name);
+                         });
 
 } // namespace
