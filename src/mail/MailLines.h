@@ -33,8 +33,9 @@ public:
     // the breaks given (a final break adds no empty line, "" gives no line),
     // each a view of `bytes`, which must outlive the lines. `after` bytes
     // past the end of `bytes` stay readable too: a line break the reader cut
-    // off, of which Stored may give a part the bytes that complete its last
-    // unit.
+    // off, which Stored reads as the mail's last break when the message
+    // holds none, and of which it may give a part the bytes that complete
+    // its last unit.
     // A message of up to kViewedBytes, or of lines long enough that a view
     // per line costs at most an eighth of its bytes, keeps a view per line
     // (in room kept from message to message). Any other keeps nothing per

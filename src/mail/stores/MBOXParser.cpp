@@ -290,8 +290,9 @@ std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& at
         }
     } release;
     // The trailing line break GetLines removes stays in the buffer, after
-    // the lines: the bytes of it that complete the last unit of UTF-16 or
-    // UTF-32 text ending the message are the text's (TMailLines::Stored).
+    // the lines: where a part kept as stored ends the message, it may be the
+    // mail's last break, and the bytes of it that complete the last unit of
+    // UTF-16 or UTF-32 text are the text's (TMailLines::Stored).
     const qsizetype length = ReadMessageWithBreak(index, buffer);
     lines.Split(QByteArrayView(buffer).first(length), TextLines::TBreaks::CrOrLf,
                 buffer.size() - length);

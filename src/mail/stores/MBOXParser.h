@@ -31,7 +31,9 @@ public:
     // A new TMail, owned by the caller, parsed from the message's bytes split
     // where GetLines splits them and viewed in place; the trailing line
     // break GetLines removes is kept readable after them, for a part kept as
-    // stored whose last unit it completes (TMailLines::Stored). Pitfall: it
+    // stored that ends the message: the mail's last break when the message
+    // holds none, and bytes that may complete the part's last unit
+    // (TMailLines::Stored). Pitfall: it
     // reads the message itself rather than calling GetLines, so a subclass
     // that changes GetLines must change this too.
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
