@@ -110,6 +110,26 @@ TBlockBreaks BlockBreaks(TBreaks breaks)
     return breaks == TBreaks::CrOrLf ? crOrLf : lf;
 }
 
+qsizetype LineStart(QStringView text, qsizetype at)
+{
+    const char16_t* const units = text.utf16();
+    qsizetype i = at;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i >= 8; i -= 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i - 8));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(eight, lf), _mm_cmpeq_epi16(eight, cr));
+        // Two mask bits for each unit: the highest is the last break.
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(found)))
+            return i - 8 + (31 - std::countl_zero(mask)) / 2 + 1;
+    }
+#endif
+    while (i > 0 && units[i - 1] != u'\n' && units[i - 1] != u'\r')
+        --i;
+    return i;
+}
+
 qsizetype CountBreakUnits(QStringView text)
 {
     const char16_t* const units = text.utf16();

@@ -179,6 +179,10 @@ inline qsizetype NextBreak(QStringView text, qsizetype from, TBreaks breaks = TB
         ++i;
     return i;
 }
+// The first unit of the line that holds `at` (0..size): the unit after the
+// last CR or LF before `at`; 0 when there is none. Eight units at a time,
+// since a line may be megabytes long.
+qsizetype LineStart(QStringView text, qsizetype at);
 // How many units of text are CR or LF: at least the number of breaks, so
 // room for a CR LF per break.
 qsizetype CountBreakUnits(QStringView text);

@@ -88,6 +88,14 @@ qsizetype TTextRows::RowOf(qsizetype position) const
     return index;
 }
 
+TTextRow TTextRows::LineOf(qsizetype position) const
+{
+    const qsizetype size = FText.size();
+    position = std::clamp<qsizetype>(position, 0, size);
+    const qsizetype end = TextLines::NextBreak(FText, position);
+    return {TextLines::LineStart(FText, position), end, end < size ? end + BreakUnits(FText.constData(), end, size) : -1};
+}
+
 QString TTextRows::PlainText(qsizetype from, qsizetype to) const
 {
     from = std::clamp<qsizetype>(from, 0, FText.size());

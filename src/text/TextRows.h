@@ -47,6 +47,11 @@ public:
     // start of the next.
     qsizetype RowOf(qsizetype position) const;
 
+    // The line that holds position (0..size), however it is folded, as one
+    // row: from the break before it to its own break. A caret position, never
+    // one between the CR and the LF of a break.
+    TTextRow LineOf(qsizetype position) const;
+
     // Units [from, to) with every break (CR LF, CR, LF) made one LF, as a
     // copied selection is given to other programs. The text itself, shared,
     // when nothing needs changing.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace std::string_view_literals;
@@ -50,6 +51,13 @@ void ExpectRows(const TTextRows& rows, const std::vector<TTextRow>& expected)
         const qsizetype last = row.IsLast() ? row.End : row.Next - 1;
         for (qsizetype p = row.Start; p <= last; ++p)
             ASSERT_EQ(rows.RowOf(p), qsizetype(i)) << "position " << p;
+        // Unfolded, each row is its line, for every place of a caret in it.
+        for (qsizetype p = row.Start; p <= row.End; ++p) {
+            const TTextRow line = rows.LineOf(p);
+            ASSERT_EQ(line.Start, row.Start) << "position " << p;
+            ASSERT_EQ(line.End, row.End) << "position " << p;
+            ASSERT_EQ(line.Next, row.Next) << "position " << p;
+        }
     }
 }
 
@@ -139,6 +147,19 @@ TEST(TTextRows, LongLinesAreFoldedNeverInsideACharacter)
             EXPECT_EQ(rows.RowOf(row.Start), i);
         }
         EXPECT_EQ(lengths, fold.Lengths);
+        // Every row of a folded line is of that one line.
+        const std::vector<TTextRow> lines = RowsByLoop(fold.Text);
+        for (qsizetype i = 0; i < rows.Count(); ++i) {
+            const TTextRow row = rows.Row(i);
+            const auto line = std::find_if(lines.begin(), lines.end(),
+                                           [&](const TTextRow& l) { return l.Start <= row.Start && row.Start <= l.End; });
+            ASSERT_NE(line, lines.end());
+            for (const qsizetype p : {row.Start, row.End}) {
+                EXPECT_EQ(rows.LineOf(p).Start, line->Start) << "row " << i;
+                EXPECT_EQ(rows.LineOf(p).End, line->End) << "row " << i;
+                EXPECT_EQ(rows.LineOf(p).Next, line->Next) << "row " << i;
+            }
+        }
         // Folding adds nothing to a copy.
         EXPECT_EQ(rows.PlainText(0, fold.Text.size()), QString(fold.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
     }
