@@ -1,7 +1,6 @@
 #include "ui/TTextView.h"
 
 #include "platform/CombiningMarks.h"
-#include "platform/WordBreaks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -247,32 +246,38 @@ qsizetype TTextView::PositionAt(QPoint point, QTextLine::CursorPosition mode) co
     return PositionInRow(index, point.x() - kMargin + horizontalScrollBar()->value(), mode);
 }
 
-qsizetype TTextView::StepPosition(qsizetype position, bool forward, bool word) const
+qsizetype TTextView::StepWord(qsizetype position, bool forward)
+{
+    // Over the whole line, folded or not; from its end to the next line's
+    // start, and back.
+    const TTextRow line = FRows.LineOf(position);
+    const QStringView units = QStringView(Text()).sliced(line.Start, line.End - line.Start);
+    if (forward) {
+        if (position < line.End)
+            return line.Start + FWords.NextWordStart(units, position - line.Start);
+        return line.IsLast() ? position : line.Next;
+    }
+    if (position > line.Start)
+        return line.Start + FWords.PreviousWordStart(units, position - line.Start);
+    // The row before a line's start ends in the line break before it.
+    return line.Start == 0 ? position : FRows.Row(FRows.RowOf(position) - 1).End;
+}
+
+qsizetype TTextView::StepCharacter(qsizetype position, bool forward) const
 {
     const qsizetype index = FRows.RowOf(position);
     const TTextRow row = FRows.Row(index);
-    const auto wordStep = [&](const TTextRow& in, qsizetype from) {
-        const std::unique_ptr<QTextLayout> layout = LayoutRow(in);
-        const int at = int(from - in.Start);
-        const int to = forward ? layout->nextCursorPosition(at, QTextLayout::SkipWords)
-                               : layout->previousCursorPosition(at, QTextLayout::SkipWords);
-        return CharacterStartIn(in, in.Start + to);
-    };
     if (forward) {
         if (position >= row.End)
             return row.IsLast() ? position : row.Next;
-        if (word)
-            return wordStep(row, position);
         return row.Start + CombiningMarks::CharacterEnd(RowUnits(row), position - row.Start);
     }
     if (position > row.Start)
-        return word ? wordStep(row, position) : CharacterStartIn(row, position - 1);
+        return CharacterStartIn(row, position - 1);
     if (index == 0)
         return position;
     const TTextRow before = FRows.Row(index - 1);
-    if (before.EndsInBreak())
-        return before.End;
-    return word ? wordStep(before, before.End) : CharacterStartIn(before, before.End - 1);
+    return before.EndsInBreak() ? before.End : CharacterStartIn(before, before.End - 1);
 }
 
 qreal TTextView::CaretX() const
@@ -345,10 +350,10 @@ bool TTextView::HandleKey(QKeyEvent* event, bool run)
     const Command commands[] = {
         {K::SelectAll, K::UnknownKey, [this](bool) { SelectAll(); }},
         {K::Copy, K::UnknownKey, [this](bool) { Copy(); }},
-        {K::MoveToNextChar, K::SelectNextChar, [this](bool s) { MoveCaret(StepPosition(FCaret, true, false), s); }},
-        {K::MoveToPreviousChar, K::SelectPreviousChar, [this](bool s) { MoveCaret(StepPosition(FCaret, false, false), s); }},
-        {K::MoveToNextWord, K::SelectNextWord, [this](bool s) { MoveCaret(StepPosition(FCaret, true, true), s); }},
-        {K::MoveToPreviousWord, K::SelectPreviousWord, [this](bool s) { MoveCaret(StepPosition(FCaret, false, true), s); }},
+        {K::MoveToNextChar, K::SelectNextChar, [this](bool s) { MoveCaret(StepCharacter(FCaret, true), s); }},
+        {K::MoveToPreviousChar, K::SelectPreviousChar, [this](bool s) { MoveCaret(StepCharacter(FCaret, false), s); }},
+        {K::MoveToNextWord, K::SelectNextWord, [this](bool s) { MoveCaret(StepWord(FCaret, true), s); }},
+        {K::MoveToPreviousWord, K::SelectPreviousWord, [this](bool s) { MoveCaret(StepWord(FCaret, false), s); }},
         {K::MoveToNextLine, K::SelectNextLine, [this](bool s) { MoveRows(1, s); }},
         {K::MoveToPreviousLine, K::SelectPreviousLine, [this](bool s) { MoveRows(-1, s); }},
         {K::MoveToNextPage, K::SelectNextPage, [this](bool s) { MoveRows(VisibleRowCount(), s, true); }},
@@ -424,9 +429,12 @@ void TTextView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     const qsizetype on = CharacterStartIn(row, std::min(position, row.End - 1));
-    const WordBreaks::TWord word = WordBreaks::WordAt(RowUnits(row), on - row.Start);
-    MoveCaret(row.Start + word.Start, false);
-    MoveCaret(row.Start + word.End, true);
+    // The word of the whole line: a fold does not cut one.
+    const TTextRow line = FRows.LineOf(on);
+    const TWord word =
+        FWords.WordAt(QStringView(Text()).sliced(line.Start, line.End - line.Start), on - line.Start);
+    MoveCaret(line.Start + word.Start, false);
+    MoveCaret(line.Start + word.End, true);
 }
 
 void TTextView::contextMenuEvent(QContextMenuEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WordBreaks.h"
 #include "text/TextRows.h"
 
 #include <QAbstractScrollArea>
@@ -15,7 +16,9 @@ class QTextLayout;
 // editor without wrapping draws its lines (same font, margin and tab
 // stops); a caret, selection by mouse and Shift with the movement keys,
 // Ctrl+A, Ctrl+C and a context menu with Copy and Select All; the keys and
-// the wheel scroll. A copied selection gives each line break as LF.
+// the wheel scroll. A copied selection gives each line break as LF. Words,
+// for a double click and Ctrl+Left and Ctrl+Right alike, are the words of
+// the whole line (TWordBreaks), however it is folded.
 class TTextView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -77,8 +80,12 @@ private:
     // The position under a point of the viewport: between characters, or
     // (CursorOnCharacter) the start of the character under it.
     qsizetype PositionAt(QPoint point, QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
-    // The caret position one character, or one word, before or after.
-    qsizetype StepPosition(qsizetype position, bool forward, bool word) const;
+    // The caret position one character before or after.
+    qsizetype StepCharacter(qsizetype position, bool forward) const;
+    // Where Ctrl+Right (Ctrl+Left) goes: the next (previous) start of a word
+    // of the line (TWordBreaks), its end (start), then the next line's start
+    // (the end of the line before).
+    qsizetype StepWord(qsizetype position, bool forward);
     // The position in row `index` nearest to x (in row coordinates).
     qsizetype PositionInRow(qsizetype index, qreal x,
                             QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
@@ -103,4 +110,7 @@ private:
     // The widest row drawn so far, as a plain text editor widens its range
     // as wider lines come into view.
     qreal FWidest = 0;
+    // One ICU word iterator for every double click and Ctrl+Left and
+    // Ctrl+Right, made at the first.
+    TWordBreaks FWords;
 };

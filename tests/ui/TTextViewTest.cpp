@@ -1,9 +1,12 @@
 // The mail preview's text view as a person uses it: selecting with the keys
-// and the mouse, copying, scrolling to the end of a long text.
+// and the mouse, copying, scrolling to the end of a long text, words found
+// by a double click and Ctrl+Left and Ctrl+Right as ICU finds them over the
+// whole line.
 #include "ui/TTextView.h"
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "WordBreaksSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,8 +19,6 @@
 #include <QtMath>
 
 #include <gtest/gtest.h>
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 #include <memory>
 
@@ -38,6 +39,62 @@ struct View {
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(&Widget, Qt::Key(key), modifiers);
+    }
+    // Row `index` laid out on one line as the view lays it out.
+    std::unique_ptr<QTextLayout> LayoutRow(qsizetype index)
+    {
+        const TTextRow row = Widget.Rows().Row(index);
+        auto layout = std::make_unique<QTextLayout>(Widget.Text().mid(row.Start, row.End - row.Start), Widget.font(),
+                                                    Widget.viewport());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(4.0e6);
+        layout->endLayout();
+        return layout;
+    }
+    // Where the character Qt draws from unit `from` on (a flag, a thumb with
+    // its skin tone, a family joined by ZWJ are one) ends.
+    qsizetype DrawnCharacterEnd(qsizetype from)
+    {
+        const qsizetype index = Widget.Rows().RowOf(from);
+        const qsizetype start = Widget.Rows().Row(index).Start;
+        return start + LayoutRow(index)->nextCursorPosition(int(from - start));
+    }
+    // The point `fraction` of the way across units [from, to) of one row,
+    // scrolled into view, in the viewport's coordinates.
+    QPoint PointIn(qsizetype from, qsizetype to, qreal fraction)
+    {
+        Widget.SetCaretPosition(from);
+        // The rows drawn widen the range the view scrolls over.
+        Widget.viewport()->repaint();
+        const qsizetype index = Widget.Rows().RowOf(from);
+        const qsizetype start = Widget.Rows().Row(index).Start;
+        const std::unique_ptr<QTextLayout> layout = LayoutRow(index);
+        const QTextLine line = layout->lineAt(0);
+        const qreal left = line.cursorToX(int(from - start));
+        const qreal x = left + (line.cursorToX(int(to - start)) - left) * fraction;
+        QScrollBar* bar = Widget.horizontalScrollBar();
+        bar->setValue(std::max(0, qFloor(left) - 100));
+        return QPoint(qRound(4 + x - bar->value()),
+                      qRound(4 + (qreal(index - Widget.FirstVisibleRow()) + 0.5) * Widget.RowHeight()));
+    }
+    void Click(QPoint at, bool twice = false)
+    {
+        QWidget* port = Widget.viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(port, &press);
+        if (twice) {
+            QMouseEvent again(QEvent::MouseButtonDblClick, at, port->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &again);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(port, &release);
     }
     QString Copied()
     {
@@ -241,19 +298,9 @@ TEST(TTextView, PageDownAndPageUpMoveTheViewByAsManyRowsAsTheCaret)
 // unit `at`: the boundaries around it, found by walking all of them.
 std::pair<qsizetype, qsizetype> IcuWordAround(const QString& text, qsizetype at)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> words(
-        icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), status));
-    EXPECT_TRUE(U_SUCCESS(status));
-    const icu::UnicodeString units(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    words->setText(units);
-    qsizetype start = 0;
-    for (int32_t edge = words->next(); edge != icu::BreakIterator::DONE; edge = words->next()) {
-        if (edge > at)
-            return {start, edge};
-        start = edge;
-    }
-    return {start, text.size()};
+    const std::vector<qsizetype> edges = WordTest::IcuBoundaries(text);
+    EXPECT_FALSE(edges.empty());
+    return WordTest::SegmentHolding(edges, at);
 }
 
 TEST(TTextView, ADoubleClickSelectsTheWordUnderItAsIcuFindsIt)
@@ -339,6 +386,100 @@ TEST(TTextView, TheEndOfAFoldedRowIsBeforeItsLastCharacter)
     view.Key(Qt::Key_Right);
     EXPECT_EQ(view.Widget.CaretPosition(), first.End);
     EXPECT_EQ(view.Widget.Rows().RowOf(view.Widget.CaretPosition()), 1);
+}
+
+// The lines of the word tests and a line of one long word and "hello
+// world", folded after "hel".
+struct WordLine {
+    const char* Name;
+    QString Text;
+    qsizetype From;  // the units double-clicked
+    qsizetype To;
+};
+
+std::vector<WordLine> WordLines()
+{
+    std::vector<WordLine> lines;
+    for (const WordTest::TLine& line : WordTest::kLines)
+        lines.push_back({line.Name, line.Text(), 0, line.Text().size()});
+    const qsizetype hello = TTextRows::MaxRowUnits - 3;
+    lines.push_back({"a word cut by a fold", QString(hello - 1, u'x') + QStringLiteral(" hello world"), hello - 1,
+                     hello + 6});
+    return lines;
+}
+
+TEST(TTextView, ADoubleClickAnywhereOnACharacterSelectsItsWordOfTheWholeLine)
+{
+    for (const WordLine& line : WordLines()) {
+        SCOPED_TRACE(line.Name);
+        View view(line.Text, QSize(600, 200));
+        const std::vector<qsizetype> edges = WordTest::IcuBoundaries(line.Text);
+        ASSERT_FALSE(edges.empty());
+        for (qsizetype at = line.From; at < line.To; at = view.DrawnCharacterEnd(at)) {
+            const auto [start, end] = WordTest::SegmentHolding(edges, at);
+            for (const qreal fraction : {0.25, 0.75}) {
+                SCOPED_TRACE(testing::Message() << "unit " << at << ", " << fraction << " across");
+                view.Click(view.PointIn(at, view.DrawnCharacterEnd(at), fraction), true);
+                EXPECT_EQ(view.Widget.SelectedText(), line.Text.mid(start, end - start));
+                EXPECT_EQ(std::min(view.Widget.CaretPosition(), view.Widget.AnchorPosition()), start);
+                EXPECT_EQ(std::max(view.Widget.CaretPosition(), view.Widget.AnchorPosition()), end);
+            }
+        }
+    }
+}
+
+TEST(TTextView, CtrlRightAndCtrlLeftStopWhereIcuWordsStartOnEveryLine)
+{
+    // All the lines in one text, joined by CR LF: the stops of each line,
+    // from ICU's boundaries over it, then the next line's start (or, going
+    // back, the line's start, then the end of the line before).
+    QStringList lines;
+    for (const WordLine& line : WordLines())
+        lines << line.Text;
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    std::vector<qsizetype> forward;
+    std::vector<qsizetype> backward;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::vector<qsizetype> stops = WordTest::Stops(lines[i], WordTest::IcuBoundaries(lines[i]));
+        for (const qsizetype stop : stops) {
+            if (stop > 0)
+                forward.push_back(start + stop);
+        }
+        std::vector<qsizetype> back;
+        if (i > 0)
+            back.push_back(start - 2);
+        for (const qsizetype stop : stops) {
+            if (stop < lines[i].size())
+                back.push_back(start + stop);
+        }
+        backward.insert(backward.end(), back.begin(), back.end());
+        start += lines[i].size() + 2;
+        if (i + 1 < lines.size())
+            forward.push_back(start);
+    }
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_GT(forward.size(), 2 * lines.size()) << "the lines have words";
+
+    View view(text);
+    const auto walk = [&](int key) {
+        std::vector<qsizetype> stops;
+        for (size_t i = 0; i < forward.size() + backward.size(); ++i) {
+            const qsizetype before = view.Widget.CaretPosition();
+            view.Key(key, Qt::ControlModifier);
+            if (view.Widget.CaretPosition() == before)
+                break;
+            stops.push_back(view.Widget.CaretPosition());
+        }
+        return stops;
+    };
+    EXPECT_EQ(walk(Qt::Key_Right), forward);
+    EXPECT_EQ(view.Widget.CaretPosition(), text.size());
+    EXPECT_EQ(walk(Qt::Key_Left), backward);
+    EXPECT_EQ(view.Widget.CaretPosition(), 0);
+    // With Shift they select: from the start, the first word.
+    view.Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.Widget.SelectedText(), text.left(forward.front()));
 }
 
 TEST(TTextView, ANewTextStartsAtTheTopWithNothingSelected)
