@@ -52,6 +52,7 @@ void TTextView::SetText(const QString& text)
 {
     FRows.SetText(text);
     FCaret = FAnchor = 0;
+    FCaretAtRowEnd = false;
     FColumnX = -1;
     FWidest = 0;
     UpdateScrollBars();
@@ -62,7 +63,13 @@ void TTextView::SetText(const QString& text)
 
 void TTextView::SetCaretPosition(qsizetype position, bool keepAnchor)
 {
-    MoveCaret(position, keepAnchor);
+    MoveCaret({position}, keepAnchor);
+}
+
+qsizetype TTextView::CaretRow() const
+{
+    const qsizetype index = FRows.RowOf(FCaret);
+    return FCaretAtRowEnd ? index - 1 : index;
 }
 
 QString TTextView::SelectedText() const
@@ -74,6 +81,7 @@ void TTextView::SelectAll()
 {
     FAnchor = 0;
     FCaret = Text().size();
+    FCaretAtRowEnd = false;
     FColumnX = -1;
     viewport()->update();
 }
@@ -129,8 +137,10 @@ void TTextView::paintEvent(QPaintEvent*)
     const int breakWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
     qreal widest = 0;
     qreal y = kMargin;
-    TTextRow row = FRows.Row(FirstVisibleRow());
-    for (;;) {
+    const qsizetype caretRow = CaretRow();
+    qsizetype index = FirstVisibleRow();
+    TTextRow row = FRows.Row(index);
+    for (;; ++index) {
         const std::unique_ptr<QTextLayout> layout = LayoutRow(row);
         QList<QTextLayout::FormatRange> ranges;
         if (from < row.End && to > row.Start) {
@@ -144,7 +154,7 @@ void TTextView::paintEvent(QPaintEvent*)
         // A selected line break shows as a little highlight after its row.
         if (row.EndsInBreak() && from <= row.End && to > row.End)
             painter.fillRect(QRectF(left + width, y, breakWidth, FRowHeight), palette().brush(QPalette::Highlight));
-        if (hasFocus() && FCaret >= row.Start && FCaret <= row.End && (row.IsLast() || FCaret < row.Next))
+        if (hasFocus() && index == caretRow)
             layout->drawCursor(&painter, at, int(FCaret - row.Start));
         y += FRowHeight;
         if (row.IsLast() || y >= viewport()->height())
@@ -221,29 +231,40 @@ qsizetype TTextView::CharacterStartIn(const TTextRow& row, qsizetype position) c
     return row.Start + CombiningMarks::CharacterStart(RowUnits(row), position - row.Start);
 }
 
-qsizetype TTextView::LastCaretStop(const TTextRow& row) const
-{
-    // The end of a folded row is where the next row starts.
-    if (row.Next != row.End || row.End == row.Start)
-        return row.End;
-    return CharacterStartIn(row, row.End - 1);
-}
-
-qsizetype TTextView::PositionInRow(qsizetype index, qreal x, QTextLine::CursorPosition mode) const
+TTextView::TCaretStop TTextView::PositionInRow(qsizetype index, qreal x, QTextLine::CursorPosition mode) const
 {
     const TTextRow row = FRows.Row(index);
     const std::unique_ptr<QTextLayout> layout = LayoutRow(row);
     // The layout's own stops are Qt's graphemes: taken back to where the
     // view's characters start.
     const qsizetype at = CharacterStartIn(row, row.Start + layout->lineAt(0).xToCursor(x, mode));
-    return std::min(at, LastCaretStop(row));
+    return {at, at == row.End};
 }
 
-qsizetype TTextView::PositionAt(QPoint point, QTextLine::CursorPosition mode) const
+qsizetype TTextView::RowAt(QPoint point) const
 {
     const qsizetype offset = qFloor(qreal(point.y() - kMargin) / FRowHeight);
-    const qsizetype index = std::clamp<qsizetype>(FirstVisibleRow() + offset, 0, FRows.Count() - 1);
-    return PositionInRow(index, point.x() - kMargin + horizontalScrollBar()->value(), mode);
+    return std::clamp<qsizetype>(FirstVisibleRow() + offset, 0, FRows.Count() - 1);
+}
+
+qreal TTextView::RowX(QPoint point) const
+{
+    return point.x() - kMargin + horizontalScrollBar()->value();
+}
+
+TTextView::TCaretStop TTextView::PositionAt(QPoint point) const
+{
+    return PositionInRow(RowAt(point), RowX(point));
+}
+
+qsizetype TTextView::CharacterAt(QPoint point) const
+{
+    const qsizetype index = RowAt(point);
+    const TTextRow row = FRows.Row(index);
+    if (row.End == row.Start)
+        return row.Start;
+    const qsizetype at = PositionInRow(index, RowX(point), QTextLine::CursorOnCharacter).Position;
+    return CharacterStartIn(row, std::min(at, row.End - 1));
 }
 
 qsizetype TTextView::StepWord(qsizetype position, bool forward)
@@ -282,13 +303,21 @@ qsizetype TTextView::StepCharacter(qsizetype position, bool forward) const
 
 qreal TTextView::CaretX() const
 {
-    const TTextRow row = FRows.Row(FRows.RowOf(FCaret));
+    const TTextRow row = FRows.Row(CaretRow());
     return LayoutRow(row)->lineAt(0).cursorToX(int(FCaret - row.Start));
 }
 
-void TTextView::MoveCaret(qsizetype position, bool keepAnchor, bool keepColumn)
+void TTextView::MoveCaret(TCaretStop stop, bool keepAnchor, bool keepColumn)
 {
-    FCaret = std::clamp<qsizetype>(position, 0, Text().size());
+    FCaret = std::clamp<qsizetype>(stop.Position, 0, Text().size());
+    FCaretAtRowEnd = false;
+    if (stop.RowEnd) {
+        const qsizetype index = FRows.RowOf(FCaret);
+        if (index > 0) {
+            const TTextRow before = FRows.Row(index - 1);
+            FCaretAtRowEnd = before.End == FCaret && before.Next == FCaret;
+        }
+    }
     if (!keepAnchor)
         FAnchor = FCaret;
     if (!keepColumn)
@@ -300,24 +329,24 @@ void TTextView::MoveCaret(qsizetype position, bool keepAnchor, bool keepColumn)
 void TTextView::MoveRows(qsizetype rows, bool keepAnchor, bool page)
 {
     const qreal x = FColumnX >= 0 ? FColumnX : CaretX();
-    const qsizetype index = FRows.RowOf(FCaret);
+    const qsizetype index = CaretRow();
     const qsizetype target = std::clamp<qsizetype>(index + rows, 0, FRows.Count() - 1);
     // A page moves the view with the caret, which keeps its place on the
     // screen, as far as the view can go.
     if (page)
         verticalScrollBar()->setValue(ClampToInt(FirstVisibleRow() + (target - index)));
-    qsizetype position;
+    TCaretStop stop;
     if (target == index)
-        position = rows < 0 ? 0 : Text().size();
+        stop.Position = rows < 0 ? 0 : Text().size();
     else
-        position = PositionInRow(target, x);
-    MoveCaret(position, keepAnchor, true);
+        stop = PositionInRow(target, x);
+    MoveCaret(stop, keepAnchor, true);
     FColumnX = x;
 }
 
 void TTextView::EnsureCaretVisible()
 {
-    const qsizetype index = FRows.RowOf(FCaret);
+    const qsizetype index = CaretRow();
     const qsizetype first = FirstVisibleRow();
     const qsizetype visible = VisibleRowCount();
     if (index < first)
@@ -338,9 +367,11 @@ void TTextView::EnsureCaretVisible()
 bool TTextView::HandleKey(QKeyEvent* event, bool run)
 {
     using K = QKeySequence;
+    // End of a folded row goes after its last character and stays shown
+    // there; Home of any row to its start.
     const auto rowEdge = [this](bool end) {
-        const TTextRow row = FRows.Row(FRows.RowOf(FCaret));
-        return end ? LastCaretStop(row) : row.Start;
+        const TTextRow row = FRows.Row(CaretRow());
+        return end ? TCaretStop{row.End, true} : TCaretStop{row.Start};
     };
     struct Command {
         K::StandardKey Move;
@@ -350,10 +381,10 @@ bool TTextView::HandleKey(QKeyEvent* event, bool run)
     const Command commands[] = {
         {K::SelectAll, K::UnknownKey, [this](bool) { SelectAll(); }},
         {K::Copy, K::UnknownKey, [this](bool) { Copy(); }},
-        {K::MoveToNextChar, K::SelectNextChar, [this](bool s) { MoveCaret(StepCharacter(FCaret, true), s); }},
-        {K::MoveToPreviousChar, K::SelectPreviousChar, [this](bool s) { MoveCaret(StepCharacter(FCaret, false), s); }},
-        {K::MoveToNextWord, K::SelectNextWord, [this](bool s) { MoveCaret(StepWord(FCaret, true), s); }},
-        {K::MoveToPreviousWord, K::SelectPreviousWord, [this](bool s) { MoveCaret(StepWord(FCaret, false), s); }},
+        {K::MoveToNextChar, K::SelectNextChar, [this](bool s) { MoveCaret({StepCharacter(FCaret, true)}, s); }},
+        {K::MoveToPreviousChar, K::SelectPreviousChar, [this](bool s) { MoveCaret({StepCharacter(FCaret, false)}, s); }},
+        {K::MoveToNextWord, K::SelectNextWord, [this](bool s) { MoveCaret({StepWord(FCaret, true)}, s); }},
+        {K::MoveToPreviousWord, K::SelectPreviousWord, [this](bool s) { MoveCaret({StepWord(FCaret, false)}, s); }},
         {K::MoveToNextLine, K::SelectNextLine, [this](bool s) { MoveRows(1, s); }},
         {K::MoveToPreviousLine, K::SelectPreviousLine, [this](bool s) { MoveRows(-1, s); }},
         {K::MoveToNextPage, K::SelectNextPage, [this](bool s) { MoveRows(VisibleRowCount(), s, true); }},
@@ -362,8 +393,8 @@ bool TTextView::HandleKey(QKeyEvent* event, bool run)
         {K::MoveToStartOfBlock, K::SelectStartOfBlock, [&](bool s) { MoveCaret(rowEdge(false), s); }},
         {K::MoveToEndOfLine, K::SelectEndOfLine, [&](bool s) { MoveCaret(rowEdge(true), s); }},
         {K::MoveToEndOfBlock, K::SelectEndOfBlock, [&](bool s) { MoveCaret(rowEdge(true), s); }},
-        {K::MoveToStartOfDocument, K::SelectStartOfDocument, [this](bool s) { MoveCaret(0, s); }},
-        {K::MoveToEndOfDocument, K::SelectEndOfDocument, [this](bool s) { MoveCaret(Text().size(), s); }},
+        {K::MoveToStartOfDocument, K::SelectStartOfDocument, [this](bool s) { MoveCaret({0}, s); }},
+        {K::MoveToEndOfDocument, K::SelectEndOfDocument, [this](bool s) { MoveCaret({Text().size()}, s); }},
     };
     for (const Command& command : commands) {
         const bool select = command.Select != K::UnknownKey && event->matches(command.Select);
@@ -421,20 +452,18 @@ void TTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // The character under the pointer (the last one, right of a row's end).
-    const qsizetype position = PositionAt(event->position().toPoint(), QTextLine::CursorOnCharacter);
-    const TTextRow row = FRows.Row(FRows.RowOf(position));
-    if (row.End == row.Start) {
-        MoveCaret(row.Start, false);
-        return;
-    }
-    const qsizetype on = CharacterStartIn(row, std::min(position, row.End - 1));
+    const qsizetype on = CharacterAt(event->position().toPoint());
     // The word of the whole line: a fold does not cut one.
     const TTextRow line = FRows.LineOf(on);
+    if (line.End == line.Start) {
+        MoveCaret({on}, false);
+        return;
+    }
     const TWord word =
         FWords.WordAt(QStringView(Text()).sliced(line.Start, line.End - line.Start), on - line.Start);
-    MoveCaret(line.Start + word.Start, false);
-    MoveCaret(line.Start + word.End, true);
+    MoveCaret({line.Start + word.Start}, false);
+    // A word that ends where its row is folded keeps the caret beside it.
+    MoveCaret({line.Start + word.End, true}, true);
 }
 
 void TTextView::contextMenuEvent(QContextMenuEvent* event)

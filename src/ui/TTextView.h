@@ -33,6 +33,10 @@ public:
     const TTextRows& Rows() const { return FRows; }
 
     qsizetype CaretPosition() const { return FCaret; }
+    // The row the caret shows in. End on a folded row leaves it after the
+    // row's last character, at the end of that row, though the position is
+    // also where the next row starts.
+    qsizetype CaretRow() const;
     qsizetype AnchorPosition() const { return FAnchor; }
     // Puts the caret at position (clamped to the text); keepAnchor extends
     // the selection to it. Scrolls it into view.
@@ -63,6 +67,15 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A place of the caret: a position and, where a folded row ends, which
+    // of the two rows it shows in.
+    struct TCaretStop {
+        qsizetype Position = 0;
+        // At the end of the folded row before rather than at the start of
+        // the row that begins there; ignored anywhere else.
+        bool RowEnd = false;
+    };
+
     // Whether the key is one of the view's (moving, selecting, copying);
     // with run, does what it says.
     bool HandleKey(QKeyEvent* event, bool run);
@@ -74,24 +87,28 @@ private:
     // position starts; the row's end for a position at or past it. The
     // caret and a selection's edges stand only there.
     qsizetype CharacterStartIn(const TTextRow& row, qsizetype position) const;
-    // The last position of a row the caret stands at: its end, or for a
-    // folded row the start of its last character.
-    qsizetype LastCaretStop(const TTextRow& row) const;
-    // The position under a point of the viewport: between characters, or
-    // (CursorOnCharacter) the start of the character under it.
-    qsizetype PositionAt(QPoint point, QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
+    // The row under a point of the viewport (the first or last beyond
+    // them), and the point's x in that row's coordinates.
+    qsizetype RowAt(QPoint point) const;
+    qreal RowX(QPoint point) const;
+    // The place between characters under a point of the viewport.
+    TCaretStop PositionAt(QPoint point) const;
+    // Where the character under a point starts: the row's last one right
+    // of its end; an empty row's start.
+    qsizetype CharacterAt(QPoint point) const;
     // The caret position one character before or after.
     qsizetype StepCharacter(qsizetype position, bool forward) const;
     // Where Ctrl+Right (Ctrl+Left) goes: the next (previous) start of a word
     // of the line (TWordBreaks), its end (start), then the next line's start
     // (the end of the line before).
     qsizetype StepWord(qsizetype position, bool forward);
-    // The position in row `index` nearest to x (in row coordinates).
-    qsizetype PositionInRow(qsizetype index, qreal x,
-                            QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
+    // The place in row `index` nearest to x (in row coordinates); right of
+    // a folded row's last character, that row's end.
+    TCaretStop PositionInRow(qsizetype index, qreal x,
+                             QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     // The caret's x in its row's coordinates.
     qreal CaretX() const;
-    void MoveCaret(qsizetype position, bool keepAnchor, bool keepColumn = false);
+    void MoveCaret(TCaretStop stop, bool keepAnchor, bool keepColumn = false);
     // By rows; a page moves the view by as many rows as the caret.
     void MoveRows(qsizetype rows, bool keepAnchor, bool page = false);
     void EnsureCaretVisible();
@@ -102,6 +119,8 @@ private:
     TTextRows FRows;
     qsizetype FCaret = 0;
     qsizetype FAnchor = 0;
+    // The caret stands at the end of a folded row (CaretRow).
+    bool FCaretAtRowEnd = false;
     // Where Up and Down aim, in row coordinates; negative: the caret's x.
     qreal FColumnX = -1;
     // Rows are as far apart as the lines of a plain text editor holding

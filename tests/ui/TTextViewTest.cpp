@@ -372,20 +372,60 @@ TEST(TTextView, TheCaretStepsByTheCharactersTheRowsAreFoldedBy)
     EXPECT_EQ(view.Widget.CaretPosition(), 0);
 }
 
-TEST(TTextView, TheEndOfAFoldedRowIsBeforeItsLastCharacter)
+TEST(TTextView, EndOnAFoldedRowGoesAfterItsLastCharacterAndStaysOnThatRow)
 {
-    // A row folded after a surrogate pair that a run of marks too long to
-    // keep whole follows: End stops before the pair, never between its halves.
-    const QString text = QString(TTextRows::MaxRowUnits - 1, u'x') + Text(u"\U0001F600")
-                         + QString(2 * TTextRows::MaxRowUnits, QChar(0x0301));
-    View view(text);
-    const TTextRow first = view.Widget.Rows().Row(0);
-    ASSERT_EQ(first.End, first.Next) << "folded";
-    view.Key(Qt::Key_End);
-    EXPECT_EQ(view.Widget.CaretPosition(), TTextRows::MaxRowUnits - 1);
-    view.Key(Qt::Key_Right);
-    EXPECT_EQ(view.Widget.CaretPosition(), first.End);
-    EXPECT_EQ(view.Widget.Rows().RowOf(view.Widget.CaretPosition()), 1);
+    constexpr qsizetype kMax = TTextRows::MaxRowUnits;
+    struct Fold {
+        const char* Name;
+        QString Text;
+    } const folds[] = {
+        {"letters folded twice", QString(2 * kMax + 10, u'x')},
+        {"Japanese folded", Text(u"本日の会議は東京で行います。").repeated(700)},
+        // Folded after the pair: End stops after it, never between its halves.
+        {"a pair at the fold, then a run of marks too long to keep whole",
+         QString(kMax - 1, u'x') + Text(u"\U0001F600") + QString(2 * kMax, QChar(0x0301))},
+        {"a folded line, then a short one", QString(kMax + 5, u'y') + QStringLiteral("\r\nshort")},
+    };
+    for (const Fold& fold : folds) {
+        SCOPED_TRACE(fold.Name);
+        View view(fold.Text);
+        ASSERT_GT(view.Widget.Rows().Count(), 1);
+        for (qsizetype index = 0; index < view.Widget.Rows().Count(); ++index) {
+            SCOPED_TRACE(index);
+            const TTextRow row = view.Widget.Rows().Row(index);
+            const QString units = fold.Text.mid(row.Start, row.End - row.Start);
+            const bool folded = row.End == row.Next;
+            view.Widget.SetCaretPosition(row.Start);
+            view.Key(Qt::Key_End);
+            EXPECT_EQ(view.Widget.CaretPosition(), row.End);
+            EXPECT_EQ(view.Widget.CaretRow(), index) << "shown at the end of its row";
+            if (folded) {
+                EXPECT_GT(view.Widget.horizontalScrollBar()->value(), 0) << "scrolled to the row's end";
+            }
+            view.Key(Qt::Key_Home, Qt::ShiftModifier);
+            EXPECT_EQ(view.Widget.SelectedText(), units) << "Shift+Home after End: the whole row";
+            view.Key(Qt::Key_Home);
+            EXPECT_EQ(view.Widget.CaretPosition(), row.Start);
+            EXPECT_EQ(view.Widget.CaretRow(), index);
+            view.Key(Qt::Key_End, Qt::ShiftModifier);
+            EXPECT_EQ(view.Widget.SelectedText(), units) << "Shift+End from the row's start: the whole row";
+            if (folded) {
+                // Right from there goes on into the next row.
+                view.Key(Qt::Key_End);
+                view.Key(Qt::Key_Right);
+                EXPECT_GT(view.Widget.CaretPosition(), row.End);
+                EXPECT_GT(view.Widget.CaretRow(), index);
+            }
+            // A click right of the row's last character: that row's end too.
+            const int width = view.Widget.viewport()->width();
+            QPoint beyond = view.PointIn(row.Start, row.Start, 0);
+            view.Widget.horizontalScrollBar()->setValue(view.Widget.horizontalScrollBar()->maximum());
+            beyond.setX(width - 2);
+            view.Click(beyond);
+            EXPECT_EQ(view.Widget.CaretPosition(), row.End);
+            EXPECT_EQ(view.Widget.CaretRow(), index);
+        }
+    }
 }
 
 // The lines of the word tests and a line of one long word and "hello
