@@ -163,7 +163,7 @@ QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype uni
         if (limit - end == 2 && delimiterEnd < FEnd && *delimiterEnd == '\n')
             ++end;
     } else {
-        const TTailBreak tail = MailBreak(end, unit > 1, LinesEndInLf(first));
+        const TTailBreak tail = MailBreak(end, unit > 1, LineEndBefore(first));
         end += tail.Start;
         breakEnd = begin + run.size() + tail.End;
     }
@@ -186,26 +186,28 @@ QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype uni
     return QByteArrayView(begin, stored);
 }
 
-bool TMailLines::LinesEndInLf(qsizetype first) const
+TMailLines::TLineEnd TMailLines::LineEndBefore(qsizetype first) const
 {
     // The break before a part's first line ends the empty line after its
     // header.
     const char* const start = (*this)[first].data();
-    return start - FData >= 2 && start[-1] == '\n' && start[-2] != '\r';
+    if (start - FData >= 1 && start[-1] == '\r')
+        return TLineEnd::Cr;
+    return start - FData >= 2 && start[-1] == '\n' && start[-2] != '\r' ? TLineEnd::Lf : TLineEnd::CrLf;
 }
 
-TMailLines::TTailBreak TMailLines::MailBreak(const char* lineEnd, bool wide, bool lfLines) const
+TMailLines::TTailBreak TMailLines::MailBreak(const char* lineEnd, bool wide, TLineEnd lines) const
 {
     // The bytes after the last line: what the message holds of its last
     // line break, then the break the reader took off (an mbox's blank line
     // before the next "From ", or the mail's own break when it has none).
     const qsizetype held = FData + FSize - lineEnd;
     const QByteArrayView tail(lineEnd, FEnd - lineEnd);
-    // A lone CR last ends no line of a file of LF or CR LF lines: what
+    // A lone CR last ends no line of a mail of LF or CR LF lines: what
     // stands before it is content too.
-    if (tail.endsWith('\r'))
+    if (lines != TLineEnd::Cr && tail.endsWith('\r'))
         return {tail.size(), tail.size()};
-    if (!wide && !lfLines) {
+    if (!wide && lines == TLineEnd::CrLf) {
         // Lines ended by CR LF: the first CR LF; a lone LF or CR before it
         // is content, and without one the mail has no last break of its own
         // (what the reader took off is then the store's, not the mail's).
@@ -215,7 +217,6 @@ TMailLines::TTailBreak TMailLines::MailBreak(const char* lineEnd, bool wide, boo
     // Text in units takes the widest break, a CR LF where the bytes are
     // one (a CR is the text's only when its last unit needs it); bytes of a
     // mail of LF lines end at the first LF, a CR before it being content.
-    // A lone CR ends no line of a file of LF or CR LF lines.
     // A lone LF held before a CR LF taken off is content: a CR LF ends
     // such a message, and a mail whose last line ends in a lone LF is not
     // followed by a blank line ended by CR LF.

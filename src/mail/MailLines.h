@@ -126,19 +126,20 @@ private:
     // lineEnd, the end of its last line, into the bytes after it: what the
     // message holds, then the break the reader took off. Text in units
     // (wide) takes the widest break, a CR LF where the bytes are one; bytes
-    // of a mail whose lines end in a lone LF (lfLines) end at the first LF,
-    // a CR before it being content; bytes of a mail of CR LF lines end at
-    // the first CR LF, and without one the mail has no last break of its
-    // own. A lone CR ends no line of a file of LF or CR LF lines, nor does
+    // of a mail whose lines end in a lone LF end at the first LF, a CR
+    // before it being content; bytes of a mail of CR LF lines end at the
+    // first CR LF, and without one the mail has no last break of its own.
+    // A lone CR last ends no line of a mail of LF or CR LF lines, nor does
     // a lone LF before a CR LF the reader took off.
     struct TTailBreak {
         qsizetype Start;
         qsizetype End;
     };
-    TTailBreak MailBreak(const char* lineEnd, bool wide, bool lfLines) const;
-    // Whether the line before line `first` (the empty line that ends a
-    // part's header) ends in a lone LF rather than a CR LF.
-    bool LinesEndInLf(qsizetype first) const;
+    enum class TLineEnd { Lf, CrLf, Cr };
+    TTailBreak MailBreak(const char* lineEnd, bool wide, TLineEnd lines) const;
+    // How the line before line `first` ends: the empty line that ends a
+    // part's header, as the mail's own lines end.
+    TLineEnd LineEndBefore(qsizetype first) const;
     // The split bytes from the start of line first to the end of line
     // last - 1.
     QByteArrayView SplitRun(qsizetype first, qsizetype last) const;

@@ -33,9 +33,9 @@ public:
     // break GetLines removes is kept readable after them, for a part kept as
     // stored that ends the message: the mail's last break when the message
     // holds none, and bytes that may complete the part's last unit
-    // (TMailLines::Stored). Pitfall: it
-    // reads the message itself rather than calling GetLines, so a subclass
-    // that changes GetLines must change this too.
+    // (TMailLines::Stored). Pitfall: it reads the message itself rather than
+    // calling GetLines, so a subclass that changes GetLines must change this
+    // too.
     std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) override;
     QString GetPath() const override;
     // The message's bytes read again at its offset, one trailing line break
