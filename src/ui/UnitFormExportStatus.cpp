@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -87,7 +88,7 @@ TFormExportStatus::TFormExportStatus(QWidget* owner)
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
     resize(DesignClientWidth, DesignClientHeight);
-    setFixedHeight(sizeHint().height());
+    FitHeightToText();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFormExportStatus::BitBtn1Click);
     connect(BtnErrorMail, &QPushButton::clicked, this, [this] {
@@ -114,6 +115,23 @@ void TFormExportStatus::ShowProgress(int max, int position)
 {
     ProgressBar1->setValue(position);
     Label1->setText(QString::asprintf("%d / %d", position, max));
+}
+
+void TFormExportStatus::FitHeightToText()
+{
+    // The progress text wraps: the narrower the window, the more lines it
+    // takes, which the size the layout proposes does not know. The window
+    // takes the height its layout needs at the width it has.
+    QLayout* box = layout();
+    box->activate();
+    setFixedHeight(box->hasHeightForWidth() ? box->totalHeightForWidth(width()) : box->totalSizeHint().height());
+}
+
+void TFormExportStatus::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        FitHeightToText();
 }
 
 void TFormExportStatus::showEvent(QShowEvent* event)
@@ -160,7 +178,7 @@ void TFormExportStatus::EndRun()
             text += u'\n' + lost;
         }
         Label1->setText(text + u'\n' + counts);
-        setFixedHeight(sizeHint().height());
+        FitHeightToText();
         if (!lost.isEmpty())
             Dialogs().Notice(this, lost);
         if (!FResult.FailedPositions.empty()) {
@@ -176,7 +194,7 @@ void TFormExportStatus::EndRun()
         return;
     case TExportEnd::Stopped:
         Label1->setText(counts);
-        setFixedHeight(sizeHint().height());
+        FitHeightToText();
         break;
     case TExportEnd::Failed:
         // Shown once the loop is out of the way; the window stays, so the

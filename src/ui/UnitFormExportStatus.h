@@ -70,8 +70,12 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // As high as the text needs at the window's width, so that no line of
+    // it is cut off; the width stays the user's.
+    void FitHeightToText();
     void ExportOnIdle();
     void EndRun();
     void MailStarting(int position, int count) override;

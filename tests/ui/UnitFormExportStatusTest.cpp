@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 namespace {
@@ -163,6 +165,53 @@ TEST(FormExportStatus, TheEndSaysHowManyMailsLostCharacters)
                                          + QStringLiteral("\n3 通をエクスポートしました（失敗 0 通）。"));
     EXPECT_TRUE(w.Form.isVisible());
     EXPECT_TRUE(scope.DialogsSeen().Messages.empty());
+}
+
+// The closing text is two to four lines of a window 369 pixels wide at
+// design; the line about Shift_JIS alone wraps several times. Each row ends
+// a run another way; every line of the text must be inside the window,
+// above the buttons. What the text needs is measured by the font itself.
+TEST(FormExportStatus, TheWholeClosingTextIsShownHoweverTheRunEnds)
+{
+    struct Row {
+        const char* Name;
+        int Mails;
+        std::vector<int> Failing;
+        std::vector<int> Losing;
+        std::deque<TMessageAnswer> Answers;
+        int Width;  // 0: as the window opens
+    } const rows[] = {
+        {"complete, every character held", 7, {}, {}, {}, 0},
+        {"complete, one mail lost characters", 7, {}, {3}, {}, 0},
+        {"complete, every mail lost characters", 12, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, 0},
+        {"complete with failures, lost characters", 5, {1}, {0, 2}, {TMessageAnswer::Yes}, 0},
+        {"stopped after a failure", 4, {0}, {}, {TMessageAnswer::No}, 0},
+        {"complete, lost characters, the window made narrow", 7, {}, {3}, {}, 240},
+        {"complete, lost characters, the window made wide", 7, {}, {3}, {}, 900},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TUiTestScope scope;
+        scope.DialogsSeen().Answers = row.Answers;
+        Status w(row.Mails, row.Failing);
+        w.Log.LosingCharacters = row.Losing;
+        w.Run();
+        ASSERT_TRUE(w.Form.IsFinished());
+        if (row.Width > 0) {
+            w.Form.resize(row.Width, w.Form.height());
+            QCoreApplication::processEvents();
+        }
+        const QString text = w.Form.Label1->text();
+        EXPECT_EQ(text.contains(QStringLiteral("Shift_JIS")), !row.Losing.empty()) << text.toStdString();
+        const QRect label = w.Form.Label1->contentsRect().translated(w.Form.Label1->geometry().topLeft());
+        const int needed = QFontMetrics(w.Form.Label1->font())
+                               .boundingRect(QRect(0, 0, label.width(), 100000), Qt::TextWordWrap, text)
+                               .height();
+        EXPECT_GE(label.height(), needed) << text.toStdString();
+        EXPECT_TRUE(w.Form.rect().contains(label)) << text.toStdString();
+        EXPECT_LE(label.bottom(), w.Form.BitBtn1->geometry().top());
+        EXPECT_TRUE(w.Form.rect().contains(w.Form.BitBtn1->geometry()));
+    }
 }
 
 TEST(FormExportStatus, AnEmptyListStillFinishes)
