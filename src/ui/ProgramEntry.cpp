@@ -5,6 +5,7 @@
 #include "ui/UiHooks.h"
 #include "ui/UiImages.h"
 #include "ui/UnitFormMain.h"
+#include "ui/WindowPlacement.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -101,6 +102,7 @@ void SetUpApplication(QApplication& application)
     QApplication::setWindowIcon(ProgramIcon());
     InstallJapaneseTranslation(application);
     InstallUiHooks();
+    KeepWindowsOnScreens(application);
 }
 
 int RunProgram(int argc, char** argv)

@@ -24,6 +24,7 @@
 #include "ui/UnitFormConfigGeneral.h"
 #include "ui/UnitFormErrorLog.h"
 #include "ui/UnitFormExportStatus.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +45,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -558,65 +558,6 @@ void TFormMain::SetCommandLine(const QStringList& arguments)
         FCommandLine.first() = QFileInfo(FCommandLine.constFirst()).absoluteFilePath();
 }
 
-QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens, const QMargins& margins)
-{
-    if (screens.isEmpty())
-        return bounds;
-    const QRect frame = bounds.marginsAdded(margins);
-    QRegion uncovered(frame);
-    for (const QRect& screen : screens)
-        uncovered -= screen;
-    if (uncovered.isEmpty())
-        return bounds;
-    // A strip this wide of the frame's top edge (where the title bar is)
-    // must lie on a screen for the window to be taken and moved.
-    constexpr int kGrip = 64;
-    const int grip = std::min(kGrip, frame.width());
-    const QRect top(frame.left(), frame.top(), frame.width(), 1);
-    // The screen it lands on: the one its title bar lies on, else the one
-    // that holds most of it (the first, when none does).
-    const QRect* on = nullptr;
-    qint64 most = -1;
-    for (const QRect& screen : screens) {
-        if (screen.intersected(top).width() >= grip) {
-            on = &screen;
-            break;
-        }
-        const QRect common = screen.intersected(frame);
-        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
-        if (area > most) {
-            on = &screen;
-            most = area;
-        }
-    }
-    // Larger than that screen, its far edges could never be reached to make
-    // it smaller: it is made to fit, and moved no further than needed.
-    QRect kept(frame.topLeft(), frame.size().boundedTo(on->size()));
-    kept.moveLeft(std::clamp(kept.left(), on->left(), on->right() + 1 - kept.width()));
-    kept.moveTop(std::clamp(kept.top(), on->top(), on->bottom() + 1 - kept.height()));
-    return kept.marginsRemoved(margins);
-}
-
-namespace {
-
-QList<QRect> AvailableAreas()
-{
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    return screens;
-}
-
-} // namespace
-
-QMargins TFormMain::FrameMargins() const
-{
-    const QRect own = geometry();
-    const QRect frame = frameGeometry();
-    return {own.left() - frame.left(), own.top() - frame.top(), frame.right() - own.right(),
-            frame.bottom() - own.bottom()};
-}
-
 void TFormMain::RestoreWindowBounds()
 {
     // The bounds are the window's own area without the frame the window
@@ -637,23 +578,9 @@ void TFormMain::RestoreWindowBounds()
         bounds.setHeight(FAppConfig->GetStartupWindowHeight());
     if (FAppConfig->GetStartupWindowWidth() > 0)
         bounds.setWidth(FAppConfig->GetStartupWindowWidth());
-    const QMargins margins = FrameMargins();
-    setGeometry(KeptOnScreens(bounds, AvailableAreas(), margins));
-    // The window manager tells the frame only once the window is shown:
-    // then the frame is fitted once more (FitFrameOnScreens).
-    FFramePending = margins.isNull();
-}
-
-void TFormMain::FitFrameOnScreens()
-{
-    const QMargins margins = FrameMargins();
-    if (!FFramePending || margins.isNull() || isMinimized() || isMaximized() || isFullScreen())
-        return;
-    // Once: afterwards the user may put the window where they like.
-    FFramePending = false;
-    const QRect kept = KeptOnScreens(geometry(), AvailableAreas(), margins);
-    if (kept != geometry())
-        setGeometry(kept);
+    // The frame may not be known yet: once the window manager has put it
+    // around the window, the window is fitted again (KeepWindowsOnScreens).
+    setGeometry(KeptOnScreens(bounds, AvailableScreenAreas(), FrameMargins(this)));
 }
 
 void TFormMain::SaveWindowBounds()
@@ -725,18 +652,6 @@ void TFormMain::closeEvent(QCloseEvent* event)
     }
     event->accept();
     emit ClosedForGood();
-}
-
-bool TFormMain::event(QEvent* event)
-{
-    const bool handled = QMainWindow::event(event);
-    // The frame becomes known when the window manager has put it around the
-    // window: it moves, resizes or activates the window then. Fitted after
-    // the event, not inside it.
-    const QEvent::Type type = event->type();
-    if (FFramePending && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate))
-        QMetaObject::invokeMethod(this, &TFormMain::FitFrameOnScreens, Qt::QueuedConnection);
-    return handled;
 }
 
 void TFormMain::changeEvent(QEvent* event)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMargins>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -229,7 +228,6 @@ signals:
     void ClosedForGood();
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -246,11 +244,6 @@ private:
     void ApplicationMinimize();
     void HideInTaskTray();
     void RestoreWindowBounds();
-    // The frame the window manager draws, by side; null while not known.
-    QMargins FrameMargins() const;
-    // Once the frame is known after bounds were restored without it: the
-    // window moved and shrunk so that its frame fits the screens.
-    void FitFrameOnScreens();
     void SaveWindowBounds();
     void EndSearch();
     // What the search shows while it runs.
@@ -311,8 +304,6 @@ private:
     bool FCancel = false;
     int FSearchThreads = DefaultSearchThreads();
     bool FStarted = false;
-    // Bounds were restored before the frame was known.
-    bool FFramePending = false;
     bool FSearching = false;
     bool FClosed = false;
     bool FUnattended = false;

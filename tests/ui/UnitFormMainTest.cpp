@@ -7,7 +7,6 @@
 #include "project/TProjectConf.h"
 #include "ui/TLinkLabel.h"
 #include "ui/UnitFormErrorLog.h"
-#include "ui/UnitFormMain_p.h"
 
 #include "UiTestSupport.h"
 
@@ -314,86 +313,6 @@ TEST(TFormMain, TheWindowComesBackWhereItWasClosedAcrossStarts)
         EXPECT_EQ(QRect(saved.GetStartupWindowLeft(), saved.GetStartupWindowTop(), saved.GetStartupWindowWidth(),
                         saved.GetStartupWindowHeight()),
                   closedAt);
-    }
-}
-
-TEST(KeptOnScreens, AWindowWhollyOnTheScreensStaysAndAnyOtherIsFitted)
-{
-    const QList<QRect> one{QRect(0, 0, 1920, 1040)};
-    const QList<QRect> two{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
-    const QList<QRect> sideBySide{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1920, 1040)};
-    // The lower screen has the panel: nothing unusable between the two.
-    const QList<QRect> stacked{QRect(0, 0, 1920, 1080), QRect(0, 1080, 1920, 1040)};
-    // A title bar 30 pixels high and a border of 1 pixel on the other sides.
-    const QMargins frame(1, 30, 1, 1);
-    const struct {
-        const char* name;
-        QRect bounds;
-        QList<QRect> screens;
-        QMargins margins;
-        QRect expected;
-    } rows[] = {
-        // One screen.
-        {"on the screen: unchanged", QRect(100, 80, 800, 600), one, {}, QRect(100, 80, 800, 600)},
-        {"filling the screen exactly: unchanged", QRect(0, 0, 1920, 1040), one, {}, QRect(0, 0, 1920, 1040)},
-        {"half beyond the right edge: moved in", QRect(1500, 80, 800, 600), one, {}, QRect(1120, 80, 800, 600)},
-        {"on a second screen that is gone: moved onto the first", QRect(2000, 100, 800, 600), one, {},
-         QRect(1120, 100, 800, 600)},
-        {"title bar above the top edge: moved down", QRect(100, -300, 800, 600), one, {}, QRect(100, 0, 800, 600)},
-        {"only the left 10 pixels on the screen: moved in", QRect(1910, 80, 800, 600), one, {},
-         QRect(1120, 80, 800, 600)},
-        {"below the bottom: moved up", QRect(100, 1100, 800, 600), one, {}, QRect(100, 440, 800, 600)},
-        {"larger than the screen, title bar above it: fitted onto it", QRect(-50, -50, 2500, 1500), one, {},
-         QRect(0, 0, 1920, 1040)},
-        {"saved at 2500x1400 on a 1600x1000 screen: fitted", QRect(0, 0, 2500, 1400), {QRect(0, 0, 1600, 1000)},
-         {}, QRect(0, 0, 1600, 1000)},
-        {"taller than the screen only: fitted in height, kept across", QRect(200, 30, 800, 1200), one, {},
-         QRect(200, 0, 800, 1040)},
-        {"wider than the screen, its right edge out: fitted and moved in", QRect(300, 100, 2000, 600), one, {},
-         QRect(0, 100, 1920, 600)},
-        {"on a second screen that is gone, larger than the first: fitted onto it", QRect(2000, 0, 2500, 1400),
-         one, {}, QRect(0, 0, 1920, 1040)},
-        // Two side by side.
-        {"side by side: on the second screen, unchanged", QRect(2000, 100, 800, 600), two, {},
-         QRect(2000, 100, 800, 600)},
-        {"side by side: 2400x800 across both, unchanged", QRect(0, 100, 2400, 800), sideBySide, {},
-         QRect(0, 100, 2400, 800)},
-        {"side by side: across screens of two sizes, on both: unchanged", QRect(1000, 10, 2000, 700), two, {},
-         QRect(1000, 10, 2000, 700)},
-        {"side by side: a corner below the shorter screen: fitted to the title bar's", QRect(1000, 300, 2000, 730),
-         two, {}, QRect(0, 300, 1920, 730)},
-        {"side by side: wider than both: fitted to the title bar's screen", QRect(100, 100, 4000, 800), sideBySide,
-         {}, QRect(0, 100, 1920, 800)},
-        {"side by side: beyond the second's right edge: moved in on it", QRect(3000, 100, 1000, 600), sideBySide,
-         {}, QRect(2840, 100, 1000, 600)},
-        {"side by side: larger than the second screen it lands on: fitted to it", QRect(2000, 50, 1800, 1100), two,
-         {}, QRect(1920, 0, 1280, 1024)},
-        // Two stacked.
-        {"stacked: 1600 high across both, unchanged", QRect(100, 100, 1200, 1600), stacked, {},
-         QRect(100, 100, 1200, 1600)},
-        {"stacked: on a smaller screen above the first and reaching onto it, unchanged", QRect(0, -700, 1000, 900),
-         {QRect(0, 0, 1920, 1040), QRect(0, -768, 1024, 768)}, {}, QRect(0, -700, 1000, 900)},
-        {"stacked: taller than both: fitted to the title bar's screen", QRect(100, 100, 1200, 2200), stacked, {},
-         QRect(100, 0, 1200, 1080)},
-        {"stacked: off the smaller screen's right edge: fitted", QRect(500, -700, 1000, 900),
-         {QRect(0, 0, 1920, 1040), QRect(0, -768, 1024, 768)}, {}, QRect(24, -768, 1000, 768)},
-        // The frame known: it is what has to fit.
-        {"frame: own area and frame on the screen: unchanged", QRect(100, 100, 800, 600), one, frame,
-         QRect(100, 100, 800, 600)},
-        {"frame: own area as large as the screen: shrunk and moved so the frame fits",
-         QRect(0, 0, 1600, 1000), {QRect(0, 0, 1600, 1000)}, frame, QRect(1, 30, 1598, 969)},
-        {"frame: own area at the top edge, title bar above it: moved down by the title bar",
-         QRect(200, 10, 800, 600), one, frame, QRect(200, 30, 800, 600)},
-        {"frame: own area at the bottom edge, border below it: moved up by the border", QRect(200, 440, 800, 600),
-         one, frame, QRect(200, 439, 800, 600)},
-        {"frame: across two screens side by side, frame on both: unchanged", QRect(10, 40, 3000, 700), sideBySide,
-         frame, QRect(10, 40, 3000, 700)},
-        {"frame: across two stacked screens, reaching below the lower: fitted to the upper",
-         QRect(100, 100, 800, 2100), stacked, frame, QRect(100, 30, 800, 1049)},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(KeptOnScreens(row.bounds, row.screens, row.margins), row.expected);
     }
 }
 

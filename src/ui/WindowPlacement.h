@@ -1,0 +1,47 @@
+#pragma once
+
+// Where the program's windows go on the screens present: which screen a
+// window belongs to, how it is kept on it with its frame, and the watch that
+// keeps every window and dialog there while the window manager places it.
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+
+class QApplication;
+class QWidget;
+
+// The position in screens (usable areas) of the screen a window belongs to,
+// by where its frame is and never by the order the screens are listed in:
+// the one holding most of its title bar (the frame's top titleBarHeight
+// rows; its top row while the frame is not known); else the one holding most
+// of the frame; else the nearest. Between screens equal in all three, the
+// one higher up, then further left. -1 when there is no screen.
+int ScreenOfWindow(const QRect& frame, int titleBarHeight, const QList<QRect>& screens);
+
+// The window's own area (bounds, without the frame the window manager draws
+// around it, which takes margins) as it is kept on the screens present:
+// unchanged when its frame lies wholly on them, its title bar and every edge
+// within reach, also across several screens side by side or stacked;
+// otherwise made to fit the screen ScreenOfWindow names and moved the least
+// onto it, frame and all. So a window stored on a screen that is gone, half
+// beyond an edge, or larger than the screens are now, comes back where it
+// can be seen, taken and resized. margins are null while the frame is not
+// known.
+QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens, const QMargins& margins = QMargins());
+
+// The usable areas of the screens present (without panels and docks).
+QList<QRect> AvailableScreenAreas();
+
+// The frame the window manager draws around a top-level window, by side;
+// null while it is not known, and where none is drawn.
+QMargins FrameMargins(const QWidget* window);
+
+// From now on every window and dialog of the application is kept on the
+// screens (KeptOnScreens) from when it is shown until the window manager has
+// placed it where it was asked to be, and again after each change of its
+// bounds that the program makes: the frame is known only once the window
+// manager has put it around the window, and its answers to earlier requests
+// may still be on their way then. What the user does with the window
+// afterwards (a drag partly off the screen) is left alone. Idempotent.
+void KeepWindowsOnScreens(QApplication& application);
