@@ -17,13 +17,17 @@ QV_PACKAGES=(
 
 # What ./test adds: GoogleTest for the test programs, clang for the fuzz
 # build (./fuzz.sh), an X server for
-# the screenshots and the preview benchmark, what the ferrimont tests ask the
+# the screenshots and the preview benchmark, a window manager that draws
+# frames (openbox) and the X tools that ask it where windows are, close them
+# and press keys (xprop and xwininfo, wmctrl, xdotool) for the test of the
+# program's windows, what the ferrimont tests ask the
 # desktop's file types with, and the browser check of the HTML export
 # (Debian's Chromium and Node.js; npm and playwright-core follow below).
 QV_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  openbox x11-utils wmctrl xdotool
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   chromium nodejs
 )

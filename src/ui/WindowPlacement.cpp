@@ -79,7 +79,15 @@ QList<QRect> AvailableScreenAreas()
 QMargins FrameMargins(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
-    return handle != nullptr ? handle->frameMargins() : QMargins();
+    if (handle == nullptr)
+        return QMargins();
+    // Until the window manager has framed the window, what the platform
+    // measures is the window against itself: no top, and a size it has
+    // only asked for on the other sides.
+    const QMargins margins = handle->frameMargins();
+    if (margins.top() <= 0 || margins.left() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return QMargins();
+    return margins;
 }
 
 namespace {
@@ -96,11 +104,19 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // A window manager that keeps putting a window elsewhere than asked is
+    // asked again this often, not for ever.
+    static constexpr int MaxRequestsAgain = 3;
+
     struct TWatch {
         // The bounds the program asked for last; the window manager's
         // reports of earlier requests may still arrive after it.
         QRect Requested;
         bool HasRequest = false;
+        // The bounds the window has are the window manager's report, not
+        // only the program's request.
+        bool Reported = false;
+        int RequestsAgain = 0;
         bool CheckQueued = false;
     };
 
@@ -148,21 +164,35 @@ void TScreenKeeper::Check(QWidget* window)
 {
     TWatch& watch = FWatched[window];
     watch.CheckQueued = false;
+    const bool reported = watch.Reported;
+    watch.Reported = false;
     if (!window->isVisible() || window->isMinimized() || window->isMaximized() || window->isFullScreen())
         return;
     const QMargins margins = FrameMargins(window);
+    const QList<QRect> screens = AvailableScreenAreas();
     const QRect current = window->geometry();
     // While the program's last request is on its way, the window manager's
     // reports show what it asked for before: that request is what must fit.
     const QRect target = watch.HasRequest ? watch.Requested : current;
-    const QRect kept = KeptOnScreens(target, AvailableScreenAreas(), margins);
+    const QRect kept = KeptOnScreens(target, screens, margins);
     if (kept != target) {
         window->setGeometry(kept);
         return;
     }
-    // Framed where it was asked to be, and on the screens: the user's now.
-    if (!margins.isNull() && current == target)
+    if (!reported || margins.isNull())
+        return;
+    if (current == target) {
+        // Framed where it was asked to be, and on the screens: the user's now.
         FWatched.remove(window);
+        return;
+    }
+    // Put elsewhere than asked, with its frame off the screens (a request
+    // made before the window manager had taken the window can end so):
+    // asked again, now that the frame is known.
+    if (KeptOnScreens(current, screens, margins) != current && watch.RequestsAgain < MaxRequestsAgain) {
+        ++watch.RequestsAgain;
+        window->setGeometry(target);
+    }
 }
 
 bool TScreenKeeper::eventFilter(QObject* object, QEvent* event)
@@ -195,15 +225,20 @@ bool TScreenKeeper::eventFilter(QObject* object, QEvent* event)
     case QEvent::Resize:
         if (!widget->isVisible())
             break;
-        if (!event->spontaneous()) {
-            // The program moved or resized the window itself.
+        if (event->spontaneous()) {
+            if (!FWatched.contains(widget))
+                break;
+            FWatched[widget].Reported = true;
+        } else {
+            // The program moved or resized the window itself: what the
+            // window manager reported before is out of date.
             Watch(widget);
             TWatch& watch = FWatched[widget];
             watch.Requested = widget->geometry();
             watch.HasRequest = true;
+            watch.Reported = false;
         }
-        if (FWatched.contains(widget))
-            QueueCheck(widget);
+        QueueCheck(widget);
         break;
     default:
         if (FWatched.contains(widget))

@@ -34,7 +34,8 @@ QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens, const QMar
 QList<QRect> AvailableScreenAreas();
 
 // The frame the window manager draws around a top-level window, by side;
-// null while it is not known, and where none is drawn.
+// null while it is not known, and where none is drawn (a frame without a
+// title bar counts as none).
 QMargins FrameMargins(const QWidget* window);
 
 // From now on every window and dialog of the application is kept on the
