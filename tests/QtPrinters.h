@@ -1,8 +1,10 @@
 #pragma once
 
-// Readable GoogleTest failure output for Qt text values (and lists of them).
+// Readable GoogleTest failure output for Qt text values (and lists of them)
+// and rectangles.
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -27,4 +29,9 @@ inline void PrintTo(const QStringList& texts, std::ostream* out)
         PrintTo(texts[i], out);
     }
     *out << '}';
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << '(' << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height() << ')';
 }

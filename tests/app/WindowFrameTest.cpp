@@ -23,12 +23,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QRect& rect, std::ostream* out)
-{
-    *out << '(' << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height() << ')';
-}
 
 namespace {
 

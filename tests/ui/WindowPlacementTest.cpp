@@ -4,17 +4,13 @@
 // nothing about where a window is.
 #include "ui/WindowPlacement.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
-#include <ostream>
 #include <vector>
-
-inline void PrintTo(const QRect& rect, std::ostream* out)
-{
-    *out << '(' << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height() << ')';
-}
 
 namespace {
 
