@@ -6,6 +6,10 @@
 
 #include "QtPrinters.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,4 +176,67 @@ TEST(KeptOnScreens, AWindowWhollyOnTheScreensStaysAndAnyOtherIsFitted)
             EXPECT_EQ(KeptOnScreens(row.bounds, listed, row.margins), row.expected) << Listed(listed).toStdString();
     }
     EXPECT_EQ(KeptOnScreens(QRect(-5000, 0, 10, 10), {}), QRect(-5000, 0, 10, 10));
+}
+
+// The watch over shown windows, on the offscreen platform (which draws a
+// thin frame of its own): a window is put on the screen, frame and all, when
+// it shows, and again when the program makes it larger than what is left
+// below it. Where the frame must end up is said of the frame the window
+// reports.
+TEST(KeepWindowsOnScreens, AShownWindowIsPutOnTheScreenAndKeptThereWhenItGrows)
+{
+    KeepWindowsOnScreens(*qApp);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    enum class TEnd { Unchanged, FrameInTheBottomRightCorner, FrameInTheTopLeftCorner, FrameIsTheScreen,
+                      FrameOnTheBottomEdgeSameLeft };
+    const struct {
+        const char* name;
+        QRect shown;
+        QSize grown;  // empty: not grown
+        TEnd end;
+    } rows[] = {
+        {"wholly on the screen: left where it is", QRect(screen.left() + 10, screen.top() + 10, 300, 200), {},
+         TEnd::Unchanged},
+        {"beyond the right and bottom edges: moved in",
+         QRect(screen.right() - 50, screen.bottom() - 50, 300, 200), {}, TEnd::FrameInTheBottomRightCorner},
+        {"above and left of the screen: moved in", QRect(screen.left() - 100, screen.top() - 80, 300, 200), {},
+         TEnd::FrameInTheTopLeftCorner},
+        {"larger than the screen: made to fit",
+         QRect(screen.left() - 40, screen.top(), screen.width() + 300, screen.height() + 200), {},
+         TEnd::FrameIsTheScreen},
+        {"near the bottom edge, grown by the program past it: moved up",
+         QRect(screen.left() + 10, screen.bottom() - 260, 300, 200), QSize(300, 300),
+         TEnd::FrameOnTheBottomEdgeSameLeft},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDialog dialog;
+        dialog.setGeometry(row.shown);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QSize size = row.grown.isEmpty() ? row.shown.size() : row.grown;
+        if (!row.grown.isEmpty()) {
+            dialog.resize(row.grown);
+            QCoreApplication::processEvents();
+        }
+        const QRect frame = dialog.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "frame " << testing::PrintToString(frame);
+        switch (row.end) {
+        case TEnd::Unchanged: EXPECT_EQ(dialog.geometry(), row.shown); break;
+        case TEnd::FrameInTheBottomRightCorner:
+            EXPECT_EQ(dialog.size(), size);
+            EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+            break;
+        case TEnd::FrameInTheTopLeftCorner:
+            EXPECT_EQ(dialog.size(), size);
+            EXPECT_EQ(frame.topLeft(), screen.topLeft());
+            break;
+        case TEnd::FrameIsTheScreen: EXPECT_EQ(frame, screen); break;
+        case TEnd::FrameOnTheBottomEdgeSameLeft:
+            EXPECT_EQ(dialog.size(), size);
+            EXPECT_EQ(frame.bottom(), screen.bottom());
+            EXPECT_EQ(dialog.geometry().left(), row.shown.left());
+            break;
+        }
+    }
 }
