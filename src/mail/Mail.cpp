@@ -218,7 +218,7 @@ void TMail::Parse(const TMailLines& lines)
         if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/")))
             SaveSingleAttachment(lines, bodyStart, Headers, stored, AttachmentNames, AttachmentFolder);
         else
-            ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body);
+            ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body, stored);
     }
     HeaderLines = DecodeHeaderLineText(lines, CodePage);
 }

@@ -326,14 +326,16 @@ bool DecodedByConverterAlone(int codePage, Platform::TDecodeFix& fix)
 }
 
 void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
-                    TransferEncoding encoding, int codePage, TLineText& body)
+                    TransferEncoding encoding, int codePage, TLineText& body, QByteArrayView stored)
 {
     const qsizetype unit = TStringUtils::WideUnitSize(codePage);
     // Encoded text skips the breaks of its lines; text sent as it is is the
     // bytes the part holds.
     const bool encoded =
         encoding == TransferEncoding::Base64 || encoding == TransferEncoding::QuotedPrintable;
-    const QByteArrayView run = encoded ? lines.Run(first, last) : lines.Stored(first, last, unit);
+    const QByteArrayView run = encoded       ? lines.Run(first, last)
+                               : stored.data() ? stored
+                                               : lines.Stored(first, last, unit);
     QByteArray bytes;
     switch (encoding) {
     case TransferEncoding::Base64:
@@ -496,12 +498,12 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
 }
 
 void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, TLineText& body)
+                         const THeaderMap& headers, int codePage, TLineText& body, QByteArrayView stored)
 {
     if (TCharNkfConv::IsWideCodePage(codePage)) {
         if (firstBodyLine < lines.size())
             AppendWideText(lines, firstBodyLine, lines.size(), TransferEncodingOf(headers), codePage,
-                           body);
+                           body, stored);
         return;
     }
     switch (TransferEncodingOf(headers)) {

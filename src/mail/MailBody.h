@@ -131,15 +131,19 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
 // (an encoded CR kept). Text sent as it is (7bit, 8bit, binary) is the bytes
 // the part holds as stored (TMailLines::Stored): the line break after it is
 // the mail's unless it completes the text's last unit. Bytes over a whole
-// unit at the end are dropped.
+// unit at the end are dropped. `stored` is what KeepStoredBytes kept of the
+// part, when the caller asked it: the text is then read from those bytes.
 void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
-                    TransferEncoding encoding, int codePage, TLineText& body);
+                    TransferEncoding encoding, int codePage, TLineText& body,
+                    QByteArrayView stored = QByteArrayView());
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
 // its transfer encoding and codePage (CodePageUnknown detects, and so does
-// 8-bit text declared in a 7-bit charset) and appends them to body.
+// 8-bit text declared in a 7-bit charset) and appends them to body;
+// `stored` as for AppendWideText.
 void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, TLineText& body);
+                         const THeaderMap& headers, int codePage, TLineText& body,
+                         QByteArrayView stored = QByteArrayView());
 
 // A single-part non-text mail: with a Content-Disposition, appends its file
 // name to attachmentNames and, when attachmentFolder is not empty, writes the

@@ -145,9 +145,9 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
     if (index == first)
         return;
     const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
-    KeepStoredBytes(lines, first, index, part.Headers, stored, codePage);
+    const QByteArrayView kept = KeepStoredBytes(lines, first, index, part.Headers, stored, codePage);
     if (TCharNkfConv::IsWideCodePage(codePage)) {
-        AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body);
+        AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body, kept);
         return;
     }
     switch (TransferEncodingOf(part.Headers)) {
