@@ -17,22 +17,21 @@
 // and never changes the caller's list.
 using RawLines = QList<QByteArray>;
 
+// A line break of a mail: its kind, or none.
+enum class TLineBreak : std::uint8_t { None, Lf, CrLf, Cr };
+
 // Bytes of a stored message that an export writes as they are: a part whose
 // content is bytes, not the mail's lines (TMailLines::Stored). Offsets into
-// the bytes the reader split the message from, the line break it took off
-// included. End <= Next. Next is where the line break after the part ends:
-// the next line's start (a delimiter), or at the end of the message where
-// the mail's last line break ends (in what the reader took off when the
-// message holds none; the message's end when the mail has none). A range
-// at the end of the message has Next at or past the message's size, any
-// other before it. BreakTaken says that the part took bytes of that break
-// to complete its last unit; what is left of it, End to Next, is then
-// empty or a whole line break (LF or CR LF).
+// the mail's bytes as the reader split them, its store's framing taken off.
+// Begin..End is the part; End..Next the line break after it that reading
+// took, empty where it took none; Next is the delimiter line's start or the
+// end of the mail. Written: the line break a written mail has after the
+// part (StoredPart in MailLines.h decides both).
 struct TStoredRange {
     qsizetype Begin = 0;
     qsizetype End = 0;
     qsizetype Next = 0;
-    bool BreakTaken = false;
+    TLineBreak Written = TLineBreak::None;
     bool operator==(const TStoredRange&) const = default;
 };
 using TStoredRanges = std::vector<TStoredRange>;

@@ -213,12 +213,15 @@ void TMail::Parse(const TMailLines& lines)
         AttachmentNames = std::move(content.AttachmentNames);
         StoredRanges = std::move(content.Stored);
     } else {
+        const bool text = mediaType.isEmpty() || mediaType.startsWith(QLatin1StringView("text/"));
+        const int bodyCodePage = text ? TextCodePage(lines, bodyStart, lines.size(), Headers, CodePage, true)
+                                      : CodePage;
         const QByteArrayView stored = KeepStoredBytes(lines, bodyStart, lines.size(), Headers,
-                                                      StoredRanges, CodePage);
-        if (!mediaType.isEmpty() && !mediaType.startsWith(QLatin1StringView("text/")))
+                                                      StoredRanges, bodyCodePage);
+        if (!text)
             SaveSingleAttachment(lines, bodyStart, Headers, stored, AttachmentNames, AttachmentFolder);
         else
-            ParseSingleTextBody(lines, bodyStart, Headers, CodePage, Body, stored);
+            ParseSingleTextBody(lines, bodyStart, Headers, bodyCodePage, Body, stored);
     }
     HeaderLines = DecodeHeaderLineText(lines, CodePage);
 }

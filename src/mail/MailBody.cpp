@@ -518,10 +518,25 @@ void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
     case TransferEncoding::None:
         break;
     }
-    codePage = codePage == CodePageUnknown
-        ? DetectLinesCodePage(lines, firstBodyLine, lines.size())
-        : CodePageForLines(lines, firstBodyLine, lines.size(), codePage);
     body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
+}
+
+int TextCodePage(const TMailLines& lines, qsizetype first, qsizetype last, const THeaderMap& headers,
+                 int codePage, bool detectUnlabelled)
+{
+    if (TCharNkfConv::IsWideCodePage(codePage))
+        return codePage;
+    switch (TransferEncodingOf(headers)) {
+    case TransferEncoding::Base64:
+    case TransferEncoding::QuotedPrintable:
+        return codePage;
+    case TransferEncoding::UUEncode:
+    case TransferEncoding::None:
+        break;
+    }
+    if (detectUnlabelled && codePage == CodePageUnknown)
+        return DetectLinesCodePage(lines, first, last);
+    return CodePageForLines(lines, first, last, codePage);
 }
 
 void SaveSingleAttachment(const TMailLines& lines, qsizetype firstBodyLine,

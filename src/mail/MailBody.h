@@ -116,6 +116,14 @@ int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last
 // codePage with: detected for 8-bit lines declared in a 7-bit charset (see
 // TCharNkfConv::IsSevenBitCodePage), else codePage as it is.
 int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage);
+// The code page the text of lines [first, last) with these headers, labelled
+// codePage, is read in: as labelled where it is UTF-16 or UTF-32 or sent in
+// base64 or quoted-printable; else CodePageForLines, and with
+// `detectUnlabelled` (a single body) what detection finds where it has no
+// label. Decided before KeepStoredBytes, so that text found to be UTF-16
+// is kept as stored like text labelled so.
+int TextCodePage(const TMailLines& lines, qsizetype first, qsizetype last, const THeaderMap& headers,
+                 int codePage, bool detectUnlabelled);
 
 // The base64 lines [first, last) joined, decoded, read with codePage
 // (CodePageUnknown detects; 8-bit text in a 7-bit charset too) and appended
@@ -129,18 +137,17 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
 // breaks and appended to body. Base64 and quoted-printable text is the
 // bytes its lines stood in, breaks included (TMailLines::Run), decoded whole
 // (an encoded CR kept). Text sent as it is (7bit, 8bit, binary) is the bytes
-// the part holds as stored (TMailLines::Stored): the line break after it is
-// the mail's unless it completes the text's last unit. Bytes over a whole
-// unit at the end are dropped. `stored` is what KeepStoredBytes kept of the
-// part, when the caller asked it: the text is then read from those bytes.
+// the part holds as stored (TMailLines::Stored, which decides where they
+// end). Bytes over a whole unit at the end are dropped. `stored` is what
+// KeepStoredBytes kept of the part: the text is read from those bytes; only
+// text that is kept nowhere (a preamble, uuencoded text) asks Stored here.
 void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
                     TransferEncoding encoding, int codePage, TLineText& body,
                     QByteArrayView stored = QByteArrayView());
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
-// its transfer encoding and codePage (CodePageUnknown detects, and so does
-// 8-bit text declared in a 7-bit charset) and appends them to body;
-// `stored` as for AppendWideText.
+// its transfer encoding and codePage (what TextCodePage decided) and appends
+// them to body; `stored` as for AppendWideText.
 void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
                          const THeaderMap& headers, int codePage, TLineText& body,
                          QByteArrayView stored = QByteArrayView());

@@ -8,19 +8,21 @@ void TMailLines::Clear()
     FCount = 0;
     FData = nullptr;
     FSize = 0;
-    FEnd = nullptr;
+    FMailBreak = TLineBreak::None;
+    FAdded = TLineBreak::None;
     FViewsDropped = false;
     FMarks.clear();
     FGroups[0] = FGroups[1] = -1;
 }
 
-void TMailLines::Split(QByteArrayView bytes, TextLines::TBreaks breaks, qsizetype after)
+void TMailLines::Split(QByteArrayView bytes, TextLines::TBreaks breaks, TLineBreak added)
 {
     Clear();
     FBreaks = breaks;
     FData = bytes.data();
     FSize = bytes.size();
-    FEnd = FData + FSize + after;
+    FMailBreak = StoredPart::FirstLineBreak(bytes, breaks);
+    FAdded = added;
     const char* const d = FData;
     if (FSize <= kViewedBytes) {
         TextLines::ForEach(bytes, breaks, [&](qsizetype start, qsizetype length) {
@@ -146,83 +148,147 @@ QByteArrayView TMailLines::Stored(qsizetype first, qsizetype last, qsizetype uni
 {
     if (first >= last)
         return QByteArrayView();
-    const QByteArrayView run = SplitRun(first, last);
-    const char* const begin = run.data();
-    // Where the content ends (the mail's line break starts), where that
-    // break ends, and how far the content may take bytes of what follows.
-    const char* end = begin + run.size();
-    const char* breakEnd = end;
-    const char* limit = FEnd;
-    if (last < FCount) {
-        const QByteArrayView delimiter = (*this)[last];
-        limit = delimiter.data();
-        breakEnd = limit;
-        // A writer ends the delimiter line as it ended the line before it:
-        // after one ended by a lone LF, a CR before the LF is content.
-        const char* const delimiterEnd = delimiter.data() + delimiter.size();
-        if (limit - end == 2 && delimiterEnd < FEnd && *delimiterEnd == '\n')
-            ++end;
-    } else {
-        const TTailBreak tail = MailBreak(end, unit > 1, LineEndBefore(first));
-        end += tail.Start;
-        breakEnd = begin + run.size() + tail.End;
-    }
-    // The break is the mail's, unless the content is no whole number of
-    // units: then the break's bytes that complete its last unit are the
-    // content's (a UTF-16 text whose last byte the break was taken for).
-    const qsizetype missing = (unit - (end - begin) % unit) % unit;
-    const char* const stored = std::min(end + missing, limit);
+    const char* const begin = (*this)[first].data();
+    // The part's bytes with the break after them: up to the delimiter
+    // line's start, or to the end of the mail.
+    const bool beforeDelimiter = last < FCount;
+    const char* const next = beforeDelimiter ? (*this)[last].data() : FData + FSize;
+    const QByteArrayView bytes(begin, next);
+    const TLineBreak after = beforeDelimiter ? StoredPart::BreakBeforeDelimiter(bytes, FMailBreak, FBreaks)
+                                             : StoredPart::BreakAtEnd(bytes, FMailBreak, FAdded);
+    const QByteArrayView part = bytes.first(StoredPart::ContentSize(bytes.size(), after, unit));
     if (range != nullptr) {
-        // At the end of the message, a part that took its break whole
-        // leaves the mail's last break to what the reader took off, when
-        // that is a whole break.
-        const char* next = breakEnd;
-        if (last == FCount && stored > end && stored >= breakEnd) {
-            const QByteArrayView rest(stored, FEnd - stored);
-            next = rest == "\n" || rest == "\r\n" ? FEnd : stored;
-        }
-        *range = {begin - FData, stored - FData, next - FData, stored > end};
+        const qsizetype end = begin - FData + part.size();
+        // The part took the CR of its CR LF to complete its last unit.
+        const bool tookCr = after == TLineBreak::CrLf && part.size() == bytes.size() - 1;
+        *range = {begin - FData, end, next - FData,
+                  StoredPart::WrittenBreak(part, part.size() < bytes.size(), tookCr, beforeDelimiter, unit)};
     }
-    return QByteArrayView(begin, stored);
+    return part;
 }
 
-TMailLines::TLineEnd TMailLines::LineEndBefore(qsizetype first) const
+namespace StoredPart {
+
+bool EndsIn(QByteArrayView bytes, TLineBreak b)
 {
-    // The break before a part's first line ends the empty line after its
-    // header.
-    const char* const start = (*this)[first].data();
-    if (start - FData >= 1 && start[-1] == '\r')
-        return TLineEnd::Cr;
-    return start - FData >= 2 && start[-1] == '\n' && start[-2] != '\r' ? TLineEnd::Lf : TLineEnd::CrLf;
+    switch (b) {
+    case TLineBreak::Lf:
+        return bytes.endsWith('\n');
+    case TLineBreak::CrLf:
+        return bytes.endsWith("\r\n");
+    case TLineBreak::Cr:
+        return bytes.endsWith('\r');
+    case TLineBreak::None:
+        break;
+    }
+    return false;
 }
 
-TMailLines::TTailBreak TMailLines::MailBreak(const char* lineEnd, bool wide, TLineEnd lines) const
+namespace {
+
+// The break bytes end in as lines split at `breaks` end there; None when
+// they end in no break.
+TLineBreak LastBreak(QByteArrayView bytes, TextLines::TBreaks breaks)
 {
-    // The bytes after the last line: what the message holds of its last
-    // line break, then the break the reader took off (an mbox's blank line
-    // before the next "From ", or the mail's own break when it has none).
-    const qsizetype held = FData + FSize - lineEnd;
-    const QByteArrayView tail(lineEnd, FEnd - lineEnd);
-    // A lone CR last ends no line of a mail of LF or CR LF lines: what
-    // stands before it is content too.
-    if (lines != TLineEnd::Cr && tail.endsWith('\r'))
-        return {tail.size(), tail.size()};
-    if (!wide && lines == TLineEnd::CrLf) {
-        // Lines ended by CR LF: the first CR LF; a lone LF or CR before it
-        // is content, and without one the mail has no last break of its own
-        // (what the reader took off is then the store's, not the mail's).
-        const qsizetype crlf = tail.indexOf("\r\n");
-        return crlf < 0 ? TTailBreak{held, held} : TTailBreak{crlf, crlf + 2};
-    }
-    // Text in units takes the widest break, a CR LF where the bytes are
-    // one (a CR is the text's only when its last unit needs it); bytes of a
-    // mail of LF lines end at the first LF, a CR before it being content.
-    // A lone LF held before a CR LF taken off is content: a CR LF ends
-    // such a message, and a mail whose last line ends in a lone LF is not
-    // followed by a blank line ended by CR LF.
-    const qsizetype from = held == 1 && tail == "\n\r\n" ? 1 : 0;
-    const qsizetype lf = tail.indexOf('\n', from);
-    if (lf < 0)
-        return {held, tail.size()};
-    return {wide && lf > 0 && tail[lf - 1] == '\r' ? lf - 1 : lf, lf + 1};
+    if (bytes.endsWith("\r\n"))
+        return TLineBreak::CrLf;
+    if (bytes.endsWith('\n'))
+        return TLineBreak::Lf;
+    return bytes.endsWith('\r') && breaks == TextLines::TBreaks::CrOrLf ? TLineBreak::Cr : TLineBreak::None;
 }
+
+} // namespace
+
+TLineBreak FirstLineBreak(QByteArrayView bytes, TextLines::TBreaks breaks)
+{
+    // A header line is short: the first CR or LF is found within a few
+    // dozen bytes.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n')
+            return TLineBreak::Lf;
+        if (bytes[i] != '\r')
+            continue;
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            return TLineBreak::CrLf;
+        if (breaks == TextLines::TBreaks::CrOrLf)
+            return TLineBreak::Cr;
+    }
+    return TLineBreak::None;
+}
+
+qsizetype HeldSize(QByteArrayView message, TLineBreak added)
+{
+    const TLineBreak mail = FirstLineBreak(message, TextLines::TBreaks::CrOrLf);
+    // A blank line ends a line of its own: the break before it ends the
+    // mail's last line. Mbox writers end it as their "From " lines, after
+    // the mail's own break or one of theirs; some end it as the mail's own
+    // lines, after the mail's own break.
+    if (EndsIn(message, added)) {
+        const QByteArrayView before = message.chopped(Width(added));
+        if (EndsIn(before, mail) || EndsIn(before, added))
+            return before.size();
+    }
+    if (EndsIn(message, mail) && EndsIn(message.chopped(Width(mail)), mail))
+        return message.size() - Width(mail);
+    return message.size();
+}
+
+qsizetype ContentSize(qsizetype size, TLineBreak after, qsizetype unit)
+{
+    const qsizetype content = size - Width(after);
+    if (unit <= 1 || content % unit == 0)
+        return content;
+    if (after == TLineBreak::CrLf && (content + 1) % unit == 0)
+        return content + 1;
+    return size;
+}
+
+TLineBreak BreakBeforeDelimiter(QByteArrayView bytes, TLineBreak mail, TextLines::TBreaks breaks)
+{
+    return EndsIn(bytes, mail) ? mail : LastBreak(bytes, breaks);
+}
+
+TLineBreak BreakAtEnd(QByteArrayView bytes, TLineBreak mail, TLineBreak added)
+{
+    const bool inMail = EndsIn(bytes, mail);
+    const bool inAdded = EndsIn(bytes, added);
+    if (inMail && inAdded)
+        return Width(added) > Width(mail) ? added : mail;
+    return inMail ? mail : inAdded ? added : TLineBreak::None;
+}
+
+namespace {
+
+// Whether a written mail reads `part` back, `after` written after it: its
+// lines end in CR LF, no store adds a break, and a delimiter line starts
+// only after an LF (an .eml file's lines end at LF).
+bool ReadsBack(QByteArrayView part, TLineBreak after, bool beforeDelimiter, qsizetype unit)
+{
+    constexpr TLineBreak written = TLineBreak::CrLf;
+    // The last bytes tell the break; the count of all tells the units.
+    QByteArray tail = part.last(std::min(part.size(), Width(written))).toByteArray();
+    tail += after == TLineBreak::CrLf ? "\r\n" : after == TLineBreak::Lf ? "\n" : "";
+    TLineBreak read = TLineBreak::None;
+    if (beforeDelimiter) {
+        if (!tail.endsWith('\n'))
+            return false;
+        read = BreakBeforeDelimiter(tail, written, TextLines::TBreaks::Lf);
+    } else {
+        read = BreakAtEnd(tail, written, TLineBreak::None);
+    }
+    return ContentSize(part.size() + Width(after), read, unit) == part.size();
+}
+
+} // namespace
+
+TLineBreak WrittenBreak(QByteArrayView part, bool taken, bool tookCr, bool beforeDelimiter, qsizetype unit)
+{
+    // What is left of the store's CR LF: the break stays the one it was.
+    if (tookCr && ReadsBack(part, TLineBreak::Lf, beforeDelimiter, unit))
+        return TLineBreak::Lf;
+    if (!taken && ReadsBack(part, TLineBreak::None, beforeDelimiter, unit))
+        return TLineBreak::None;
+    return TLineBreak::CrLf;
+}
+
+} // namespace StoredPart

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,59 @@ inline qsizetype IndexOfByte(QByteArrayView bytes, char c)
     return found ? static_cast<const char*>(found) - bytes.data() : -1;
 }
 
+// Where a part kept as stored ends and what is written after it. One model
+// decides both, from the mail's own line break K (the break that ends its
+// first header line) and, in a store whose writer adds a line break after a
+// mail that ends without one (an mbox), the break it adds (F):
+// - before a delimiter, the part's break is K where its bytes end in K,
+//   else the break the lines were split at there (in a mail of LF lines a
+//   CR before that LF is content);
+// - at the mail's end, the widest break among K and F that its bytes end
+//   in; where they end in neither, there is none and every byte is the
+//   part's;
+// - text in units (UTF-16, UTF-32) takes that break only while what is left
+//   is a whole number of units; else the LF of a CR LF when the CR completes
+//   the last unit; else none, and the break's bytes are the text's too;
+// - a written mail has CR LF lines and no store around it: after a part
+//   that took a break goes a CR LF (only the LF where the part took the CR
+//   of its CR LF, so that the break stays the one it was); after one that
+//   took none nothing; each as long as reading the written mail by the
+//   rules above gives the part's bytes back (and a delimiter after it still
+//   starts a line), else CR LF.
+namespace StoredPart {
+
+// How many bytes a break has.
+constexpr qsizetype Width(TLineBreak b)
+{
+    return b == TLineBreak::CrLf ? 2 : b == TLineBreak::None ? 0 : 1;
+}
+// Whether bytes end in the break b (never in None).
+bool EndsIn(QByteArrayView bytes, TLineBreak b);
+// The break that ends the first line of bytes split at `breaks`; None when
+// the bytes hold no break.
+TLineBreak FirstLineBreak(QByteArrayView bytes, TextLines::TBreaks breaks);
+// How many of a mbox message's bytes are the mail's: all but the blank line
+// before the next "From " line, a final `added` (the break the store's
+// "From " lines end with) after a break of either kind, else a final break
+// of the mail's own kind after another. Nothing else is the store's.
+qsizetype HeldSize(QByteArrayView message, TLineBreak added);
+// How many of `size` bytes (a part's bytes and the break after them) are
+// the part's, the break after them being `after`, in units of `unit` bytes.
+qsizetype ContentSize(qsizetype size, TLineBreak after, qsizetype unit);
+// The break after a part of `bytes` that ends before a delimiter line, in a
+// mail whose own break is `mail`, its lines split at `breaks`; None when
+// the bytes end in no break there (the delimiter then starts no line).
+TLineBreak BreakBeforeDelimiter(QByteArrayView bytes, TLineBreak mail, TextLines::TBreaks breaks);
+// The break after a part of `bytes` that ends the mail, the store adding
+// `added` after a mail without a break of its own.
+TLineBreak BreakAtEnd(QByteArrayView bytes, TLineBreak mail, TLineBreak added);
+// The line break a written mail has after a part of bytes `part`, before a
+// delimiter or at the end: `taken` when reading took a break after it,
+// `tookCr` when the part took the CR of that break, a CR LF.
+TLineBreak WrittenBreak(QByteArrayView part, bool taken, bool tookCr, bool beforeDelimiter, qsizetype unit);
+
+} // namespace StoredPart
+
 // The raw lines a mail is parsed from: each a view of bytes that outlive the
 // mail's constructor, without its line break. A reader that holds a message
 // in one buffer splits it here, with no allocation per line (the room for
@@ -31,11 +85,9 @@ public:
 
     // Replaces the lines by those of `bytes` split by TextLines::ForEach at
     // the breaks given (a final break adds no empty line, "" gives no line),
-    // each a view of `bytes`, which must outlive the lines. `after` bytes
-    // past the end of `bytes` stay readable too: a line break the reader cut
-    // off, which Stored reads as the mail's last break when the message
-    // holds none, and of which it may give a part the bytes that complete
-    // its last unit.
+    // each a view of `bytes`, which must outlive the lines. `bytes` is the
+    // mail alone, its store's framing taken off; `added` is the break its
+    // store adds after a mail that ends without one (StoredPart).
     // A message of up to kViewedBytes, or of lines long enough that a view
     // per line costs at most an eighth of its bytes, keeps a view per line
     // (in room kept from message to message). Any other keeps nothing per
@@ -45,7 +97,7 @@ public:
     // and end; a line of another group is split again from its group's
     // start.
     void Split(QByteArrayView bytes, TextLines::TBreaks breaks = TextLines::TBreaks::CrOrLf,
-               qsizetype after = 0);
+               TLineBreak added = TLineBreak::None);
     // No lines; the room for them is kept.
     void Clear();
     // How many lines there is room for without growing.
@@ -87,14 +139,10 @@ public:
     // The bytes a part of lines [first, last) holds as stored, for content
     // that is bytes rather than the mail's lines (binary, UTF-16 or UTF-32
     // text, whose characters hold CR and LF bytes) and comes in units of
-    // `unit` bytes. The line break after the part belongs to the mail (RFC
-    // 2046 section 5.1.1): the one before the next line (a delimiter), or
-    // at the end of the split bytes the message's last one (MailBreak).
-    // Before a delimiter, the break is as wide as the one that ends the
-    // delimiter line itself (after a lone LF, a CR before it is content).
-    // Only while the content is no whole number of units do the break's
-    // bytes that complete its last unit belong to it. With `range`, also
-    // where the bytes stand and where their break ends (TStoredRange).
+    // `unit` bytes: up to the line break after it (RFC 2046 section 5.1.1)
+    // as StoredPart decides it, before line `last` (a delimiter) or at the
+    // end of the mail. With `range`, also where the bytes stand, where
+    // their break ends and whether a written mail has a CR LF after them.
     QByteArrayView Stored(qsizetype first, qsizetype last, qsizetype unit = 1,
                           TStoredRange* range = nullptr) const;
 
@@ -122,24 +170,6 @@ private:
     // Finds where the lines of a group start and end, into the slot not
     // asked last, and returns that slot.
     int LoadGroup(qsizetype group) const;
-    // Where the mail's last line break starts and ends, as offsets from
-    // lineEnd, the end of its last line, into the bytes after it: what the
-    // message holds, then the break the reader took off. Text in units
-    // (wide) takes the widest break, a CR LF where the bytes are one; bytes
-    // of a mail whose lines end in a lone LF end at the first LF, a CR
-    // before it being content; bytes of a mail of CR LF lines end at the
-    // first CR LF, and without one the mail has no last break of its own.
-    // A lone CR last ends no line of a mail of LF or CR LF lines, nor does
-    // a lone LF before a CR LF the reader took off.
-    struct TTailBreak {
-        qsizetype Start;
-        qsizetype End;
-    };
-    enum class TLineEnd { Lf, CrLf, Cr };
-    TTailBreak MailBreak(const char* lineEnd, bool wide, TLineEnd lines) const;
-    // How the line before line `first` ends: the empty line that ends a
-    // part's header, as the mail's own lines end.
-    TLineEnd LineEndBefore(qsizetype first) const;
     // The split bytes from the start of line first to the end of line
     // last - 1.
     QByteArrayView SplitRun(qsizetype first, qsizetype last) const;
@@ -147,11 +177,13 @@ private:
     // Views of the lines, unless FViewsDropped.
     std::vector<TLine> FLines;
     qsizetype FCount = 0;
-    // The split bytes and their end (past the `after` bytes).
+    // The split bytes.
     const char* FData = nullptr;
     qsizetype FSize = 0;
-    const char* FEnd = nullptr;
     TextLines::TBreaks FBreaks = TextLines::TBreaks::CrOrLf;
+    // The mail's own line break, and the one its store adds (StoredPart).
+    TLineBreak FMailBreak = TLineBreak::None;
+    TLineBreak FAdded = TLineBreak::None;
     // Lines without views: where the first line of each group starts, and
     // two groups at hand, as a run of lines is often read from its first
     // line to its last and again (-1: the slot holds none).

@@ -144,7 +144,8 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
         ++index;
     if (index == first)
         return;
-    const int codePage = ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' '));
+    const int codePage = TextCodePage(lines, first, index, part.Headers,
+                                      ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' ')), false);
     const QByteArrayView kept = KeepStoredBytes(lines, first, index, part.Headers, stored, codePage);
     if (TCharNkfConv::IsWideCodePage(codePage)) {
         AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body, kept);
@@ -162,7 +163,7 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
     case TransferEncoding::None:
         break;
     }
-    part.Body.AppendDecodedLines(lines, first, index, CodePageForLines(lines, first, index, codePage));
+    part.Body.AppendDecodedLines(lines, first, index, codePage);
 }
 
 // Whether a lower-cased content-type text is multipart/digest.

@@ -173,77 +173,100 @@ TEST(TMailLines, ARunIsTheBytesTheLinesStoodIn)
     EXPECT_EQ(listed.Lines().Run(0, 2).toByteArray(), "ab\r\ncd");
 }
 
-// A part kept as stored ends where its line break starts: the break before
-// the next line, or the message's last one (and the one the reader took
-// off), is the mail's, unless the part's bytes are no whole number of its
-// units; then only the break's bytes that complete the last unit are the
-// part's. Where the break ends, and whether the part took bytes of it, go
-// with the range.
+// A part kept as stored ends where its line break starts, by one model of
+// the mail's own line break K (the break of its first header line) and the
+// break F its store adds after a mail without one: before a delimiter K
+// where the bytes end in K, else the break the lines were split at; at the
+// mail's end the widest of K and F the bytes end in, else none; text in
+// units takes a break only while whole units are left. Where the break
+// ends, and whether a written mail (CR LF lines, no store around it) needs
+// a CR LF after the part to read it back, go with the range. Every row's
+// numbers are worked out by hand from those rules.
 TEST(TMailLines, AStoredPartEndsWhereItsLineBreakStarts)
 {
+    using B = TLineBreak;
     const struct {
         const char* Row;
         QByteArray Bytes;
-        qsizetype After;
-        TextLines::TBreaks Breaks;
+        TLineBreak Added;
         qsizetype First, Last, Unit;
         QByteArray Stored;
         qsizetype Next;
-        bool Taken;
+        TLineBreak Written;
     } rows[] = {
-        {"whole, before a delimiter", QByteArray("\x00\x41\x00\x42\r\n--b", 9), 0, TextLines::TBreaks::CrOrLf,
-         0, 1, 2, QByteArray("\x00\x41\x00\x42", 4), 6, false},
-        {"odd, before a delimiter", QByteArray("\x00\x41\x00\r\n--b", 8), 0, TextLines::TBreaks::CrOrLf, 0, 1,
-         2, QByteArray("\x00\x41\x00\r", 4), 5, true},
-        {"whole, the file's last break", QByteArray("h\r\n\r\n\x41\x00\r\n", 9), 0, TextLines::TBreaks::Lf, 2,
-         3, 2, QByteArray("\x41\x00", 2), 9, false},
-        {"whole, ending in CR LF bytes, nothing after", QByteArray("\x41\x00\r\n", 4), 0,
-         TextLines::TBreaks::Lf, 0, 1, 2, QByteArray("\x41\x00", 2), 4, false},
-        {"odd, the break the reader took", QByteArray("\x00\x41\x00\r\n", 5), 2, TextLines::TBreaks::CrOrLf, 0,
-         1, 2, QByteArray("\x00\x41\x00\r", 4), 5, true},
-        {"UTF-32 two bytes short, before a delimiter", QByteArray("\x00\x00\x00\x41\x00\x00\r\n--b", 11), 0,
-         TextLines::TBreaks::CrOrLf, 0, 1, 4, QByteArray("\x00\x00\x00\x41\x00\x00\r\n", 8), 8, true},
-        {"binary, a CR before a delimiter ended by LF", QByteArray("\xFF\r\n--b\n", 7), 0,
-         TextLines::TBreaks::CrOrLf, 0, 1, 1, QByteArray("\xFF\r", 2), 3, false},
-        {"binary, the message's last break", QByteArray("\xFF\x0A\r\n", 4), 0, TextLines::TBreaks::CrOrLf, 0, 2,
-         1, QByteArray("\xFF\x0A", 2), 4, false},
-        {"whole, its break and the blank line the reader took off", QByteArray("\x41\x00\r\n\r\n", 6), 2,
-         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x41\x00", 2), 4, false},
-        {"a CR before an LF, the blank line ended by LF: the text's as its unit needs it",
-         QByteArray("\x30\x0D\n\n", 4), 1, TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x30\x0D", 2), 3,
-         true},
-        {"U+0D0A before the mail's CR LF, the blank line ended by LF", QByteArray("\x52\x4D\x0D\x0A\r\n\n", 7),
-         1, TextLines::TBreaks::CrOrLf, 0, 2, 2, QByteArray("\x52\x4D\x0D\x0A", 4), 6, false},
-        {"an LF held before a CR LF taken off is the text's", QByteArray("\x4E\x0A\r\n", 4), 2,
-         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x4E\x0A", 2), 4, false},
-        {"odd, its break taken whole, the LF taken off left", QByteArray("\x00\x41\x00\x0A\n", 5), 1,
-         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x00\x41\x00\x0A", 4), 5, true},
-        {"binary after a header of LF lines, a CR before the last LF", QByteArray("h\n\n\xFF\r\n", 6), 0,
-         TextLines::TBreaks::Lf, 2, 3, 1, QByteArray("\xFF\r", 2), 6, false},
-        {"binary after a header of LF lines, a CR LF taken off", QByteArray("h\n\n\xFF\r\n", 6), 2,
-         TextLines::TBreaks::CrOrLf, 2, 3, 1, QByteArray("\xFF\r", 2), 6, false},
-        {"binary after a header of CR LF lines, a lone LF last", QByteArray("h\r\n\r\n\xFF\n", 7), 0,
-         TextLines::TBreaks::Lf, 2, 3, 1, QByteArray("\xFF\n", 2), 7, false},
-        {"binary after a header of LF lines, a lone CR taken off last", QByteArray("h\n\n\xFF\n\r", 6), 1,
-         TextLines::TBreaks::CrOrLf, 2, 3, 1, QByteArray("\xFF\n\r", 3), 6, false},
-        {"binary in a mail of lone CR lines, the CR taken off its break", QByteArray("h\r\r\xFF\r\r", 6), 1,
-         TextLines::TBreaks::CrOrLf, 2, 3, 1, QByteArray("\xFF\r", 2), 6, false},
-        {"binary after a header of CR LF lines, the blank line ended by LF", QByteArray("h\r\n\r\n\xFF\r\n\n", 9),
-         1, TextLines::TBreaks::CrOrLf, 2, 3, 1, QByteArray("\xFF", 1), 8, false},
-        {"a lone CR last, a CR LF taken off", QByteArray("\x0A\x0A\x0D\x0D\x0A", 5), 2,
-         TextLines::TBreaks::CrOrLf, 0, 3, 2, QByteArray("\x0A\x0A\x0D\x0D", 4), 5, true},
-        {"an LF last, a CR LF taken off", QByteArray("\x41\x00\x0A\x0D\x0A", 5), 2,
-         TextLines::TBreaks::CrOrLf, 0, 1, 2, QByteArray("\x41\x00\x0A\x0D", 4), 5, true},
+        {"CR LF mail, binary before a delimiter after CR LF", "h\r\n\r\n\xFF\r\n--b", B::None, 2, 3, 1, "\xFF", 8,
+         B::CrLf},
+        {"LF mail, binary before a delimiter after CR LF: the CR is content", "h\n\n\xFF\r\n--b", B::None, 2, 3, 1,
+         "\xFF\r", 6, B::CrLf},
+        {"CR LF mail, binary before a delimiter after a lone LF", "h\r\n\r\n\xFF\n--b", B::None, 2, 3, 1, "\xFF",
+         7, B::CrLf},
+        {"LF mail, binary before a delimiter after a lone CR", "h\n\n\xFF\r--b", B::None, 2, 3, 1, "\xFF", 5, B::CrLf},
+        {"CR LF mail, binary ending the file in a lone CR: no break", "h\r\n\r\n\xFF\r", B::None, 2, 3, 1,
+         "\xFF\r", 7, B::None},
+        {"LF mail, binary ending in CR LF at the file's end: the CR is content", "h\n\n\xFF\r\n", B::None, 2, 3, 1,
+         "\xFF\r", 6, B::CrLf},
+        {"CR LF mail between LF \"From \" lines, the LF an mbox writer added", "h\r\n\r\n\xFF\n", B::Lf, 2, 3, 1,
+         "\xFF", 7, B::CrLf},
+        {"LF mail between CR LF \"From \" lines, ending in LF LF", "h\n\n\xFF\n\n", B::CrLf, 2, 4, 1, "\xFF\n", 6,
+         B::CrLf},
+        {"LF mail between CR LF \"From \" lines, ending in CR LF: the wider break", "h\n\n\xFF\r\n", B::CrLf, 2, 3,
+         1, "\xFF", 6, B::CrLf},
+        {"UTF-16 three bytes and the LF an mbox writer added: all the text's", "h\r\n\r\n\x30\x42\x41\n", B::Lf, 2,
+         3, 2, "\x30\x42\x41\n", 9, B::None},
+        {"UTF-16 three bytes ending a CR LF .eml bare", "h\r\n\r\n\x30\x42\x41", B::None, 2, 3, 2, "\x30\x42\x41",
+         8, B::None},
+        {"UTF-16 whose last unit the CR of a CR LF completes", QByteArray("h\r\n\r\n\x00\x41\x00\r\n--b", 13),
+         B::None, 2, 3, 2, QByteArray("\x00\x41\x00\r", 4), 10, B::Lf},
+        {"UTF-32 one byte over before a delimiter: no break", QByteArray("h\r\n\r\n\x00\x00\x00\x41\x41\r\n--b", 15),
+         B::None, 2, 3, 4, QByteArray("\x00\x00\x00\x41\x41\r\n", 7), 12, B::None},
+        {"UTF-32 one byte over ending a CR LF .eml in CR LF: no break", QByteArray("h\r\n\r\n\x00\x00\x00\x41\x42\r\n", 12),
+         B::None, 2, 3, 4, QByteArray("\x00\x00\x00\x41\x42\r\n", 7), 12, B::None},
+        {"UTF-32 two bytes over ending an LF .eml: no break, and none reads back", QByteArray("h\n\n\x00\x00\x00\x41\r\n", 9),
+         B::None, 2, 3, 4, QByteArray("\x00\x00\x00\x41\r\n", 6), 9, B::CrLf},
+        {"an Outlook Express header of CR LF lines ended by a lone LF", "h\r\n\n\x01\x02XA\r\n", B::None, 2, 3, 1,
+         "\x01\x02XA", 10, B::CrLf},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Row);
         TMailLines lines;
-        lines.Split(QByteArrayView(row.Bytes).chopped(row.After), row.Breaks, row.After);
+        lines.Split(row.Bytes, TextLines::TBreaks::CrOrLf, row.Added);
         TStoredRange range;
         EXPECT_EQ(lines.Stored(row.First, row.Last, row.Unit, &range).toByteArray().toHex(' '),
                   row.Stored.toHex(' '));
         EXPECT_EQ(range.End - range.Begin, row.Stored.size());
         EXPECT_EQ(range.Next, row.Next);
-        EXPECT_EQ(range.BreakTaken, row.Taken);
+        EXPECT_EQ(int(range.Written), int(row.Written));
+    }
+}
+
+// The blank line before an mbox's next "From " line is the store's: a final
+// break of the kind its "From " lines end with after a line ended by
+// either kind, else one of the mail's own kind after another; nothing else
+// is taken off.
+TEST(TMailLines, TheBlankLineBeforeTheNextFromLineIsTheStores)
+{
+    using B = TLineBreak;
+    const struct {
+        const char* Row;
+        QByteArray Message;
+        TLineBreak Added;
+        qsizetype Held;
+    } rows[] = {
+        {"LF mail, LF blank line", "h\n\nX\n\n", B::Lf, 5},
+        {"CR LF mail, LF blank line", "h\r\n\r\nX\r\n\n", B::Lf, 8},
+        {"CR LF mail with no blank line before an LF \"From \" line", "h\r\n\r\nX\r\n", B::Lf, 8},
+        {"LF mail with no blank line", "h\n\nX\n", B::Lf, 5},
+        {"bare CR LF mail, the LF a writer added, the blank line", "h\r\n\r\nX\n\n", B::Lf, 7},
+        {"LF mail, CR LF blank line", "h\n\nX\n\r\n", B::CrLf, 5},
+        {"LF mail ending in LF, no blank line before a CR LF \"From \" line", "h\n\nX\n", B::CrLf, 5},
+        {"CR LF mail, CR LF blank line", "h\r\n\r\nX\r\n\r\n", B::CrLf, 8},
+        {"the last mail, bare", "h\r\n\r\nX", B::Lf, 6},
+        {"CR LF mail, a CR LF blank line before an LF \"From \" line", "h\r\n\r\nX\r\n\r\n", B::Lf, 8},
+        {"LF mail, an LF blank line before a CR LF \"From \" line", "h\n\nX\n\n", B::CrLf, 5},
+        {"CR LF mail ending bare in LF CR, the LF blank line", "h\r\n\r\nX\n\r\n", B::Lf, 9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        EXPECT_EQ(StoredPart::HeldSize(row.Message, row.Added), row.Held);
     }
 }

@@ -54,34 +54,27 @@ QByteArray TBasicMailParser::GetExportBytes(int index, const TStoredRanges& kept
     qsizetype pos = 0;
     for (const TStoredRange& range : kept) {
         if (range.Begin < pos || range.Begin >= size || range.End < range.Begin || range.Next < range.End
-            || range.Next > bytes.size() || (range.Next >= size && &range != &kept.back()))
+            || range.Next > size || (range.Next == size && &range != &kept.back()))
             return ended(JoinedLines(message, 0, size));
         pos = range.Next;
     }
-    // A mail that ends in a part kept as stored is copied as the store
-    // holds it, up to the end of its last line break: a line break added or
-    // left out after the part would change its last bytes.
-    if (copy && kept.back().Next >= size) {
-        QByteArray mail = std::move(message.Bytes);
-        mail.truncate(kept.back().Next);
-        return mail;
-    }
     QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 16);
+    out.reserve(size + size / 16);
     pos = 0;
     for (const TStoredRange& range : kept) {
         // The lines up to the part (the break before it ends the empty line
-        // of its header), the part as stored, then a line break that
-        // reading the written mail takes as the part's end: what the part
-        // left of its break, or CR LF like every other line.
+        // of its header), the part as stored, and the line break the range
+        // says a written mail has after it.
         out += JoinedLines(message, pos, range.Begin);
         out += QByteArrayView(bytes).sliced(range.Begin, range.End - range.Begin);
-        if (range.BreakTaken && range.End < range.Next)
-            out += QByteArrayView(bytes).sliced(range.End, range.Next - range.End);
-        else
+        if (range.Written == TLineBreak::CrLf)
             out += "\r\n";
+        else if (range.Written == TLineBreak::Lf)
+            out += '\n';
         pos = range.Next;
     }
+    // A mail that ends in a part kept as stored is copied as it is
+    // exported: a line break after the part would change its last bytes.
     if (pos >= size)
         return out;
     out += JoinedLines(message, pos, size);

@@ -49,9 +49,9 @@ public:
     // ends the last line and adds none (where GetLines gives an empty last
     // line, the EML reader's, the mail has one line fewer). A part whose
     // content is bytes is read from the bytes themselves, not from the
-    // lines: the line break after it is the mail's, apart from the bytes
-    // that complete its last unit (TMailLines::Stored), which may be of a
-    // break GetLines removes. The caller owns it. With a non-empty
+    // lines, up to the line break after it (TMailLines::Stored); the
+    // store's framing (an mbox's blank line) is never the mail's. The caller
+    // owns it. With a non-empty
     // attachmentFolder every attachment is written there while parsing.
     virtual std::unique_ptr<TBasicMail> CreateMail(int index, const QString& attachmentFolder) = 0;
     virtual ~TBasicMailParser();
@@ -71,14 +71,11 @@ public:
     // GetJoinedLines(index), but the ranges `kept` (GetStoredRanges of the
     // mail CreateMail(index) made) written as they are stored: a part whose
     // content is bytes (binary, UTF-16 text sent 8bit) must not have its CR
-    // and LF bytes made line breaks. Each such part is followed by a line
-    // break that reading the written mail takes as its end: what the part
-    // left of its break when it took bytes of it (TStoredRange), else CR LF
-    // like every other line; so a mail whose lines all end in CR LF is
-    // written as the store holds it. The .eml export writes this. A
-    // FailedMailCopy ends its last line too, by CR LF; but a mail that ends
-    // in a part kept as stored is copied as the store holds it, from its
-    // first header line to the end of its last line break. Raises as
+    // and LF bytes made line breaks. After each such part a CR LF where its
+    // range says so (TStoredRange::BreakWritten); so a mail whose lines all
+    // end in CR LF is written as the store holds it. The .eml export writes
+    // this. A FailedMailCopy ends its last line too, by CR LF; a mail that
+    // ends in a part kept as stored is copied as it is exported. Raises as
     // GetJoinedLines does.
     QByteArray GetExportBytes(int index, const TStoredRanges& kept, TExportForm form = TExportForm::Eml);
 
@@ -111,9 +108,9 @@ public:
 
 protected:
     // A message as CreateMail splits it into lines: its bytes, of which the
-    // first Size are the message and the rest the line break the reader
-    // took off; the breaks its lines end at; whether a final line break
-    // ends an empty last line (as in an .eml file).
+    // first Size are the mail (the rest its store's framing); the breaks its
+    // lines end at; whether a final line break ends an empty last line (as
+    // in an .eml file).
     struct TStoredMessage {
         QByteArray Bytes;
         qsizetype Size = 0;

@@ -196,28 +196,30 @@ void TMBOXParser::LoadArchive()
 
 void TMBOXParser::ReadMessage(int index, QByteArray& bytes)
 {
-    bytes.truncate(ReadMessageWithBreak(index, bytes));
+    const THeldMessage held = ReadHeldMessage(index, bytes);
+    bytes.truncate(held.Start + held.Size);
+    bytes.remove(0, held.Start);
 }
 
-qsizetype TMBOXParser::ReadMessageWithBreak(int index, QByteArray& bytes)
+TMBOXParser::THeldMessage TMBOXParser::ReadHeldMessage(int index, QByteArray& bytes)
 {
     bytes.resize(0);
     if (index < 0 || index >= GetCount())
-        return 0;
+        return {};
     const TMboxEntry& entry = FIndex[size_t(index)];
     ReportMailSize(entry.Length, index);
     if (entry.Length > kMaxMailBytes)
         RaiseMailTooLarge(entry.Length);
+    // A message starts after the LF of a line, so at 1 or later.
+    const qsizetype start = qsizetype(std::min<qint64>(entry.Offset, 2));
     // Positioned reads: every thread of a search reads at once.
-    ReadRange(index, entry.Offset, entry.Length, bytes);
-    ReportMailBytes(bytes, index);
-    if (ReadingHitAgain() && MarkedDeleted(bytes))
+    ReadRange(index, entry.Offset - start, entry.Length + start, bytes);
+    const QByteArrayView message = QByteArrayView(bytes).sliced(start);
+    ReportMailBytes(message, index);
+    if (ReadingHitAgain() && MarkedDeleted(message))
         RaiseMailDeleted(FPath, DescribeMail(index));
-    if (bytes.endsWith("\r\n"))
-        return bytes.size() - 2;
-    if (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        return bytes.size() - 1;
-    return bytes.size();
+    const TLineBreak added = start == 2 && bytes[0] == '\r' ? TLineBreak::CrLf : TLineBreak::Lf;
+    return {start, StoredPart::HeldSize(message, added), added};
 }
 
 bool TMBOXParser::MarkedDeleted(QByteArrayView message)
@@ -262,7 +264,8 @@ RawLines TMBOXParser::GetLines(int index)
 
 bool TMBOXParser::ReadStoredMessage(int index, TStoredMessage& message)
 {
-    message.Size = ReadMessageWithBreak(index, message.Bytes);
+    ReadMessage(index, message.Bytes);
+    message.Size = message.Bytes.size();
     message.Breaks = TextLines::TBreaks::CrOrLf;
     return true;
 }
@@ -289,12 +292,7 @@ std::unique_ptr<TBasicMail> TMBOXParser::CreateMail(int index, const QString& at
                 lines = TMailLines();
         }
     } release;
-    // The trailing line break GetLines removes stays in the buffer, after
-    // the lines: where a part kept as stored ends the message, it may be the
-    // mail's last break, and the bytes of it that complete the last unit of
-    // UTF-16 or UTF-32 text are the text's (TMailLines::Stored).
-    const qsizetype length = ReadMessageWithBreak(index, buffer);
-    lines.Split(QByteArrayView(buffer).first(length), TextLines::TBreaks::CrOrLf,
-                buffer.size() - length);
+    const THeldMessage held = ReadHeldMessage(index, buffer);
+    lines.Split(QByteArrayView(buffer).sliced(held.Start, held.Size), TextLines::TBreaks::CrOrLf, held.Added);
     return std::make_unique<TMail>(lines, FOptions, DefaultMailCodePage, attachmentFolder);
 }

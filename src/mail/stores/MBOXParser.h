@@ -5,6 +5,7 @@
 // reader.
 
 #include "mail/BasicMail.h"
+#include "mail/MailLines.h"
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/MboxIndex.h"
 
@@ -57,8 +58,9 @@ protected:
     virtual std::unique_ptr<TMboxMessageFilter> CreateMessageFilter();
 
 private:
-    // The message's bytes into `bytes` (its capacity reused), one trailing
-    // line break removed; "" outside 0..GetCount()-1. Raises as GetLines does.
+    // The mail's bytes into `bytes` (its capacity reused), the blank line
+    // before the next "From " line taken off (StoredPart::HeldSize); ""
+    // outside 0..GetCount()-1. Raises as GetLines does.
     // Safe on several threads at once, each with its own buffer.
     void ReadMessage(int index, QByteArray& bytes);
     // count bytes at start into bytes for the mail at index. Raises
@@ -68,9 +70,17 @@ private:
     // Whether the message filter would now leave out the message of these
     // bytes (its lines, without the separator line).
     bool MarkedDeleted(QByteArrayView message);
-    // The same with the trailing line break left in `bytes`: returns the
-    // size without it.
-    qsizetype ReadMessageWithBreak(int index, QByteArray& bytes);
+    // Where ReadHeldMessage put the mail: bytes [Start, Start + Size), the
+    // break its "From " line ends with being Added.
+    struct THeldMessage {
+        qsizetype Start = 0;
+        qsizetype Size = 0;
+        TLineBreak Added = TLineBreak::Lf;
+    };
+    // The message into `bytes` after the last two bytes of the "From " line
+    // before it, which tell the break that line ends with: an mbox writer
+    // ends its lines alike and adds that break after a mail without one.
+    THeldMessage ReadHeldMessage(int index, QByteArray& bytes);
     void Load();
     void LoadFile();
     void LoadArchive();

@@ -606,16 +606,17 @@ TEST(DBXParser, WideTextPartsReadAsWritten)
                     names.push_back(std::string(sample.Name) + ", " + transfer
                                     + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare"));
                     bodies.push_back(WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end));
-                    // A text sent as it is that ends the mail is followed
-                    // by a break, which reading the export takes as its end:
-                    // the message's own, or CR LF after a bare text.
+                    // A text sent as it is that ends the mail is written as
+                    // held, bare or with its break; a text line ends without
+                    // the mail's last break.
                     const QByteArray kind(transfer);
                     const bool endsInStoredPart = !multipart && kind != "base64" && kind != "quoted-printable";
-                    const bool endsInTheMailsBreak = multipart || finalBreak || bodies.back() != sample.Body;
                     if (endsInStoredPart)
-                        exported.push_back(texts.back() + (endsInTheMailsBreak ? "" : "\r\n"));
+                        exported.push_back(texts.back());
                     else
-                        exported.push_back(endsInTheMailsBreak ? texts.back().chopped(2) : texts.back());
+                        exported.push_back(multipart || finalBreak || bodies.back() != sample.Body
+                                               ? texts.back().chopped(2)
+                                               : texts.back());
                 }
             }
         }

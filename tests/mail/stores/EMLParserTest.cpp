@@ -416,7 +416,6 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
         QStringList Body;
         QByteArray File;
         bool EndsInStoredPart;
-        bool BreakAdded = false;
     };
     std::vector<TRow> rows;
     for (const TWideSample& sample : WideSamples()) {
@@ -431,14 +430,11 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
                             TRow row{std::string(sample.Name) + ", " + form.Name + ", " + transfer
                                          + (multipart ? ", multipart" : finalBreak ? ", with a break" : ", bare")
                                          + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"),
-                                     WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end),
+                                     WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end, lineEnd),
                                      WideMail(sample, form, transfer, multipart, lineEnd)
                                          + (finalBreak ? lineEnd : ""),
                                      !multipart && QByteArray(transfer) != "base64"
                                          && QByteArray(transfer) != "quoted-printable"};
-                            // Bare, the text's last bytes taken for the
-                            // file's last break or not.
-                            row.BreakAdded = row.EndsInStoredPart && !finalBreak && row.Body == sample.Body;
                             const QString name =
                                 QStringLiteral("%1.eml").arg(rows.size(), 5, 10, QLatin1Char('0'));
                             ASSERT_TRUE(WriteFile(dir.filePath(name), row.File));
@@ -462,7 +458,7 @@ TEST(TEMLParser, WideTextPartsReadAsWritten)
         EXPECT_EQ(mail->GetBody(), row.Body);
         const QByteArray exported = parser.GetExportBytes(i, mail->GetStoredRanges());
         if (row.Name.ends_with("CR LF")) {
-            EXPECT_EQ(exported.toHex(' '), (row.File + (row.BreakAdded ? "\r\n" : "")).toHex(' '));
+            EXPECT_EQ(exported.toHex(' '), row.File.toHex(' '));
         } else {
             EXPECT_EQ(withoutBreaks(exported), withoutBreaks(row.File));
             EXPECT_EQ(TEMLMail::FromFileBytes(exported, TMailParseOptions(), QString())->GetBody(), row.Body);
@@ -494,26 +490,22 @@ TEST(TEMLParser, PartsThatAreBytesAreSavedAndExportedAsStored)
 // An .eml file whose lines all end in CR LF is exported and copied byte for
 // byte when its UTF-16 or UTF-32 parts sent as they are hold whole units and
 // when they do not (a malformed part takes bytes of the break after it to
-// complete its last unit). The only breaks the export adds are those that
-// reading it takes as a part's end: CR LF after a part that took its whole
-// break (before a delimiter or at the end) or that ends the file bare; the
-// copy of a file that ends in such a part is the file, and that of one that
-// ends in a line has every line ended.
+// complete its last unit, or all of it), before a delimiter and at the
+// file's end, with its final CR LF and bare; the copy of a file that ends
+// in a line has every line ended.
 TEST(TEMLParser, AFileOfCrLfLinesIsExportedByteForByteWhateverItsWideParts)
 {
     const struct {
         const char* Charset;
         QByteArray Content;
-        bool TakesWholeBreak;
-        bool BareReadsAsBreak; // its last bytes are taken for the file's last break
     } parts[] = {
-        {"utf-16be", QByteArray("\x00\x41\x00", 3), false, false},           // odd: takes the CR
-        {"utf-16be", QByteArray("\x00\x41\x00\x42", 4), false, false},       // whole
-        {"utf-16le", QByteArray("\x41\x00\x0D\x0A", 4), false, true},        // whole, ends in CR LF bytes
-        {"utf-16be", QByteArray("\x4E\x5D\x4E", 3), false, false},           // odd, its last byte 4E
-        {"utf-32le", QByteArray("\x41\x00\x00\x00\x42\x00", 6), true, false}, // takes the CR LF
-        {"utf-32be", QByteArray("\x00\x00\x00\x41\x00", 5), true, false},     // takes CR LF and falls short
-        {"utf-32be", QByteArray("\x00\x00\x00\x41", 4), false, false},
+        {"utf-16be", QByteArray("\x00\x41\x00", 3)},           // odd: takes the CR
+        {"utf-16be", QByteArray("\x00\x41\x00\x42", 4)},       // whole
+        {"utf-16le", QByteArray("\x41\x00\x0D\x0A", 4)},       // whole, ends in CR LF bytes
+        {"utf-16be", QByteArray("\x4E\x5D\x4E", 3)},           // odd, its last byte 4E
+        {"utf-32le", QByteArray("\x41\x00\x00\x00\x42\x00", 6)}, // takes the CR LF
+        {"utf-32be", QByteArray("\x00\x00\x00\x41\x00", 5)},   // takes CR LF and falls short
+        {"utf-32be", QByteArray("\x00\x00\x00\x41", 4)},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -527,18 +519,14 @@ TEST(TEMLParser, AFileOfCrLfLinesIsExportedByteForByteWhateverItsWideParts)
         const QByteArray header = QByteArray("Content-Type: text/plain; charset=") + part.Charset
             + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
         const QByteArray mail = "From: a@example.jp\r\nSubject: wide\r\nMIME-Version: 1.0\r\n";
-        const QByteArray added = part.TakesWholeBreak ? "\r\n" : "";
         // Before a delimiter, then the last part of the file with and
         // without the file's final CR LF.
         const QByteArray multipart = mail + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" + header;
-        files.push_back({multipart + part.Content + "\r\n--b\r\n" + header + part.Content + "\r\n--b--\r\n",
-                         multipart + part.Content + added + "\r\n--b\r\n" + header + part.Content + added
-                             + "\r\n--b--\r\n",
-                         {}});
-        files.back().Copied = files.back().Exported + "\r\n";
+        const QByteArray closed = multipart + part.Content + "\r\n--b\r\n" + header + part.Content + "\r\n--b--\r\n";
+        files.push_back({closed, closed, closed + "\r\n"});
         const QByteArray single = mail + header + part.Content;
-        files.push_back({single + "\r\n", single + "\r\n" + added, single + "\r\n"});
-        files.push_back({single, single + (part.BareReadsAsBreak ? "" : "\r\n"), single});
+        files.push_back({single + "\r\n", single + "\r\n", single + "\r\n"});
+        files.push_back({single, single, single});
     }
     for (size_t i = 0; i < files.size(); ++i) {
         ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("%1.eml").arg(i, 3, 10, QLatin1Char('0'))),

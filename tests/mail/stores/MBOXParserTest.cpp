@@ -435,8 +435,13 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
                             // one with none; the text part's bytes as put in,
                             // but a bare end's, which is the mail's last
                             // break when it is one. A text sent as it is
-                            // that ends the mail is followed by CR LF, which
-                            // reading the export takes as its end.
+                            // that ends the mail is followed by the CR LF of
+                            // the line break it took: the one the mbox
+                            // writer added before the next "From " line,
+                            // unless its bytes end in the mail's own break,
+                            // which makes that line the blank line before
+                            // the next "From " line; at the store's end it
+                            // took none.
                             const QByteArray kind(transfer);
                             const bool endsInStoredPart =
                                 !multipart && kind != "base64" && kind != "quoted-printable";
@@ -446,12 +451,11 @@ TEST(TMBOXParser, WideTextPartsReadAsWritten)
                             // Before the next "From " line too, a bare text's
                             // last bytes 0D 0A are the mail's last break.
                             const QStringList body =
-                                WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end);
+                                WideBody(sample, form, transfer, multipart ? TWideEnd::Break : end, lineEnd);
                             QByteArray emlAtTheEnd = eml;
-                            if (endsInStoredPart && body == sample.Body) {
+                            if (endsInStoredPart && body == sample.Body
+                                && (finalBreak || !WideBytes(sample.Text, form).endsWith(lineEnd)))
                                 eml += "\r\n";
-                                emlAtTheEnd += "\r\n";
-                            }
                             // A text of those two bytes alone: at the end of
                             // the store they are taken off as its last break,
                             // and the mail ends with the header's empty line,

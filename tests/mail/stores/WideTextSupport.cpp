@@ -82,11 +82,11 @@ const std::vector<TWideSample>& WideSamples()
 }
 
 QStringList WideBody(const TWideSample& sample, const TWideForm& form, const char* transfer,
-                     TWideEnd end)
+                     TWideEnd end, const char* lineEnd)
 {
     const QByteArray kind(transfer);
     const bool asItIs = kind != "base64" && kind != "quoted-printable";
-    if (!asItIs || end != TWideEnd::Bare || form.UnitBytes != 2
+    if (!asItIs || end != TWideEnd::Bare || form.UnitBytes != 2 || QByteArray(lineEnd) != "\r\n"
         || !WideBytes(sample.Text, form).endsWith("\r\n"))
         return sample.Body;
     // A last line left empty is no line: a text's final break adds none.

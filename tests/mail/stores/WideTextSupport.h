@@ -42,12 +42,14 @@ const std::vector<TWideSample>& WideSamples();
 enum class TWideEnd { Bare, Break };
 
 // The lines a reader must give back of the sample sent in form with
-// transfer: sample.Body, but for UTF-16 text sent as it is (not base64 or
-// quoted-printable) that ends a mail bare and whose bytes end in 0D 0A
-// (U+0D0A big-endian, U+0A0D little-endian) without its last character:
-// those bytes cannot be told from the mail's last line break.
+// transfer in a mail whose lines end in lineEnd: sample.Body, but for UTF-16
+// text sent as it is (not base64 or quoted-printable) that ends a mail of
+// CR LF lines bare and whose bytes end in 0D 0A (U+0D0A big-endian, U+0A0D
+// little-endian) without its last character: those bytes are the mail's
+// last line break. In a mail of LF lines the LF alone would leave half a
+// unit, so both bytes are the text's.
 QStringList WideBody(const TWideSample& sample, const TWideForm& form, const char* transfer,
-                     TWideEnd end);
+                     TWideEnd end, const char* lineEnd = "\r\n");
 
 // text in the form's byte order, its mark first when it has one: written by
 // hand from the code points, not by the program's converters.
