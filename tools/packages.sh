@@ -22,9 +22,10 @@ QV_PACKAGES=(
 # and press keys (xprop and xwininfo, wmctrl, xdotool) for the test of the
 # program's windows, what the ferrimont tests ask the
 # desktop's file types with, and the browser check of the HTML export
-# (Debian's Chromium and Node.js; npm and playwright-core follow below).
+# (Debian's Chromium and Node.js; npm and playwright-core follow below),
+# and Python, whose email package reads the mails the exports write.
 QV_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev python3
   clang libclang-rt-14-dev
   xvfb xauth
   openbox x11-utils wmctrl xdotool
