@@ -81,11 +81,8 @@ QList<QRect> AvailableScreenAreas()
     return screens;
 }
 
-bool HasRealScreen()
+bool HasScreen()
 {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return false;
     const QList<QScreen*> screens = QGuiApplication::screens();
     return std::any_of(screens.cbegin(), screens.cend(),
                        [](const QScreen* screen) { return !screen->geometry().isEmpty(); });

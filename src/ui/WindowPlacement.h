@@ -34,11 +34,9 @@ QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens, const QMar
 // The usable areas of the screens present (without panels and docks).
 QList<QRect> AvailableScreenAreas();
 
-// False where no screen a person sees is present: on the platforms that
-// draw into memory only (offscreen, minimal), and with no screen at all (a
-// stand-in screen has no area). A window's place there is the platform's
-// invention and must not replace the one a person chose.
-bool HasRealScreen();
+// Whether some screen is present: platforms with none show a stand-in
+// screen, which has no area.
+bool HasScreen();
 
 // The frame the window manager draws around a top-level window, by side;
 // null while it is not known, and where none is drawn (a frame without a
