@@ -336,10 +336,10 @@ void TScreenKeeper::timerEvent(QTimerEvent* event)
         if (it->Watched)
             watched.append(it.key());
     for (QWidget* window : watched) {
-        const TWindow& entry = FWindows[window];
-        if (entry.Quiet.hasExpired())
+        const auto it = FWindows.constFind(window);
+        if (it->Quiet.hasExpired())
             EndWatch(window);
-        else if (FrameMargins(window) != entry.Margins)
+        else if (FrameMargins(window) != it->Margins)
             QueueCheck(window);
     }
 }
