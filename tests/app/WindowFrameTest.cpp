@@ -1,10 +1,12 @@
 // The program itself under a window manager that draws frames (openbox on a
 // virtual X server, Xvfb), as a user meets it: the main window restored from
 // the settings file start after start, each time closed through the window
-// manager, and the export-progress window opened right after the question
-// whether to create the output folder. What is checked is what the window
-// manager reports (the client's place and _NET_FRAME_EXTENTS around it), read
-// with the X tools, never what the program thinks.
+// manager; the export-progress window opened right after the question
+// whether to create the output folder; the main window and the target
+// window dragged and resized by the user through the window manager, never
+// clicked inside. What is checked is what the window manager reports (the
+// client's place and _NET_FRAME_EXTENTS around it), read with the X tools,
+// never what the program thinks.
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -439,7 +441,9 @@ protected:
         EXPECT_LE((now.Frame().topLeft() - expected).manhattanLength(), 2 * EdgeResistance)
             << "dragged to " << Describe(now.Frame()).toStdString() << ", not near " << expected.x() << ','
             << expected.y();
-        EXPECT_EQ(now.Own.size(), from.Own.size() + QSize(grown.x(), grown.y()));
+        const QSize size = from.Own.size() + QSize(grown.x(), grown.y());
+        EXPECT_EQ(now.Own.size(), size) << "resized to " << Describe(now.Own).toStdString() << ", not to "
+                                        << size.width() << 'x' << size.height();
         if (partlyOff) {
             EXPECT_GT(now.Frame().right(), WorkArea.right()) << Describe(now.Frame()).toStdString();
             EXPECT_GT(now.Frame().bottom(), WorkArea.bottom()) << Describe(now.Frame()).toStdString();
