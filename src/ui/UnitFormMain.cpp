@@ -585,6 +585,11 @@ void TFormMain::RestoreWindowBounds()
 
 void TFormMain::SaveWindowBounds()
 {
+    // Where nobody watches (an automatic run on a server) or no screen is
+    // present, the window stood where the platform put it, never where
+    // anyone chose: the place the user's last real run saved stays.
+    if (FUnattended || !HasScreen())
+        return;
     // Another window (the settings window) may have written the file since
     // it was read: change only the bounds of what is there now.
     FAppConfig->LoadSettings();

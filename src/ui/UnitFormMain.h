@@ -143,7 +143,8 @@ public:
     // boxes on standard error instead of waiting for a click and ends the
     // program however it ends, with exit status 0 only after success. A
     // command-line project that starts no automatic run ends the program at
-    // once with its reason and status 1.
+    // once with its reason and status 1. The window's place is then not
+    // saved.
     void SetUnattended(bool unattended) { FUnattended = unattended; }
     // The status the program ends with: 1 after an automatic run that failed
     // while nobody watched, else 0.

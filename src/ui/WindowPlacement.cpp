@@ -1,10 +1,15 @@
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QHash>
+#include <QMoveEvent>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -76,6 +81,13 @@ QList<QRect> AvailableScreenAreas()
     return screens;
 }
 
+bool HasScreen()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(),
+                       [](const QScreen* screen) { return !screen->geometry().isEmpty(); });
+}
+
 QMargins FrameMargins(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
@@ -92,40 +104,65 @@ QMargins FrameMargins(const QWidget* window)
 
 namespace {
 
-// Watches the application's windows (see KeepWindowsOnScreens). A window is
-// watched from its showing, and from each change of its bounds the program
-// makes, until the window manager reports the window, framed, where the
-// program last asked it to be and on the screens; then it is the user's.
+// Watches the application's windows (see KeepWindowsOnScreens). The window
+// manager reports where a window is (QWindow's spontaneous move and resize
+// events, also when it only confirms a request); the program's own requests
+// are the widget's other moves and resizes. A report that answers none of
+// the requests still open is the user's hand: the watch ends there, and the
+// window is left where it was put.
 class TScreenKeeper : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // A window manager that keeps putting a window elsewhere than asked is
     // asked again this often, not for ever.
     static constexpr int MaxRequestsAgain = 3;
+    // The window manager answers requests in order; its reports of older
+    // requests than these are not waited for.
+    static constexpr qsizetype RequestsRemembered = 8;
+    // A window nothing has been asked or reported of for this long (a
+    // window manager that never frames it, or one done with it) is no
+    // longer watched.
+    static constexpr int QuietMs = 5000;
+    // The frame comes without an event of its own: a watched window is
+    // looked at this often for it.
+    static constexpr int LookAgainMs = 100;
 
-    struct TWatch {
-        // The bounds the program asked for last; the window manager's
-        // reports of earlier requests may still arrive after it.
-        QRect Requested;
-        bool HasRequest = false;
-        // The bounds the window has are the window manager's report, not
-        // only the program's request.
-        bool Reported = false;
+    struct TWindow {
+        // Fitted when it is next shown: never shown yet, or placed by the
+        // program while hidden. A window shown again that the user has
+        // placed stays where it was.
+        bool FitAtShow = true;
+        bool Watched = false;
+        // What the program asked for, the latest last.
+        QList<QRect> Requests;
+        // Where the window manager last said the window is.
+        QRect Reported;
+        // The frame as the last check saw it.
+        QMargins Margins;
+        QDeadlineTimer Quiet;
         int RequestsAgain = 0;
         bool CheckQueued = false;
     };
 
     static bool IsKept(const QWidget* widget);
-    void Watch(QWidget* window);
+    TWindow& Entry(QWidget* window);
+    void Shown(QWidget* window);
+    void Asked(QWidget* window);
+    static void Remember(TWindow& entry, const QRect& request);
+    void Reported(QWindow* handle, const QEvent* event);
+    void StartWatch(QWidget* window);
+    void EndWatch(QWidget* window);
     void QueueCheck(QWidget* window);
     void Check(QWidget* window);
 
-    QHash<QWidget*, TWatch> FWatched;
+    QHash<QWidget*, TWindow> FWindows;
+    QBasicTimer FLook;
 };
 
 bool TScreenKeeper::IsKept(const QWidget* widget)
@@ -136,25 +173,121 @@ bool TScreenKeeper::IsKept(const QWidget* widget)
     return type == Qt::Window || type == Qt::Dialog;
 }
 
-void TScreenKeeper::Watch(QWidget* window)
+TScreenKeeper::TWindow& TScreenKeeper::Entry(QWidget* window)
 {
-    if (FWatched.contains(window))
+    auto it = FWindows.find(window);
+    if (it == FWindows.end()) {
+        it = FWindows.insert(window, TWindow());
+        // The window's one connection to the keeper, for as long as it lives.
+        connect(window, &QObject::destroyed, this, [this, window] { EndWatch(window); FWindows.remove(window); });
+    }
+    return *it;
+}
+
+void TScreenKeeper::StartWatch(QWidget* window)
+{
+    TWindow& entry = Entry(window);
+    entry.Watched = true;
+    entry.Requests = {window->geometry()};
+    entry.Reported = window->geometry();
+    entry.Margins = FrameMargins(window);
+    entry.Quiet.setRemainingTime(QuietMs);
+    entry.RequestsAgain = 0;
+    if (!FLook.isActive())
+        FLook.start(LookAgainMs, this);
+}
+
+void TScreenKeeper::EndWatch(QWidget* window)
+{
+    const auto it = FWindows.find(window);
+    if (it == FWindows.end() || !it->Watched)
         return;
-    FWatched.insert(window, TWatch());
-    connect(window, &QObject::destroyed, this, [this, window] { FWatched.remove(window); });
+    it->Watched = false;
+    it->Requests.clear();
+    if (std::none_of(FWindows.cbegin(), FWindows.cend(), [](const TWindow& entry) { return entry.Watched; }))
+        FLook.stop();
+}
+
+void TScreenKeeper::Remember(TWindow& entry, const QRect& request)
+{
+    if (!entry.Requests.isEmpty() && entry.Requests.constLast() == request)
+        return;
+    entry.Requests.append(request);
+    if (entry.Requests.size() > RequestsRemembered)
+        entry.Requests.removeFirst();
+}
+
+void TScreenKeeper::Shown(QWidget* window)
+{
+    TWindow& entry = Entry(window);
+    if (!entry.FitAtShow)
+        return;
+    entry.FitAtShow = false;
+    StartWatch(window);
+    QueueCheck(window);
+}
+
+void TScreenKeeper::Asked(QWidget* window)
+{
+    if (!window->isVisible()) {
+        Entry(window).FitAtShow = true;
+        return;
+    }
+    if (!Entry(window).Watched)
+        StartWatch(window);
+    TWindow& entry = FWindows[window];
+    Remember(entry, window->geometry());
+    entry.Quiet.setRemainingTime(QuietMs);
+    QueueCheck(window);
+}
+
+void TScreenKeeper::Reported(QWindow* handle, const QEvent* event)
+{
+    auto it = FWindows.begin();
+    while (it != FWindows.end() && !(it->Watched && it.key()->windowHandle() == handle))
+        ++it;
+    if (it == FWindows.end())
+        return;
+    QWidget* window = it.key();
+    TWindow& entry = *it;
+    // Framing a window, a window manager may move it by its frame, as if
+    // the place asked for were the frame's.
+    const QMargins margins = FrameMargins(window);
+    const QPoint framing(margins.left(), margins.top());
+    bool asked = false;
+    if (event->type() == QEvent::Move) {
+        const QPoint at = static_cast<const QMoveEvent*>(event)->pos();
+        entry.Reported.moveTopLeft(at);
+        asked = std::any_of(entry.Requests.cbegin(), entry.Requests.cend(), [&](const QRect& request) {
+            return request.topLeft() == at || request.topLeft() + framing == at;
+        });
+    } else {
+        const QSize size = static_cast<const QResizeEvent*>(event)->size();
+        entry.Reported.setSize(size);
+        asked = std::any_of(entry.Requests.cbegin(), entry.Requests.cend(),
+                            [&](const QRect& request) { return request.size() == size; });
+    }
+    if (!asked) {
+        // Moved or resized by the user (a drag of the title bar or of an
+        // edge, done by the window manager): where it goes is theirs.
+        EndWatch(window);
+        return;
+    }
+    entry.Quiet.setRemainingTime(QuietMs);
+    QueueCheck(window);
 }
 
 void TScreenKeeper::QueueCheck(QWidget* window)
 {
-    TWatch& watch = FWatched[window];
-    if (watch.CheckQueued)
+    TWindow& entry = Entry(window);
+    if (entry.CheckQueued)
         return;
-    watch.CheckQueued = true;
+    entry.CheckQueued = true;
     // After the event, when both halves of a move-and-resize have arrived.
     QMetaObject::invokeMethod(
         this,
         [this, window] {
-            if (FWatched.contains(window))
+            if (FWindows.contains(window))
                 Check(window);
         },
         Qt::QueuedConnection);
@@ -162,89 +295,76 @@ void TScreenKeeper::QueueCheck(QWidget* window)
 
 void TScreenKeeper::Check(QWidget* window)
 {
-    TWatch& watch = FWatched[window];
-    watch.CheckQueued = false;
-    const bool reported = watch.Reported;
-    watch.Reported = false;
-    if (!window->isVisible() || window->isMinimized() || window->isMaximized() || window->isFullScreen())
+    TWindow& entry = FWindows[window];
+    entry.CheckQueued = false;
+    if (!entry.Watched || !window->isVisible() || window->isMinimized() || window->isMaximized()
+        || window->isFullScreen())
         return;
     const QMargins margins = FrameMargins(window);
+    entry.Margins = margins;
     const QList<QRect> screens = AvailableScreenAreas();
-    const QRect current = window->geometry();
     // While the program's last request is on its way, the window manager's
     // reports show what it asked for before: that request is what must fit.
-    const QRect target = watch.HasRequest ? watch.Requested : current;
-    const QRect kept = KeptOnScreens(target, screens, margins);
-    if (kept != target) {
+    const QRect asked = entry.Requests.constLast();
+    const QRect kept = KeptOnScreens(asked, screens, margins);
+    if (kept != asked) {
+        // Asked for here too, should the widget be there already.
+        Remember(entry, kept);
         window->setGeometry(kept);
         return;
     }
-    if (!reported || margins.isNull())
+    if (margins.isNull() || entry.Reported == asked)
         return;
-    if (current == target) {
-        // Framed where it was asked to be, and on the screens: the user's now.
-        FWatched.remove(window);
+    // Put elsewhere than asked, with its frame off the screens (a request
+    // made before the window manager had framed the window can end so):
+    // asked again, now that the frame is known.
+    if (KeptOnScreens(entry.Reported, screens, margins) != entry.Reported
+        && entry.RequestsAgain < MaxRequestsAgain) {
+        ++entry.RequestsAgain;
+        window->setGeometry(asked);
+    }
+}
+
+void TScreenKeeper::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != FLook.timerId()) {
+        QObject::timerEvent(event);
         return;
     }
-    // Put elsewhere than asked, with its frame off the screens (a request
-    // made before the window manager had taken the window can end so):
-    // asked again, now that the frame is known.
-    if (KeptOnScreens(current, screens, margins) != current && watch.RequestsAgain < MaxRequestsAgain) {
-        ++watch.RequestsAgain;
-        window->setGeometry(target);
+    QList<QWidget*> watched;
+    for (auto it = FWindows.cbegin(); it != FWindows.cend(); ++it)
+        if (it->Watched)
+            watched.append(it.key());
+    for (QWidget* window : watched) {
+        const auto it = FWindows.constFind(window);
+        if (it->Quiet.hasExpired())
+            EndWatch(window);
+        else if (FrameMargins(window) != it->Margins)
+            QueueCheck(window);
     }
 }
 
 bool TScreenKeeper::eventFilter(QObject* object, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Move && type != QEvent::Resize
-        && type != QEvent::WindowActivate && type != QEvent::WindowStateChange
-        && type != QEvent::MouseButtonPress)
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Move && type != QEvent::Resize)
         return false;
+    if (object->isWindowType()) {
+        if (type != QEvent::Show && type != QEvent::Hide && event->spontaneous())
+            Reported(static_cast<QWindow*>(object), event);
+        return false;
+    }
     if (!object->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(object);
-    if (type == QEvent::MouseButtonPress) {
-        // The user has taken the window: where it goes now is theirs.
-        FWatched.remove(widget->window());
-        return false;
-    }
     if (!IsKept(widget))
         return false;
-    switch (type) {
-    case QEvent::Show:
-        Watch(widget);
-        FWatched[widget].HasRequest = false;
-        QueueCheck(widget);
-        break;
-    case QEvent::Hide:
-        FWatched.remove(widget);
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-        if (!widget->isVisible())
-            break;
-        if (event->spontaneous()) {
-            if (!FWatched.contains(widget))
-                break;
-            FWatched[widget].Reported = true;
-        } else {
-            // The program moved or resized the window itself: what the
-            // window manager reported before is out of date.
-            Watch(widget);
-            TWatch& watch = FWatched[widget];
-            watch.Requested = widget->geometry();
-            watch.HasRequest = true;
-            watch.Reported = false;
-        }
-        QueueCheck(widget);
-        break;
-    default:
-        if (FWatched.contains(widget))
-            QueueCheck(widget);
-        break;
-    }
+    if (type == QEvent::Show)
+        Shown(widget);
+    else if (type == QEvent::Hide)
+        EndWatch(widget);
+    else if (!event->spontaneous())
+        Asked(widget);
     return false;
 }
 

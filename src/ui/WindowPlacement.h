@@ -2,7 +2,8 @@
 
 // Where the program's windows go on the screens present: which screen a
 // window belongs to, how it is kept on it with its frame, and the watch that
-// keeps every window and dialog there while the window manager places it.
+// keeps every window and dialog there while the window manager places what
+// the program asked for.
 
 #include <QList>
 #include <QMargins>
@@ -33,16 +34,24 @@ QRect KeptOnScreens(const QRect& bounds, const QList<QRect>& screens, const QMar
 // The usable areas of the screens present (without panels and docks).
 QList<QRect> AvailableScreenAreas();
 
+// Whether some screen is present: platforms with none show a stand-in
+// screen, which has no area.
+bool HasScreen();
+
 // The frame the window manager draws around a top-level window, by side;
 // null while it is not known, and where none is drawn (a frame without a
 // title bar counts as none).
 QMargins FrameMargins(const QWidget* window);
 
 // From now on every window and dialog of the application is kept on the
-// screens (KeptOnScreens) from when it is shown until the window manager has
-// placed it where it was asked to be, and again after each change of its
-// bounds that the program makes: the frame is known only once the window
-// manager has put it around the window, and its answers to earlier requests
-// may still be on their way then. What the user does with the window
-// afterwards (a drag partly off the screen) is left alone. Idempotent.
+// screens (KeptOnScreens) where the program places it itself: at its first
+// showing (and at a later one when the program placed it while it was
+// hidden), and at each change of its bounds the program makes. The frame is
+// known only once the window manager has put it around the window, and its
+// answers to earlier requests may still be on their way then, so the window
+// is watched until the window manager has been quiet for a while. A move or
+// resize the program did not ask for (the user dragging the title bar or an
+// edge, which reaches the window manager only) ends the watch at once: the
+// window stays where the user put it, partly off the screens included.
+// Idempotent.
 void KeepWindowsOnScreens(QApplication& application);

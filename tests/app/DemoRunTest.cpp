@@ -118,6 +118,33 @@ TEST(DemoRun, ExportsTheWholeStoreAsHtmlAndEndsWithStatusZero)
     EXPECT_FALSE(ReadFile(home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini")).contains("demo.QVNX"));
 }
 
+// With no screen a person sees, the window stood where the platform put
+// it: the settings file, as the program writes it, stays byte for byte,
+// its window place too, also one that had to be fitted onto the platform's
+// stand-in screen.
+TEST(DemoRun, LeavesTheSavedWindowPlaceAsItWas)
+{
+    const QByteArray places[] = {
+        "StartupWindowTop=300\r\nStartupWindowLeft=300\r\nStartupWindowWidth=800\r\nStartupWindowHeight=600",
+        "StartupWindowTop=100\r\nStartupWindowLeft=1200\r\nStartupWindowWidth=2400\r\nStartupWindowHeight=1500",
+    };
+    for (const QByteArray& place : places) {
+        SCOPED_TRACE(place.toStdString());
+        QTemporaryDir home;
+        const QString settings = home.path() + QStringLiteral("/config/Pellisand/Quorvane/quorvane.ini");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+        const QByteArray saved = "[STARTUP]\r\nStartupResizeWindow=1\r\n" + place
+            + "\r\nStartupLoadLastFile=0\r\n\r\n[WINDOW]\r\nInTasktray=0\r\n\r\n[HISTORY]\r\nCount=0\r\n\r\n"
+              "[TARGET_HISTORY]\r\nCount=0\r\n\r\n";
+        ASSERT_TRUE(WriteFile(settings, saved));
+        const QString out = home.path() + QStringLiteral("/out/html");
+        const TProgramRun run = RunProgramOn(DemoCopy(home.path(), {{"HtmlSaveDir", QFile::encodeName(out)}}), home.path());
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(ReadFile(settings), saved);
+    }
+}
+
 // The demo as shipped writes into "demo-output" of the folder it is started
 // from, which git ignores there: no fixed folder under /tmp that another
 // user may already own. Run here on a copy of the examples.

@@ -1,10 +1,12 @@
 // The program itself under a window manager that draws frames (openbox on a
 // virtual X server, Xvfb), as a user meets it: the main window restored from
 // the settings file start after start, each time closed through the window
-// manager, and the export-progress window opened right after the question
-// whether to create the output folder. What is checked is what the window
-// manager reports (the client's place and _NET_FRAME_EXTENTS around it), read
-// with the X tools, never what the program thinks.
+// manager; the export-progress window opened right after the question
+// whether to create the output folder; the main window and the target
+// window dragged and resized by the user through the window manager, never
+// clicked inside. What is checked is what the window manager reports (the
+// client's place and _NET_FRAME_EXTENTS around it), read with the X tools,
+// never what the program thinks.
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -20,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -210,22 +214,41 @@ public:
     // Asks the window manager to close a window, as its close button does.
     bool CloseWindow(quint64 window) const
     {
-        QProcess tool;
-        tool.setProcessEnvironment(Environment());
-        tool.start(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("0x%1").arg(window, 0, 16)});
-        return tool.waitForFinished(DeadlineMs) && tool.exitCode() == 0;
+        return Runs(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("0x%1").arg(window, 0, 16)});
     }
 
     // Presses a key in the active window, as a person at the keyboard does.
-    bool PressKey(const QString& key) const
+    bool PressKey(const QString& key) const { return Runs(QStringLiteral("xdotool"), {QStringLiteral("key"), key}); }
+
+    // Presses the first mouse button at from, moves the pointer by by in
+    // steps and lets go, as a person drags: what is under the pointer at
+    // from (a title bar, a frame's corner) is the window manager's, so the
+    // program sees no press at all.
+    bool Drag(const QPoint& from, const QPoint& by) const
     {
-        QProcess tool;
-        tool.setProcessEnvironment(Environment());
-        tool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
-        return tool.waitForFinished(DeadlineMs) && tool.exitCode() == 0;
+        constexpr int Steps = 20;
+        const auto at = [](const QPoint& point) { return QStringList{QString::number(point.x()), QString::number(point.y())}; };
+        QStringList arguments = QStringList{QStringLiteral("mousemove")} + at(from);
+        arguments << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousedown") << QStringLiteral("1");
+        for (int step = 1; step <= Steps; ++step) {
+            arguments << QStringLiteral("mousemove")
+                      << at(from + QPoint(by.x() * step / Steps, by.y() * step / Steps));
+            arguments << QStringLiteral("sleep") << QStringLiteral("0.02");
+        }
+        arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+        return Runs(QStringLiteral("xdotool"), arguments);
     }
 
 private:
+    // True when the tool ends well.
+    bool Runs(const QString& program, const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(Environment());
+        tool.start(program, arguments);
+        return tool.waitForFinished(DeadlineMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
     // The numbers after "=" in an xprop line ("NAME(CARDINAL) = 1, 1, 20, 5").
     static QList<int> Numbers(const QByteArray& text)
     {
@@ -308,6 +331,16 @@ private:
     QProcess FProcess;
 };
 
+// What a person does to a window with the mouse, through the window
+// manager: a drag of its title bar, or of its frame's bottom-right corner,
+// which resizes it.
+struct TUserAction {
+    enum class TKind { DragTitleBar, DragCorner };
+    TKind Kind;
+    QPoint By;
+};
+using TKind = TUserAction::TKind;
+
 class WindowFrame : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -360,6 +393,69 @@ protected:
             return seen && WorkArea.contains(seen->Frame());
         })) << name << ": frame " << (seen ? Describe(seen->Frame()) : QStringLiteral("unknown")).toStdString()
             << " on " << Describe(WorkArea).toStdString();
+    }
+
+    // Waits until window stands still (two readings alike), and gives it.
+    std::optional<TDesktop::TPlacement> Settled(quint64 window)
+    {
+        std::optional<TDesktop::TPlacement> last;
+        PollUntil([&] {
+            const std::optional<TDesktop::TPlacement> now = Desktop.Placement(window);
+            const bool still = now && last && now->Own == last->Own && now->Extents == last->Extents;
+            last = now;
+            return still;
+        });
+        return last;
+    }
+
+    // Does actions to window, placed at from, and expects it where they
+    // left it, and still there 3 s later: the program puts back nothing it
+    // did not ask for. left is where it was left.
+    void ExpectItStaysWhereTheUserPutsIt(quint64 window, const TDesktop::TPlacement& from,
+                                         const std::vector<TUserAction>& actions, bool partlyOff,
+                                         TDesktop::TPlacement& left)
+    {
+        TDesktop::TPlacement now = from;
+        QPoint moved;
+        QPoint grown;
+        for (const TUserAction& action : actions) {
+            const QRect frame = now.Frame();
+            // The title bar left of its middle, clear of the buttons and of
+            // the pointer's way to the screen's edge.
+            const QPoint press = action.Kind == TKind::DragTitleBar
+                ? QPoint(frame.left() + 60, frame.top() + now.Extents.top() / 2)
+                : QPoint(frame.right() - 2, frame.bottom() - 2);
+            // The pointer stops at the screen's edge: a drag past it would
+            // move the window less than asked.
+            ASSERT_TRUE(QRect(QPoint(0, 0), ScreenSize).contains(press + action.By));
+            ASSERT_TRUE(Desktop.Drag(press, action.By));
+            (action.Kind == TKind::DragTitleBar ? moved : grown) += action.By;
+            const std::optional<TDesktop::TPlacement> settled = Settled(window);
+            ASSERT_TRUE(settled.has_value());
+            now = *settled;
+        }
+        // Where the drags took it; openbox holds a window at the screen's
+        // edge for its first 20 pixels past it.
+        constexpr int EdgeResistance = 20;
+        const QPoint expected = from.Frame().topLeft() + moved;
+        EXPECT_LE((now.Frame().topLeft() - expected).manhattanLength(), 2 * EdgeResistance)
+            << "dragged to " << Describe(now.Frame()).toStdString() << ", not near " << expected.x() << ','
+            << expected.y();
+        const QSize size = from.Own.size() + QSize(grown.x(), grown.y());
+        EXPECT_EQ(now.Own.size(), size) << "resized to " << Describe(now.Own).toStdString() << ", not to "
+                                        << size.width() << 'x' << size.height();
+        if (partlyOff) {
+            EXPECT_GT(now.Frame().right(), WorkArea.right()) << Describe(now.Frame()).toStdString();
+            EXPECT_GT(now.Frame().bottom(), WorkArea.bottom()) << Describe(now.Frame()).toStdString();
+        } else {
+            EXPECT_TRUE(WorkArea.contains(now.Frame())) << Describe(now.Frame()).toStdString();
+        }
+        // Long after a window manager has answered any request.
+        QThread::sleep(3);
+        const std::optional<TDesktop::TPlacement> later = Desktop.Placement(window);
+        ASSERT_TRUE(later.has_value());
+        EXPECT_EQ(later->Own, now.Own) << "put back from where the user left it";
+        left = *later;
     }
 
     static QString Missing;
@@ -494,6 +590,96 @@ TEST_F(WindowFrame, TheExportWindowOpensWithItsWholeFrameOnTheScreenAfterTheFold
 
     ASSERT_TRUE(Desktop.CloseWindow(status));
     ASSERT_TRUE(PollUntil([&] { return Desktop.FindWindow(program.Pid(), QStringLiteral("エクスポート")) == 0; }));
+    ASSERT_TRUE(Desktop.CloseWindow(main));
+    EXPECT_TRUE(program.EndsWell());
+}
+
+// Where a window closed at bounds opens again: there when its frame lies on
+// area, else with its frame moved onto area the least.
+QRect Reopened(const QRect& bounds, const QMargins& extents, const QRect& area)
+{
+    QRect frame = bounds.marginsAdded(extents);
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+    return frame.marginsRemoved(extents);
+}
+
+// The window: saved half past the right edge, so fitted when it
+// opens; then, without a click inside it, made smaller and dragged partly
+// off the screen, made larger on it, dragged off again, start after start.
+TEST_F(WindowFrame, TheMainWindowStaysWhereTheUserDragsItAndOpensThereAgain)
+{
+    const struct {
+        const char* Name;
+        std::vector<TUserAction> Actions;
+        bool PartlyOff;
+    } starts[] = {
+        {"made smaller, then dragged partly past the right and bottom edges",
+         {{TKind::DragCorner, QPoint(-100, -50)}, {TKind::DragTitleBar, QPoint(500, 500)}}, true},
+        {"dragged onto the screen, then made larger",
+         {{TKind::DragTitleBar, QPoint(-700, -400)}, {TKind::DragCorner, QPoint(120, 80)}}, false},
+        {"dragged partly past the right and bottom edges again", {{TKind::DragTitleBar, QPoint(700, 450)}}, true},
+    };
+    QRect closedAt(1200, 100, 798, 475);
+    WriteSettings(Desktop, closedAt);
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.Name);
+        TProgram program(Desktop, {});
+        const quint64 window = WaitForWindow(program.Pid(), QStringLiteral("Quorvane"));
+        ASSERT_NE(window, 0u) << "no main window";
+        // Opened where it was closed, fitted only when that is off the screen.
+        std::optional<TDesktop::TPlacement> seen;
+        EXPECT_TRUE(PollUntil([&] {
+            seen = Desktop.Placement(window);
+            return seen && seen->Own == Reopened(closedAt, seen->Extents, WorkArea);
+        })) << "own area " << (seen ? Describe(seen->Own) : QStringLiteral("unknown")).toStdString() << " closed at "
+            << Describe(closedAt).toStdString();
+        seen = Settled(window);
+        ASSERT_TRUE(seen.has_value());
+        TDesktop::TPlacement left;
+        ExpectItStaysWhereTheUserPutsIt(window, *seen, start.Actions, start.PartlyOff, left);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Desktop.CloseWindow(window));
+        ASSERT_TRUE(program.EndsWell());
+        closedAt = SavedBounds(Desktop);
+        EXPECT_EQ(closedAt, left.Own) << "saved elsewhere than the user left it";
+    }
+}
+
+// The window for choosing a target opens over the main window, which
+// stands in the screen's bottom-right corner: partly past the edges, so
+// fitted; then dragged and resized by the user, opening after opening.
+TEST_F(WindowFrame, TheTargetWindowStaysWhereTheUserDragsIt)
+{
+    WriteSettings(Desktop, QRect(1300, 800, 300, 150));
+    TProgram program(Desktop, {});
+    const quint64 main = WaitForWindow(program.Pid(), QStringLiteral("Quorvane"));
+    ASSERT_NE(main, 0u) << "no main window";
+    const std::optional<TDesktop::TPlacement> mainAt = Settled(main);
+    ASSERT_TRUE(mainAt.has_value());
+    const QString title = QStringLiteral("変換対象選択");
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(WaitUntilActive(main));
+        ASSERT_TRUE(Desktop.PressKey(QStringLiteral("alt+i")));
+        const quint64 dialog = WaitForWindow(program.Pid(), title);
+        ASSERT_NE(dialog, 0u) << "the target window did not open";
+        ExpectFrameOnScreen(dialog, "the target window");
+        const std::optional<TDesktop::TPlacement> seen = Settled(dialog);
+        ASSERT_TRUE(seen.has_value());
+        TDesktop::TPlacement left;
+        ExpectItStaysWhereTheUserPutsIt(dialog, *seen,
+                                        {{TKind::DragTitleBar, QPoint(-500, -400)},
+                                         {TKind::DragCorner, QPoint(100, 60)},
+                                         {TKind::DragTitleBar, QPoint(700, 500)}},
+                                        true, left);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Desktop.CloseWindow(dialog));
+        ASSERT_TRUE(PollUntil([&] { return Desktop.FindWindow(program.Pid(), title) == 0; }));
+    }
+    const std::optional<TDesktop::TPlacement> mainLater = Desktop.Placement(main);
+    ASSERT_TRUE(mainLater.has_value());
+    EXPECT_EQ(mainLater->Own, mainAt->Own) << "the main window moved";
     ASSERT_TRUE(Desktop.CloseWindow(main));
     EXPECT_TRUE(program.EndsWell());
 }

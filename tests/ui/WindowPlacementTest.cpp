@@ -6,13 +6,18 @@
 
 #include "QtPrinters.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -47,6 +52,34 @@ const QRect Primary(0, 0, 1920, 1040);
 const QRect ShorterRight(1920, 0, 1280, 1024);
 const QRect TallerLeft(-1200, -300, 1200, 1920);
 const QRect Below(0, 1040, 1920, 1080);
+
+// The timers the watch over shown windows holds now.
+qsizetype WatchTimers()
+{
+    const QObject* keeper = qApp->findChild<QObject*>(QStringLiteral("TScreenKeeper"), Qt::FindDirectChildrenOnly);
+    return keeper == nullptr ? -1 : QAbstractEventDispatcher::instance()->registeredTimers(const_cast<QObject*>(keeper)).size();
+}
+
+// Runs the event loop until condition holds or deadlineMs has passed; true
+// when it held.
+bool RunUntil(const std::function<bool()>& condition, int deadlineMs)
+{
+    const QDeadlineTimer deadline(deadlineMs);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+// A dialog that tells how many receivers its destroyed signal has.
+class TCountedDialog : public QDialog {
+public:
+    int DestroyedReceivers() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
 
 } // namespace
 
@@ -239,4 +272,67 @@ TEST(KeepWindowsOnScreens, AShownWindowIsPutOnTheScreenAndKeptThereWhenItGrows)
             break;
         }
     }
+}
+
+// A move that the program did not ask for (here a move of the platform
+// window past the widget, as a window manager moves a window the user
+// drags) ends the watch at once: the window stays partly off the screen,
+// and only the program's own next change is fitted again.
+TEST(KeepWindowsOnScreens, AMoveTheProgramDidNotAskForIsLeftWhereItPutTheWindow)
+{
+    KeepWindowsOnScreens(*qApp);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    dialog.setGeometry(screen.right() - 50, screen.bottom() - 50, 300, 200);
+    dialog.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.contains(dialog.frameGeometry())) << testing::PrintToString(dialog.frameGeometry());
+    ASSERT_GT(WatchTimers(), 0) << "the window manager's answers are not waited for";
+
+    const QPoint dragged = screen.bottomRight() - QPoint(100, 80);
+    dialog.windowHandle()->setPosition(dragged);
+    EXPECT_TRUE(RunUntil([] { return WatchTimers() == 0; }, 1000)) << "still watched";
+    EXPECT_TRUE(RunUntil([&] { return dialog.geometry().topLeft() == dragged; }, 1000)) << testing::PrintToString(dialog.geometry()) << testing::PrintToString(screen);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.geometry().topLeft(), dragged);
+
+    dialog.resize(320, 220);
+    EXPECT_TRUE(RunUntil([&] { return screen.contains(dialog.frameGeometry()); }, 1000))
+        << testing::PrintToString(dialog.frameGeometry());
+}
+
+// A window shown and hidden again and again holds one connection to the
+// watch, and a hidden one no timer.
+TEST(KeepWindowsOnScreens, AWindowShownAgainAndAgainHoldsOneConnection)
+{
+    KeepWindowsOnScreens(*qApp);
+    TCountedDialog dialog;
+    int afterFirst = 0;
+    for (int i = 0; i < 20; ++i) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.hide();
+        QCoreApplication::processEvents();
+        if (i == 0)
+            afterFirst = dialog.DestroyedReceivers();
+    }
+    EXPECT_EQ(dialog.DestroyedReceivers(), afterFirst);
+    EXPECT_EQ(WatchTimers(), 0);
+}
+
+// A window manager that never frames a window is not waited for for ever:
+// the watch ends, and leaves no timer behind.
+TEST(KeepWindowsOnScreens, TheWatchOfAWindowNeverFramedEnds)
+{
+    KeepWindowsOnScreens(*qApp);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog(nullptr, Qt::FramelessWindowHint);
+    dialog.setGeometry(screen.left() + 10, screen.top() + 10, 300, 200);
+    dialog.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(WatchTimers(), 0) << "the frame is not waited for";
+    // Far above the watch's bound.
+    EXPECT_TRUE(RunUntil([] { return WatchTimers() == 0; }, 30000));
+    EXPECT_TRUE(dialog.isVisible());
 }
