@@ -4,9 +4,6 @@
 
 namespace CombiningMarks {
 
-namespace {
-
-// The code point starting at unit `at`, and how many units it takes.
 char32_t CodePointAt(QStringView text, qsizetype at, qsizetype* units)
 {
     const QChar c = text[at];
@@ -17,8 +14,6 @@ char32_t CodePointAt(QStringView text, qsizetype at, qsizetype* units)
     *units = 1;
     return c.unicode();
 }
-
-} // namespace
 
 bool IsCombiningMark(char32_t codePoint)
 {

@@ -1,6 +1,10 @@
 #include "ui/TGridView.h"
 
+#include "ui/EmojiFont.h"
+
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QResizeEvent>
 
 TGridView::TGridView(QWidget* parent)
@@ -81,4 +85,37 @@ void TGridCellDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->features &= ~QStyleOptionViewItem::WrapText;
     option->textElideMode =
         FMiddleElided.count(index.column()) != 0 ? Qt::ElideMiddle : Qt::ElideNone;
+}
+
+void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    // A style draws a cell's text in one font: a text with emoji is drawn
+    // here, in the place and colour the style would give it, and the style
+    // draws the rest of the cell.
+    if (cell.text.isEmpty() || EmojiFont::Formats(cell.text).isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget* widget = cell.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
+    const QString text = cell.text;
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(
+        group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setLayoutDirection(cell.direction);
+    EmojiFont::DrawLine(painter, textRect, cell.rect, cell.displayAlignment, text, cell.textElideMode);
+    painter->restore();
 }

@@ -33,12 +33,15 @@ protected:
 };
 
 // Paints grid cells as text from the top left on one line, never as rich
-// text and without mnemonic processing; the columns named are shortened in
-// the middle with an ellipsis, the others are clipped.
+// text and without mnemonic processing, emoji in colour (EmojiFont); the
+// columns named are shortened in the middle with an ellipsis, the others
+// are clipped.
 class TGridCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     TGridCellDelegate(std::set<int> middleElidedColumns, QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

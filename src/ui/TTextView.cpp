@@ -1,6 +1,7 @@
 #include "ui/TTextView.h"
 
 #include "platform/CombiningMarks.h"
+#include "ui/EmojiFont.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +113,7 @@ std::unique_ptr<QTextLayout> TTextView::LayoutRow(const TTextRow& row) const
             unit = u' ';
     }
     auto layout = std::make_unique<QTextLayout>(units, font(), viewport());
+    layout->setFormats(EmojiFont::Formats(units));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(kTabStop);

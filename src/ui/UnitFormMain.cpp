@@ -9,6 +9,7 @@
 #include "project/TSearchResult.h"
 #include "text/StringUtility.h"
 #include "text/Utility.VclUtils.h"
+#include "ui/EmojiFont.h"
 #include "ui/ProgramEntry.h"
 #include "ui/TAppConfig.h"
 #include "ui/TDialogs.h"
@@ -489,6 +490,7 @@ QWidget* TFormMain::CreateClientPanel()
     MemoHeader = new QPlainTextEdit(PanelMailHeader);
     MemoHeader->setReadOnly(true);
     MemoHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
+    EmojiFont::ColourEmojiIn(MemoHeader->document());
     MemoHeader->setPlainText(QStringLiteral("送信者: 宛先: \n件名: "));
     FitMailHeaderHeight();
     headerLayout->addWidget(MemoHeader);

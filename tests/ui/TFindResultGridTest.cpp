@@ -4,6 +4,7 @@
 #include "project/TSearchResult.h"
 #include "ui/UiText.h"
 
+#include "EmojiDrawingSupport.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
@@ -300,6 +301,46 @@ TEST(TFindResultGrid, ARowWhoseMailChangedSinceTheSearchShowsWhy)
     EXPECT_EQ(model->index(1, 2).data().toString(), QString());
     EXPECT_EQ(model->index(1, 3).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     EXPECT_FALSE(model->index(0, 3).data(Qt::ForegroundRole).isValid());
+}
+
+// Subjects with emoji: emoji come in colour from the colour emoji font, text
+// characters from the text font; nothing a font has is a box.
+TEST(TFindResultGrid, EmojiAreDrawnInColourAndTextInTheTextFont)
+{
+    TUiTestScope scope;
+    QStringList subjects{MissingCharacter()};
+    for (const TEmojiDrawingRow& row : EmojiDrawingRows())
+        subjects << row.Text;
+    QList<QByteArray> mails;
+    for (const QString& subject : subjects) {
+        TTestMail mail;
+        mail.Subject = "=?UTF-8?B?" + subject.toUtf8().toBase64() + "?=";
+        mails << MakeEml(mail);
+    }
+    FinishedRun run(scope.ConfigHome() + QStringLiteral("/eml"), mails);
+    // Each subject cell as drawn, no row selected (the selection's colour).
+    const auto cells = [&run, &subjects](const QFont* font) {
+        Grid grid;
+        if (font != nullptr)
+            grid.View.setFont(*font);
+        grid.View.resize(600, 40 + TGridView::DefaultRowHeight * int(subjects.size()));
+        grid.View.SetSearchResult(&run.Result);
+        grid.View.UpdateRowCount();
+        grid.View.setCurrentIndex(QModelIndex());
+        grid.View.clearSelection();
+        QCoreApplication::processEvents();
+        const QImage image = grid.View.viewport()->grab().toImage();
+        std::vector<QImage> shown;
+        for (int row = 0; row < int(subjects.size()); ++row)
+            shown.push_back(image.copy(grid.View.visualRect(grid.View.model()->index(row, TFindResultModel::SubjectColumn))));
+        return shown;
+    };
+    const std::vector<QImage> drawn = cells(nullptr);
+    const QFont alone = TextFontAlone(TFindResultGrid(QIcon()).font());
+    const std::vector<QImage> inTextFontAlone = cells(&alone);
+    ASSERT_EQ(drawn.size(), EmojiDrawingRows().size() + 1);
+    for (size_t i = 0; i < EmojiDrawingRows().size(); ++i)
+        ExpectDrawnAsRowSays(EmojiDrawingRows()[i], drawn[i + 1], inTextFontAlone[i + 1], drawn[0]);
 }
 
 } // namespace

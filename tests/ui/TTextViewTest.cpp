@@ -4,6 +4,7 @@
 // whole line.
 #include "ui/TTextView.h"
 
+#include "EmojiDrawingSupport.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "WordBreaksSupport.h"
@@ -535,6 +536,26 @@ TEST(TTextView, ANewTextStartsAtTheTopWithNothingSelected)
     view.Widget.Clear();
     EXPECT_TRUE(view.Widget.Text().isEmpty());
     EXPECT_EQ(view.Widget.Rows().Count(), 1);
+}
+
+// Emoji come in colour from the colour emoji font, text characters from the
+// text font; nothing a font has is a box.
+TEST(TTextView, EmojiAreDrawnInColourAndTextInTheTextFont)
+{
+    // The text without focus: no caret in the drawing.
+    const auto drawn = [](const QString& text, const QFont* font) {
+        TTextView view;
+        if (font != nullptr)
+            view.setFont(*font);
+        view.resize(120, 60);
+        view.show();
+        view.SetText(text);
+        return view.viewport()->grab().toImage();
+    };
+    const QFont alone = TextFontAlone(TTextView().font());
+    const QImage box = drawn(MissingCharacter(), nullptr);
+    for (const TEmojiDrawingRow& row : EmojiDrawingRows())
+        ExpectDrawnAsRowSays(row, drawn(row.Text, nullptr), drawn(row.Text, &alone), box);
 }
 
 } // namespace
