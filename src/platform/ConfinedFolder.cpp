@@ -290,6 +290,35 @@ int TConfinedFolder::OpenLockedFile(const QString& name)
     return -1;
 }
 
+TEntryIdentity TEntryIdentity::Of(const struct stat& info)
+{
+    return {true, info.st_dev, info.st_ino};
+}
+
+namespace {
+
+// What name in folder stands for: 0, or the errno of anything but a missing
+// name.
+int IdentityAt(int folder, const char* name, TEntryIdentity& identity)
+{
+    identity = {};
+    struct stat info;
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        identity = TEntryIdentity::Of(info);
+    else if (errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+int TConfinedFolder::EntryIdentity(const QString& name, TEntryIdentity& identity)
+{
+    if (FRoot < 0)
+        return EBADF;
+    return IdentityAt(FRoot, Encode(name).constData(), identity);
+}
+
 int SweepTemporaries(int folder, const QByteArray& tag, const TConfinedFile* own)
 {
     const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
@@ -683,6 +712,51 @@ int TConfinedFile::CommitOpen(const QString& name, TPlace place)
     return Close();
 }
 
+int TConfinedFile::CommitOpenOver(const QString& name, const TEntryIdentity& replaced)
+{
+    if (FTempName.isEmpty())
+        return EBADF;
+    const QByteArray target = Encode(name);
+    const int error = replaced.Present ? ExchangeOver(target, replaced)
+                                       : RenameNoReplace(FFolder, FTempName.constData(), target.constData());
+    if (error != 0)
+        return error;
+    Named();
+    return Close();
+}
+
+int TConfinedFile::ExchangeOver(const QByteArray& target, const TEntryIdentity& replaced)
+{
+    const char* temp = FTempName.constData();
+    TEntryIdentity found;
+    if (::renameat2(FFolder, temp, FFolder, target.constData(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        // No exchange here: the name is looked at, then taken; another
+        // program's file put there between those two calls would be lost.
+        if (const int error = IdentityAt(FFolder, target.constData(), found))
+            return error;
+        if (found != replaced)
+            return found.Present ? EEXIST : ENOENT;
+        return ::renameat(FFolder, temp, FFolder, target.constData()) == 0 ? 0 : errno;
+    }
+    // The file has the name now, and the temporary name what had it.
+    if (IdentityAt(FFolder, temp, found) == 0 && found == replaced) {
+        ::unlinkat(FFolder, temp, 0);
+        return 0;
+    }
+    // Another program's entry: it gets its name back at once (put back in
+    // its place, where the exchange is refused the second time), and the
+    // temporary name is removed only when it holds this file again.
+    if (::renameat2(FFolder, temp, FFolder, target.constData(), RENAME_EXCHANGE) != 0)
+        ::renameat(FFolder, temp, FFolder, target.constData());
+    struct stat own;
+    TEntryIdentity atTemp;
+    if (::fstat(FFile, &own) != 0 || IdentityAt(FFolder, temp, atTemp) != 0 || atTemp != TEntryIdentity::Of(own))
+        FTempName.clear();
+    return EEXIST;
+}
+
 int TConfinedFile::Rename(const QString& name, TPlace place)
 {
     const QByteArray target = Encode(name);
@@ -691,12 +765,17 @@ int TConfinedFile::Rename(const QString& name, TPlace place)
         : (::renameat(FFolder, FTempName.constData(), FFolder, target.constData()) == 0 ? 0 : errno);
     if (error != 0)
         return error;
+    Named();
+    return 0;
+}
+
+void TConfinedFile::Named()
+{
     FTempName.clear();
     ::close(FFolder);
     FFolder = -1;
     FFolderPath.clear();
     FOwner = nullptr;
-    return 0;
 }
 
 void TConfinedFile::Discard()

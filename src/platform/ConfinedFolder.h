@@ -4,10 +4,24 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
 #include <unordered_set>
 #include <vector>
 
 class TConfinedFile;
+
+struct stat;
+
+// Which entry a name in a folder stands for (its device and inode, a link
+// itself and not what it names), or that no entry has the name.
+struct TEntryIdentity {
+    bool Present = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+
+    static TEntryIdentity Of(const struct stat& info);
+    bool operator==(const TEntryIdentity&) const = default;
+};
 
 // Makes folders and files strictly below one root folder, for names that come
 // from untrusted data (archive members) and for the outputs of an export.
@@ -72,6 +86,9 @@ public:
     // with errno: ENOENT when missing, EWOULDBLOCK when another holds the
     // lock, ELOOP for a link, EISDIR or EINVAL for anything but a file.
     int OpenLockedFile(const QString& name);
+    // Which entry `name` in the root stands for now: 0 (identity not
+    // Present when nothing has the name), or the errno.
+    int EntryIdentity(const QString& name, TEntryIdentity& identity);
     // For a file whose writers lock their temporary files of tag (a new file
     // has no name to lock yet): removes those in the root that nobody holds
     // (left by a killed writer) and gives EWOULDBLOCK when another writer
@@ -200,6 +217,16 @@ public:
     // Commit for a file still open (and synced by the caller), renamed before
     // it is closed, so its lock holds until it has its name.
     int CommitOpen(const QString& name, TPlace place);
+    // CommitOpen that takes the name only from the entry `replaced`, which
+    // it then removes (from nothing, when replaced is not Present: a free
+    // name only). 0; EEXIST when another entry has the name, ENOENT when
+    // replaced is gone and nothing has it (the name is then left as it is,
+    // and this file stays pending); or the errno. Where the file system can
+    // exchange two names (renameat2 RENAME_EXCHANGE), what had the name is
+    // checked after the exchange and put back at once when it was not
+    // replaced, so no entry another program puts there at any moment is
+    // lost; elsewhere the name is checked right before the rename.
+    int CommitOpenOver(const QString& name, const TEntryIdentity& replaced);
     // Closes and removes the temporary file.
     void Discard();
 
@@ -209,6 +236,10 @@ private:
     // The temporary file in FFolder: 0 or the errno.
     int CreateTemporary(int mode, const QByteArray& tag);
     int Rename(const QString& name, TPlace place);
+    // Forgets the temporary name and the folder once the file has its name.
+    void Named();
+    // The exchange of CommitOpenOver: 0 when the file has the name now.
+    int ExchangeOver(const QByteArray& target, const TEntryIdentity& replaced);
 
     TConfinedFolder* FOwner = nullptr;
     int FFolder = -1;

@@ -50,7 +50,9 @@ public:
     void StartExport() override;
     // Closes the file. Raises Exception (the write error) when the file
     // cannot be synced, closed or put in place, or given the owner and
-    // attributes of the file it replaces once its rows are in, or when a row
+    // attributes of the file it replaces once its rows are in, when another
+    // program replaced, removed or made the file at the path during the run
+    // (what is there stays, and a new file is not written), or when a row
     // of a new file failed and an old file at the path was kept instead.
     void FinishExport() override;
     // Whether the file that FinishExport failed to put in place was a new

@@ -28,6 +28,7 @@ const QString FolderFailed = QStringLiteral("フォルダの作成に失敗し�
 const QString DefaultDatePattern = QStringLiteral("yyyy'/'mm'/'dd hh':'nn");
 // The product name, which the list pages carry as their title.
 const QString ApplicationTitle = QStringLiteral("Quorvane");
+const QString NoSubject = QStringLiteral("(件名なし)");
 
 const QString MessageIdKey = QStringLiteral("MESSAGE-ID:");
 const QString InReplyToKey = QStringLiteral("IN-REPLY-TO:");
@@ -152,13 +153,18 @@ QString BuildListHead(quint16 codePage)
                          "<th class=\"nocase\">送信者</th></tr></thead><tbody>\r\n");
 }
 
-QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& subjectText)
+QString ShownSubject(const QString& subject)
+{
+    return TUtility::Trim(subject).isEmpty() ? NoSubject : subject;
+}
+
+QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& indent)
 {
     const QString link = Escape(ref.Link());
     return QStringLiteral("<tr id=\"") + Escape(ref.Number()) + QStringLiteral("\"><td><a href=\"") + link
         + QStringLiteral("\">") + Escape(ref.Date()) + QStringLiteral("</a></td><td><a href=\"") + link
-        + QStringLiteral("\">") + Escape(subjectText) + QStringLiteral("</a></td><td>") + FormatSender(ref.Sender())
-        + QStringLiteral("</td></tr>\r\n");
+        + QStringLiteral("\">") + Escape(indent + ShownSubject(ref.Subject())) + QStringLiteral("</a></td><td>")
+        + FormatSender(ref.Sender()) + QStringLiteral("</td></tr>\r\n");
 }
 
 QString ListEnd()
@@ -320,7 +326,7 @@ void WriteThreadRows(THTMLExporter::TRefList& roots, const std::function<void(co
         const TPending next = stack.back();
         stack.pop_back();
         const QString indent(std::min(next.Depth, MaxThreadIndent), QChar(0x3000));
-        write(BuildRow(*next.Ref, indent + next.Ref->Subject()));
+        write(BuildRow(*next.Ref, indent));
         SortByDate(next.Ref->Children);
         for (auto it = next.Ref->Children.rbegin(); it != next.Ref->Children.rend(); ++it)
             stack.push_back({it->get(), next.Depth + 1});
@@ -487,7 +493,7 @@ THTMLExporter::TPageFrame THTMLExporter::BuildMailPageFrame(const TParsedMail& m
         + QStringLiteral("\">\r\n"
                          "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">\r\n"
                          "<title>")
-        + subject
+        + Escape(HtmlExport::ShownSubject(mail.GetSubject()))
         + QStringLiteral("</title>\r\n"
                          "<link rel=stylesheet type=\"text/css\" href=\"../mail.css\">\r\n"
                          "</head>\r\n"
@@ -549,7 +555,7 @@ void THTMLExporter::WriteListPages(const QString& folder, TRefList& refs)
     page += HtmlExport::EncodePageText(HtmlExport::BuildListHead(FCodePage), FCodePage);
     HtmlExport::SortByDate(refs);
     for (const auto& ref : refs)
-        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, ref->Subject()), FCodePage);
+        page += HtmlExport::EncodePageText(HtmlExport::BuildRow(*ref, QString()), FCodePage);
     page += HtmlExport::EncodePageText(HtmlExport::ListEnd(), FCodePage);
     FOutput.WriteFile(folder + QStringLiteral("index.html"), page, TConfinedFile::TPlace::Replace);
     page.clear();

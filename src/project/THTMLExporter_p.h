@@ -22,9 +22,13 @@ QByteArray EncodePageText(const QString& text, quint16 codePage);
 
 // The head both list pages share, up to the opening of the table body.
 QString BuildListHead(quint16 codePage);
-// One row of a list page: number, link, date, subject (with its indent),
+// The subject as a list row and a mail page's title show it: one that is
+// empty or only blanks (TUtility::Trim's, the ideographic space among them)
+// becomes "(件名なし)", so that every row has a link with text to click.
+QString ShownSubject(const QString& subject);
+// One row of a list page: number, link, date, indent and ShownSubject,
 // sender cell; every text escaped.
-QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& subjectText);
+QString BuildRow(const THTMLExporter::THtmlFileRef& ref, const QString& indent);
 // The three closing lines of a list page.
 QString ListEnd();
 // The sender cell: the display name, else the address, else the whole value,

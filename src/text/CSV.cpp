@@ -27,6 +27,14 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString EncodingMismatch =
     QStringLiteral("既存のファイルの文字コードが出力の文字コードと異なるため、追記できません。");
 const QString OldFileKept = QStringLiteral("書き込みに失敗したため、元のファイルを残しました。");
+// The name no longer stands for the file the run found there, or a name
+// that was free is taken: nobody chose to replace what is there now.
+const QString ReplacedDuringRun = QStringLiteral(
+    "エクスポート中にファイルがほかのプログラムによって置き換えられたか削除されたため、"
+    "CSVファイルを書き込みませんでした。今その場所にあるものはそのまま残しています。");
+const QString MadeDuringRun = QStringLiteral(
+    "エクスポート中にほかのプログラムが同じ名前のファイル（またはフォルダなど）を作ったため、"
+    "CSVファイルを書き込みませんでした。今その場所にあるものはそのまま残しています。");
 const QString OwnerNotKept = QStringLiteral(
     "ほかのユーザー（またはグループ）のファイルのため、所有者を変えずに置き換えることができません。"
     "追記するか、別のファイルを指定してください。");
@@ -300,6 +308,15 @@ bool TCsvSaveFile::OpenNew()
         Release();
         return Fail(SecondName);
     }
+    // What the new file is to replace at Close, and nothing else: the file
+    // found, a link found in its place, or no entry at all.
+    FReplaced = {};
+    if (keepsFile)
+        FReplaced = TEntryIdentity::Of(old);
+    else if (const int error = FHadFile ? FFolder->EntryIdentity(FName, FReplaced) : 0) {
+        Release();
+        return Fail(error);
+    }
     // Created no wider than the old file (umask applied), then given its
     // mode exactly, before a byte of mail is in it.
     const int mode = keepsFile ? int(old.st_mode & 0777) : 0666;
@@ -570,6 +587,16 @@ bool TCsvSaveFile::Close()
         return error == 0 || Fail(error);
     }
     FFile = -1;
+    // Another program may have saved its own file at the name during the
+    // run, moved one there or removed the file: nobody chose to replace
+    // that. It stays, the new file goes, and the old file's owner and
+    // attributes are taken only while it is still the one to replace.
+    // (CommitOpenOver checks once more as it takes the name.)
+    if (!NameUnchanged()) {
+        FTemp.Discard();
+        Release();
+        return false;
+    }
     // Writing takes attributes off a file (Linux drops security.capability
     // at the first write): what the old file carries, given to the new one
     // at Open so that one that cannot be kept refuses the run before any
@@ -593,10 +620,25 @@ bool TCsvSaveFile::Close()
         return Fail(OldFileKept);
     }
     if (error == 0)
-        error = FTemp.CommitOpen(FName, TConfinedFile::TPlace::Replace);
+        error = FTemp.CommitOpenOver(FName, FReplaced);
     FTemp.Discard();
     Release();
+    if (error == EEXIST || (error == ENOENT && FReplaced.Present))
+        return FailNameChanged();
     return error == 0 || Fail(error);
+}
+
+bool TCsvSaveFile::NameUnchanged()
+{
+    TEntryIdentity now;
+    if (const int error = FFolder->EntryIdentity(FName, now))
+        return Fail(error);
+    return now == FReplaced || FailNameChanged();
+}
+
+bool TCsvSaveFile::FailNameChanged()
+{
+    return Fail(FReplaced.Present ? ReplacedDuringRun : MadeDuringRun);
 }
 
 bool TCsvSaveFile::Backup()

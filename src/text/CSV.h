@@ -65,7 +65,10 @@ bool SaveToFile(const QString& fileName, const TStringDynArrayArray& cells, cons
 // extended attributes of the file it replaces (given at Open, and again by
 // Close after the last row, since writing takes some off), and renamed over
 // it by Close once it reached the disk; until then an old file stays as it
-// was, and after a failed row it is kept instead.
+// was, and after a failed row it is kept instead. Close replaces only the
+// entry Open found at the name (takes only a name that was free): whatever
+// another program put there during the run, or its removal, ends the run
+// with the name left as it is.
 class TCsvSaveFile {
 public:
     // codePage: 0 the system ANSI code page (CP932), 65001 UTF-8 with its
@@ -117,9 +120,11 @@ public:
 
     // Syncs and closes the file; a new file is first given the owner,
     // attributes and mode of the file it replaces once more, then renamed
-    // over the path. False when that fails (the old file is then kept), or
-    // when a new file was given up because a write failed and an old file at
-    // the path was kept. True when nothing is open.
+    // over the path. False when that fails (the old file is then kept), when
+    // the path no longer names what Open found there (another program
+    // replaced, removed or made the file: what is there stays, and the new
+    // file is removed), or when a new file was given up because a write
+    // failed and an old file at the path was kept. True when nothing is open.
     bool Close();
     bool IsOpen() const { return FFile >= 0; }
     // Whether Close is to rename a new file over the path (false when
@@ -157,6 +162,11 @@ private:
     // still owed before its first part; a failure cuts the file back to
     // where the row began.
     bool WriteRowBytes(const QByteArray& bytes, qint64& written);
+    // Whether the name still stands for FReplaced (ErrorText set if not).
+    bool NameUnchanged();
+    // False, ErrorText saying that another program replaced, removed or
+    // made the file at the name during the run.
+    bool FailNameChanged();
     // Closes the locked file and the folder.
     void Release();
     // The tag of this path's temporary names.
@@ -175,6 +185,9 @@ private:
     int FLock = -1;
     // A file was at the path when Open made a new one.
     bool FHadFile = false;
+    // The entry a new file replaces at Close: the one at the name when Open
+    // looked (not Present when there was none).
+    TEntryIdentity FReplaced;
     bool FBusy = false;
     // The new file, written under its temporary name until Close.
     TConfinedFile FTemp;

@@ -75,11 +75,19 @@ const MAILS = [
     id: "h@x", inReplyTo: "c@x" },
   { subject: "100 items", from: "frank@example.jp", date: "Sat, 08 Mar 2014 00:05:00 +0900", id: "i@x" },
   { subject: "9 items", from: "Grace <grace@example.jp>", date: "Sat, 08 Mar 2014 00:05:00 +0900", id: "j@x" },
+  // Mails other programs write: no subject (and no date), one of blanks, one
+  // of an ideographic space, and a reply without either. Each must still be
+  // reached from both lists through a link with text.
+  { subject: null, from: "henry@example.jp", date: null, id: "k@x", noSubject: true },
+  { subject: "   ", from: "iris@example.jp", date: "Sun, 09 Mar 2014 10:00:00 +0900", id: "l@x", noSubject: true },
+  { subject: encodedWord("\u3000"), from: "jack@example.jp", date: null, id: "m@x", noSubject: true },
+  { subject: null, from: "kate@example.jp", date: null, id: "n@x", inReplyTo: "k@x", noSubject: true },
 ];
 
 function mailText(mail) {
-  const lines = ["From: " + mail.from, "To: you@example.jp", "Subject: " + mail.subject,
-    "Message-ID: <" + mail.id + ">"];
+  const lines = ["From: " + mail.from, "To: you@example.jp", "Message-ID: <" + mail.id + ">"];
+  if (mail.subject !== null)
+    lines.push("Subject: " + mail.subject);
   if (mail.date)
     lines.push("Date: " + mail.date);
   if (mail.inReplyTo)
@@ -177,6 +185,23 @@ async function checkSorting(page, where) {
   }
 }
 
+// Every mail page is reached from the list through a link a reader sees:
+// one with text (blanks and ideographic spaces not counted) and a size on
+// the screen; a mail without subject shows "(件名なし)" instead.
+async function checkReachable(page, where, out) {
+  const shown = await page.$$eval("table tbody a[href]", (anchors) => anchors
+    .filter((a) => a.innerText.trim() !== "" && a.getBoundingClientRect().width > 0)
+    .map((a) => a.href));
+  const reached = new Set(shown.map((link) => fileOf(link)).filter((t) => t).map((t) => t.file));
+  const pages = fs.readdirSync(path.join(out, "mail")).filter((n) => n.endsWith(".html"));
+  for (const name of pages)
+    check(reached.has(path.join(out, "mail", name)), where + ": mail/" + name + " is reached through a link with text");
+  const subjects = (await columnTexts(page, 1)).map((text) => text.replace(/^\u3000+/, ""));
+  const missing = subjects.filter((text) => text === "(件名なし)").length;
+  check(missing === MAILS.filter((mail) => mail.noSubject).length,
+    where + ": every mail without subject shows (件名なし): " + JSON.stringify(subjects));
+}
+
 async function checkExport(browser, out, label) {
   const page = await browser.newPage();
   const dialogs = [];
@@ -199,6 +224,7 @@ async function checkExport(browser, out, label) {
       where + ": Japanese and foreign text shown as written");
     check(text.includes("<img src=x onerror=\"window.__pwned=1\"> & \"quotes\""), where + ": markup shown as text");
     await checkLinks(page, where, seenPages);
+    await checkReachable(page, where, out);
     await checkSorting(page, where);
   }
   // The reply tree: replies right after their parents, indented.

@@ -115,6 +115,70 @@ TEST(ConfinedFile, KeepFreeNeverReplacesAndReplaceNeverFollowsALink)
     }
 }
 
+struct OverRow {
+    const char* name;
+    const char* before;  // what has the name when the file is made: "", "file" or "link"
+    const char* during;  // what has it when the file takes it: the same, or "", "other" (another file), "folder"
+    int error;
+    QByteArray after;    // x's entry afterwards; "" for none
+};
+
+// The file takes the name only from what had it when the file was made;
+// anything else there is left in place, and nothing but x (and the link's
+// target) is left in the folder either way. Without a window to test: the
+// name is changed before the commit, so what had the name is seen only
+// after the exchange.
+TEST(ConfinedFile, CommitOpenOverTakesTheNameOnlyFromTheEntryItReplaces)
+{
+    const OverRow rows[] = {
+        {"the file replaced", "file", "file", 0, "new"},
+        {"a link replaced, not followed", "link", "link", 0, "new"},
+        {"a free name taken", "", "", 0, "new"},
+        {"another file put in the file's place is kept", "file", "other", EEXIST, "other"},
+        {"a folder put in the file's place is kept", "file", "folder", EEXIST, "<dir>"},
+        {"a file removed: the name stays free", "file", "", ENOENT, ""},
+        {"a file made at a free name is kept", "", "other", EEXIST, "other"},
+        {"a link removed: the name stays free", "link", "", ENOENT, ""},
+    };
+    for (const OverRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString x = Path(dir, QStringLiteral("x"));
+        const auto make = [&](const QByteArray& kind) {
+            if (kind == "file" || kind == "other")
+                return WriteFile(x, kind == "file" ? "old" : "other");
+            if (kind == "link")
+                return QFile::link(QStringLiteral("target"), x);
+            return kind != "folder" || QDir().mkpath(x);
+        };
+        ASSERT_TRUE(WriteFile(Path(dir, QStringLiteral("target")), "target"));
+        ASSERT_TRUE(make(row.before));
+        TConfinedFolder folder(dir.path(), TConfinedFolder::TRoot::MustExist);
+        TEntryIdentity replaced;
+        ASSERT_EQ(folder.EntryIdentity(QStringLiteral("x"), replaced), 0);
+        EXPECT_EQ(replaced.Present, *row.before != 0);
+        if (QByteArray(row.during) != row.before) {
+            if (*row.before) {
+                ASSERT_TRUE(QFile::rename(x, Path(dir, QStringLiteral("gone"))));
+            }
+            ASSERT_TRUE(make(row.during));
+            if (*row.before) {
+                ASSERT_TRUE(QFile::remove(Path(dir, QStringLiteral("gone"))));
+            }
+        }
+        TConfinedFile file;
+        ASSERT_EQ(file.Open(folder, {}, false), 0);
+        ASSERT_EQ(file.Write("new"), 0);
+        EXPECT_EQ(file.CommitOpenOver(QStringLiteral("x"), replaced), row.error);
+        EXPECT_EQ(file.IsPending(), row.error != 0);
+        file.Discard();
+        TFiles expected{{"target", "target"}};
+        if (!row.after.isEmpty())
+            expected[QStringLiteral("x")] = row.after;
+        EXPECT_EQ(FolderTree(dir.path()), expected);
+    }
+}
+
 TEST(ConfinedFile, ALockedFolderIsSweptOfOurTemporaryFilesOnly)
 {
     QTemporaryDir dir;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -182,33 +183,60 @@ TEST(ExportRun, AFailedFinishCountsThePagesWrittenAndFailsTheRun)
 }
 
 // A new CSV file holds every row of the run: when it cannot be put in place
-// at the end, no mail was exported.
+// at the end, no mail was exported, and what another program put at the
+// path meanwhile stays there.
 TEST(ExportRun, ACsvFileThatCouldNotBePutInPlaceCountsNoMail)
 {
-    TScratchFolder out;
-    const QString path = out / "mails.csv";
-    TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a"), Mail("b")});
-    // While the last mail starts, a folder takes the file's name.
-    class TFolderAtTheName : public TExportProgress {
-    public:
-        explicit TFolderAtTheName(QString path) : FPath(std::move(path)) {}
-        void MailStarting(int position, int count) override
-        {
-            if (position == count - 1)
-                QDir().mkpath(FPath + "/inside");
+    const struct {
+        const char* name;
+        bool oldFile;  // the run finds a file at the path
+        // Done while the last mail starts.
+        std::function<void(const QString& path)> change;
+        QString reason;  // part of the run's error
+        TFiles after;    // the folder afterwards
+    } rows[] = {
+        {"a folder takes the name", false, [](const QString& path) { QDir().mkpath(path + "/inside"); },
+         QStringLiteral("ほかのプログラムが同じ名前のファイル"), {{"mails.csv", "<dir>"}, {"mails.csv/inside", "<dir>"}}},
+        {"another file is moved over the old one", true,
+         [](const QString& path) {
+             ASSERT_TRUE(WriteFile(path + ".saved", "theirs"));
+             ASSERT_EQ(std::rename(QFile::encodeName(path + ".saved").constData(), QFile::encodeName(path).constData()),
+                       0);
+         },
+         QStringLiteral("置き換えられたか削除されたため"), {{"mails.csv", "theirs"}}},
+        {"the old file is removed", true, [](const QString& path) { QFile::remove(path); },
+         QStringLiteral("置き換えられたか削除されたため"), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScratchFolder out;
+        const QString path = out / "mails.csv";
+        if (row.oldFile) {
+            ASSERT_TRUE(WriteFile(path, "old"));
         }
+        TFakeMailSource source(QStringLiteral("/stores/Inbox"), {Mail("a"), Mail("b")});
+        class TChangeAtTheEnd : public TExportProgress {
+        public:
+            explicit TChangeAtTheEnd(std::function<void()> change) : FChange(std::move(change)) {}
+            void MailStarting(int position, int count) override
+            {
+                if (position == count - 1)
+                    FChange();
+            }
 
-    private:
-        QString FPath;
-    } progress(path);
-    TProjectConf project;
-    project.SetFileType(TProjectConf::FileTypeCsv);
-    project.SetExportCsvFileName(path);
-    const TExportRunResult result = RunExport(project, HitsOf(source), progress, false);
-    EXPECT_EQ(result.End, TExportEnd::Failed);
-    EXPECT_EQ(result.Exported, 0);
-    EXPECT_TRUE(result.Error.contains(path)) << S(result.Error);
-    EXPECT_TRUE(QFileInfo(path).isDir());
+        private:
+            std::function<void()> FChange;
+        } progress([&] { row.change(path); });
+        TProjectConf project;
+        project.SetFileType(TProjectConf::FileTypeCsv);
+        project.SetExportCsvFileName(path);
+        const TExportRunResult result = RunExport(project, HitsOf(source), progress, false);
+        EXPECT_EQ(result.End, TExportEnd::Failed);
+        EXPECT_EQ(result.Exported, 0);
+        EXPECT_TRUE(result.Error.contains(path)) << S(result.Error);
+        EXPECT_TRUE(result.Error.contains(row.reason)) << S(result.Error);
+        EXPECT_EQ(FolderTree(out.Path()), row.after);
+    }
 }
 
 TEST(ExportRun, AnOutputAnotherRunHoldsEndsTheRunBeforeAnythingIsWritten)

@@ -13,7 +13,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -135,6 +137,8 @@ TEST(THTMLExporter, MailPageHoldsTheTemplateTheEscapedValuesAndTheAttachmentBloc
     EXPECT_EQ(ReadFile(out / "mail/00000/b&c.pdf"), "hello");
 }
 
+// The header shows what the mail has; the title, which a browser shows in
+// its tab and history, says that there is no subject.
 TEST(THTMLExporter, AMailWithoutSubjectDateOrAttachmentsLeavesThoseEmpty)
 {
     TScratchFolder out;
@@ -142,7 +146,7 @@ TEST(THTMLExporter, AMailWithoutSubjectDateOrAttachmentsLeavesThoseEmpty)
     auto exporter = Exporter(out.Path());
     ExportMails(*exporter, source);
     const QByteArray page = ReadFile(out / "mail/00000.html");
-    EXPECT_TRUE(page.contains("<title></title>\r\n")) << page.toStdString();
+    EXPECT_TRUE(page.contains(Utf8(u"<title>(\u4EF6\u540D\u306A\u3057)</title>\r\n"))) << page.toStdString();
     EXPECT_TRUE(page.contains("Date: <br />\r\nSubject: <br />\r\n")) << page.toStdString();
     EXPECT_TRUE(page.endsWith("<pre>body</pre>\r\n</div>\r\n</body>\r\n</html>\r\n")) << page.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out / "mail/00000"));
@@ -432,6 +436,102 @@ TEST(THTMLExporter, ListPagesHaveTheHeadRowsAndEnd)
     EXPECT_EQ(script, HtmlExport::SortingScript());
     for (char c : script)
         ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "the script stays ASCII";
+}
+
+// Whether text shows anything: a character other than the blanks and
+// controls up to U+0020 and the ideographic space.
+bool Visible(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x20 && c.unicode() != 0x3000)
+            return true;
+    }
+    return false;
+}
+
+// The texts of the links to each mail page of a list page, by page link.
+std::map<QString, std::vector<QString>> LinkTextsOf(const QByteArray& page)
+{
+    std::map<QString, std::vector<QString>> texts;
+    const QString text = QString::fromUtf8(page);
+    const QString open = QStringLiteral("<a href=\"mail/");
+    for (qsizetype at = 0; (at = text.indexOf(open, at)) >= 0;) {
+        const qsizetype hrefEnd = text.indexOf(QStringLiteral("\">"), at);
+        const qsizetype close = text.indexOf(QStringLiteral("</a>"), hrefEnd);
+        texts[text.mid(at + 9, hrefEnd - at - 9)].push_back(text.mid(hrefEnd + 2, close - hrefEnd - 2));
+        at = close;
+    }
+    return texts;
+}
+
+struct NoSubjectRow {
+    const char* name;
+    QByteArray subject;  // raw header value; null: no Subject field
+    bool dated;
+    QString shown;       // the subject cell of index.html and the page's title
+};
+
+const QString kNoSubject = QString::fromUtf8("(\xE4\xBB\xB6\xE5\x90\x8D\xE3\x81\xAA\xE3\x81\x97)");
+
+// Blanks are those the program trims everywhere: up to U+0020 and the
+// ideographic space, which shows nothing either.
+const NoSubjectRow kNoSubjectRows[] = {
+    {"no subject field, no date", QByteArray(), false, kNoSubject},
+    {"an empty subject, dated", "", true, kNoSubject},
+    {"blanks", "   ", false, kNoSubject},
+    {"an ideographic space", "=?UTF-8?B?44CA?=", false, kNoSubject},
+    {"a tab, blanks and ideographic spaces", "=?UTF-8?Q?_=09=E3=80=80_=E3=80=80?=", true, kNoSubject},
+    {"a subject without a date", "x", false, "x"},
+    {"a subject after an ideographic space, shown as it is", "=?UTF-8?Q?=E3=80=80y?=", true,
+     QString::fromUtf8("\xE3\x80\x80y")},
+};
+
+// Every mail page is reached from both lists through a link with text to
+// click, whatever the mail lacks; a reply without a subject keeps its indent.
+TEST(THTMLExporter, EveryMailIsReachedFromBothListsThroughALinkWithText)
+{
+    TScratchFolder out;
+    std::vector<RawLines> mails;
+    for (const NoSubjectRow& row : kNoSubjectRows) {
+        TMailSpec spec;
+        spec.Subject = row.subject;
+        spec.Date = row.dated ? spec.Date : QByteArray();
+        mails.push_back(MailOf(spec));
+    }
+    // A reply without subject or date to a parent without a subject.
+    mails.push_back(MailOf({.Subject = {}, .Date = {}, .InReplyTo = "<parent@x>"}));
+    mails.push_back(MailOf({.Subject = "", .Date = "Mon, 01 Dec 2014 09:00:00 +0900", .MessageId = "<parent@x>"}));
+    TFakeMailSource source(QStringLiteral("/stores/Inbox.mbx"), mails);
+    auto exporter = Exporter(out.Path());
+    ExportMails(*exporter, source);
+    exporter->FinishExport();
+
+    const QStringList pages = QDir(out / "mail").entryList({"*.html"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pages.size(), qsizetype(mails.size()));
+    for (const char* list : {"index.html", "thread.html"}) {
+        SCOPED_TRACE(list);
+        const auto links = LinkTextsOf(ReadFile(out / list));
+        for (const QString& page : pages) {
+            SCOPED_TRACE(S(page));
+            const auto found = links.find(QStringLiteral("mail/") + page);
+            ASSERT_NE(found, links.end());
+            EXPECT_TRUE(std::any_of(found->second.begin(), found->second.end(), Visible));
+        }
+    }
+    const std::vector<QString> index = RowsOf(ReadFile(out / "index.html"));
+    for (size_t i = 0; i < std::size(kNoSubjectRows); ++i) {
+        const NoSubjectRow& row = kNoSubjectRows[i];
+        SCOPED_TRACE(row.name);
+        const QString number = QString::asprintf("%05d", int(i));
+        EXPECT_NE(std::find(index.begin(), index.end(), number + u'|' + row.shown), index.end());
+        const QByteArray page = ReadFile(out / ("mail/" + number + ".html"));
+        EXPECT_TRUE(page.contains("<title>" + row.shown.toUtf8() + "</title>")) << page.toStdString();
+    }
+    const std::vector<QString> thread = RowsOf(ReadFile(out / "thread.html"));
+    const auto parent = std::find(thread.begin(), thread.end(), "00008|" + kNoSubject);
+    ASSERT_NE(parent, thread.end());
+    ASSERT_NE(parent + 1, thread.end());
+    EXPECT_EQ(parent[1], "00007|" + QString(QChar(0x3000)) + kNoSubject);
 }
 
 TEST(THTMLExporter, ASecondRunListsOnlyItsPagesAndKeepsTheStyleSheetAndScript)

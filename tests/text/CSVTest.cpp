@@ -277,6 +277,8 @@ TEST(TCsvSaveFile, AUsersLinkLeadsToItsFileAndALinkSwappedInDuringTheRunGetsNoth
         // link to "victim.csv" put in its place.
         bool swap;
         TFiles after;
+        // Else Close leaves the name as it is and says why.
+        bool closed = true;
     } rows[] = {
         {"append through the user's link adds to the file it names", false, "mine.csv", false,
          {{"linked.csv", "<link>"}, {"mine.csv", "kept\r\nnew\r\n"}, {"victim.csv", "victim\r\n"}}},
@@ -290,9 +292,11 @@ TEST(TCsvSaveFile, AUsersLinkLeadsToItsFileAndALinkSwappedInDuringTheRunGetsNoth
         {"append: a link swapped in during the run gets nothing, the open file the rows", false, nullptr, true,
          {{"linked.csv", "<link>"}, {"mine.csv", "kept\r\n"}, {"moved.csv", "old\r\nnew\r\n"},
           {"victim.csv", "victim\r\n"}}},
-        {"overwrite: a link swapped in during the run is replaced, its file untouched", true, nullptr, true,
-         {{"linked.csv", "new\r\n"}, {"mine.csv", "kept\r\n"}, {"moved.csv", "old\r\n"},
-          {"victim.csv", "victim\r\n"}}},
+        {"overwrite: a link swapped in during the run is kept, its file untouched, nothing written", true, nullptr,
+         true,
+         {{"linked.csv", "<link>"}, {"mine.csv", "kept\r\n"}, {"moved.csv", "old\r\n"},
+          {"victim.csv", "victim\r\n"}},
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -313,7 +317,9 @@ TEST(TCsvSaveFile, AUsersLinkLeadsToItsFileAndALinkSwappedInDuringTheRunGetsNoth
             ASSERT_EQ(::symlink("victim.csv", QFile::encodeName(linked).constData()), 0);
         }
         EXPECT_TRUE(file.Write(TStringDynArray{"new"}));
-        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(file.Close(), row.closed);
+        EXPECT_EQ(file.ErrorText().contains(QStringLiteral("置き換えられたか削除された")), !row.closed)
+            << file.ErrorText().toStdString();
         ASSERT_TRUE(QDir(dir.path()).rmdir("sub"));
         EXPECT_EQ(FolderContents(dir.path()), row.after);
     }
