@@ -39,7 +39,7 @@ build() {
     flock 9
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
           -DQV_FUZZ=ON >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)" --target "${1:-fuzz_targets}"
+    qv_build "$BUILD" "${1:-fuzz_targets}"
   ) 9>"$BUILD/.build-lock"
 }
 

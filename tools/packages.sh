@@ -67,9 +67,37 @@ qv_configure_and_build() {
   [ "${CI:-}" = "true" ] && werror=ON
   # QV_TESTS=ON (./test) makes the test programs a requirement.
   cmake -S . -B build -G Ninja -DQV_WERROR="$werror" -DQV_TESTS="${QV_TESTS:-OFF}" >/dev/null
+  qv_build build "$@"
+}
+
+# How many compile jobs (and test programs in ./test) run at once: QV_JOBS,
+# else CMake's own CMAKE_BUILD_PARALLEL_LEVEL, else one per core. Prints the
+# number; any other value than a whole number from 1 to 9999 is refused
+# with the variable's name.
+qv_jobs() {
+  local name=QV_JOBS value=${QV_JOBS:-}
+  if [ -z "$value" ] && [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+    name=CMAKE_BUILD_PARALLEL_LEVEL value=$CMAKE_BUILD_PARALLEL_LEVEL
+  fi
+  if [ -z "$value" ]; then
+    nproc
+  elif [[ $value =~ ^[1-9][0-9]{0,3}$ ]]; then
+    echo "$value"
+  else
+    echo "$name=$value: the number of jobs at once must be a whole number from 1 to 9999, such as $name=2" >&2
+    return 1
+  fi
+}
+
+# Builds the build folder given with qv_jobs jobs; with target names after
+# it, only those (and what they need), otherwise everything.
+qv_build() {
+  local dir=$1 jobs
+  shift
+  jobs=$(qv_jobs)
   local targets=()
   [ "$#" -gt 0 ] && targets=(--target "$@")
-  cmake --build build -j "$(nproc)" "${targets[@]}"
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
 # The rest of the browser check of the HTML export (./test): npm (bundled

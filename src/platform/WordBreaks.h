@@ -20,7 +20,10 @@ struct TWord {
 // Each question takes a line without its break, whole: ICU finds a word by
 // the text around it, so a line folded for the screen is asked as one.
 // Positions are units of that line. Each answer is a start of a character
-// (CombiningMarks) or the line's end. One ICU iterator, made at the first
+// (CombiningMarks) or the line's end. A question costs ICU's work over a
+// few thousand units around the position; in a run of Japanese, Chinese or
+// Thai with no blank or punctuation for thousands of units, up to a few
+// passes over the line. One ICU iterator, made at the first
 // question and used for every other; not for two threads at once. Should
 // ICU fail, the character at the position stands for the word.
 class TWordBreaks {
@@ -46,5 +49,10 @@ private:
     struct TIcu;
     // The iterator, made at the first question; null when ICU fails.
     TIcu* Icu();
+    // `question` asked of ICU about the character at `start` over windows
+    // of the line until the answer is the whole line's; `fallback` when
+    // ICU fails.
+    template <typename TQuestion>
+    TWord Ask(QStringView line, qsizetype start, TWord fallback, TQuestion question);
     std::unique_ptr<TIcu> FIcu;
 };

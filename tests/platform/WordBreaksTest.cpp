@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 using namespace WordTest;
 
@@ -113,6 +114,74 @@ TEST(TWordBreaks, LongLinesGiveTheWordsOfTheWholeLine)
         places.insert(places.end(), {99'999, 100'000, 199'999, 200'000, row.Line.size() - 1, row.Line.size()});
         std::erase_if(places, [&](qsizetype at) { return at > row.Line.size(); });
         ExpectIcuWords(words, row.Line, places);
+    }
+}
+
+// A line of every kind of character the word rules tell apart, in runs
+// of random length: blanks and punctuation between long runs of Thai, kana
+// and kanji, so that the program's windows end at every kind of place.
+QString MixedLine(qsizetype size, unsigned seed)
+{
+    static const std::u16string_view kinds[] = {
+        u"ข", u"ภาษาไทย", u"笑", u"あ", u"会議", u"テスト", u"ｶﾞ", u"\U00020BB7", u"한", u"א", u"ا",
+        u" ", u"\u3000", u"\t", u"\u00A0", u"。", u"、", u"「", u"(", u"!", u"#", u"a", u"Z", u"7",
+        u".", u",", u"'", u":", u"_", u"\u0301", u"\u3099", u"\u200D", u"\u200B", u"\u00AD", u"\uFE0F",
+        u"\U0001F600", u"\U0001F44D\U0001F3FD", u"\U0001F1EF", u"\u2764", u"\u203C", u"\u00A9",
+    };
+    std::mt19937 random(seed);
+    QString line;
+    while (line.size() < size) {
+        const std::u16string_view kind = kinds[random() % std::size(kinds)];
+        // Mostly a few, now and then thousands, so that a run outlasts the
+        // window.
+        const int count = random() % 16 == 0 ? int(random() % 6000) : int(random() % 4);
+        line += Repeat(kind, count);
+    }
+    return line;
+}
+
+TEST(TWordBreaks, RunsLongerThanAWindowGiveTheWordsOfTheWholeRun)
+{
+    // The dictionary's words in a run depend on the whole run: a Thai
+    // letter over and over is one word, one kanji or kana over and over is
+    // paired from the run's end, so that an odd run pairs from its second
+    // character. The places asked at lie around every edge a window of the
+    // run could have: 4,096 units either side, and twice that.
+    QString thai;
+    while (thai.size() < 20'000)
+        thai += Text(u"ภาษาไทยเป็นภาษาที่");
+    QString japanese;
+    while (japanese.size() < 20'000)
+        japanese += Text(u"本日の会議は東京で行います");
+    struct Run {
+        const char* Name;
+        QString Line;
+    } const runs[] = {
+        {"20,000 of one Thai letter", Repeat(u"ข", 20'000)},
+        {"Thai without a blank", thai},
+        {"20,000 of one kanji", Repeat(u"笑", 20'000)},
+        {"19,999 of one kanji", Repeat(u"笑", 19'999)},
+        {"20,000 of one hiragana", Repeat(u"あ", 20'000)},
+        {"Japanese without a stop", japanese},
+        {"words, then a Thai run and a kanji run", Text(u"word ") + Repeat(u"ข", 9'000) + Text(u" 。")
+                                                        + Repeat(u"笑", 9'001) + Text(u"、end")},
+        {"every kind of character", MixedLine(60'000, 58)},
+    };
+    TWordBreaks words;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.Name);
+        const qsizetype size = run.Line.size();
+        std::vector<qsizetype> places{0, 1, size - 1, size};
+        for (const qsizetype edge : {qsizetype(499), size / 2, size - 500}) {
+            for (const qsizetype away : {0, 4'096, -4'096, 8'192, -8'192}) {
+                for (const qsizetype near : {-1, 0, 1})
+                    places.push_back(edge + away + near);
+            }
+        }
+        for (qsizetype at = 0; at < size; at += 1'999)
+            places.push_back(at);
+        std::erase_if(places, [&](qsizetype at) { return at < 0 || at > size; });
+        ExpectIcuWords(words, run.Line, places);
     }
 }
 
