@@ -214,14 +214,15 @@ void TMail::Parse(const TMailLines& lines)
         StoredRanges = std::move(content.Stored);
     } else {
         const bool text = mediaType.isEmpty() || mediaType.startsWith(QLatin1StringView("text/"));
-        const int bodyCodePage = text ? TextCodePage(lines, bodyStart, lines.size(), Headers, CodePage, true)
-                                      : CodePage;
+        const TransferEncoding encoding = text ? TransferEncodingOf(Headers) : TransferEncoding::None;
+        const int bodyCodePage =
+            text ? TextPartCodePage(lines, bodyStart, lines.size(), encoding, CodePage, true) : CodePage;
         const QByteArrayView stored = KeepStoredBytes(lines, bodyStart, lines.size(), Headers,
                                                       StoredRanges, bodyCodePage);
         if (!text)
             SaveSingleAttachment(lines, bodyStart, Headers, stored, AttachmentNames, AttachmentFolder);
         else
-            ParseSingleTextBody(lines, bodyStart, Headers, bodyCodePage, Body, stored);
+            ParseSingleTextBody(lines, bodyStart, encoding, bodyCodePage, Body, stored);
     }
     HeaderLines = DecodeHeaderLineText(lines, CodePage);
 }

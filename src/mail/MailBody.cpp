@@ -497,16 +497,15 @@ void AppendBase64Text(const TMailLines& lines, qsizetype first, qsizetype last, 
     body.AppendSplit(TCharNkfConv::Base64LinesToUnicode(lines, first, last, codePage));
 }
 
-void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, TLineText& body, QByteArrayView stored)
+void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine, TransferEncoding encoding,
+                         int codePage, TLineText& body, QByteArrayView stored)
 {
     if (TCharNkfConv::IsWideCodePage(codePage)) {
         if (firstBodyLine < lines.size())
-            AppendWideText(lines, firstBodyLine, lines.size(), TransferEncodingOf(headers), codePage,
-                           body, stored);
+            AppendWideText(lines, firstBodyLine, lines.size(), encoding, codePage, body, stored);
         return;
     }
-    switch (TransferEncodingOf(headers)) {
+    switch (encoding) {
     case TransferEncoding::Base64:
         AppendBase64Text(lines, firstBodyLine, lines.size(), codePage, body);
         return;
@@ -521,19 +520,12 @@ void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
     body.AppendDecodedLines(lines, firstBodyLine, lines.size(), codePage);
 }
 
-int TextCodePage(const TMailLines& lines, qsizetype first, qsizetype last, const THeaderMap& headers,
-                 int codePage, bool detectUnlabelled)
+int TextPartCodePage(const TMailLines& lines, qsizetype first, qsizetype last, TransferEncoding encoding,
+                     int codePage, bool detectUnlabelled)
 {
-    if (TCharNkfConv::IsWideCodePage(codePage))
+    if (TCharNkfConv::IsWideCodePage(codePage) || encoding == TransferEncoding::Base64
+        || encoding == TransferEncoding::QuotedPrintable)
         return codePage;
-    switch (TransferEncodingOf(headers)) {
-    case TransferEncoding::Base64:
-    case TransferEncoding::QuotedPrintable:
-        return codePage;
-    case TransferEncoding::UUEncode:
-    case TransferEncoding::None:
-        break;
-    }
     if (detectUnlabelled && codePage == CodePageUnknown)
         return DetectLinesCodePage(lines, first, last);
     return CodePageForLines(lines, first, last, codePage);

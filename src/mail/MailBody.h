@@ -116,14 +116,14 @@ int DetectLinesCodePage(const TMailLines& lines, qsizetype first, qsizetype last
 // codePage with: detected for 8-bit lines declared in a 7-bit charset (see
 // TCharNkfConv::IsSevenBitCodePage), else codePage as it is.
 int CodePageForLines(const TMailLines& lines, qsizetype first, qsizetype last, int codePage);
-// The code page the text of lines [first, last) with these headers, labelled
-// codePage, is read in: as labelled where it is UTF-16 or UTF-32 or sent in
-// base64 or quoted-printable; else CodePageForLines, and with
+// The code page the text of lines [first, last) sent in `encoding`,
+// labelled codePage, is read in: as labelled where it is UTF-16 or UTF-32
+// or sent in base64 or quoted-printable; else CodePageForLines, and with
 // `detectUnlabelled` (a single body) what detection finds where it has no
 // label. Decided before KeepStoredBytes, so that text found to be UTF-16
 // is kept as stored like text labelled so.
-int TextCodePage(const TMailLines& lines, qsizetype first, qsizetype last, const THeaderMap& headers,
-                 int codePage, bool detectUnlabelled);
+int TextPartCodePage(const TMailLines& lines, qsizetype first, qsizetype last, TransferEncoding encoding,
+                     int codePage, bool detectUnlabelled);
 
 // The base64 lines [first, last) joined, decoded, read with codePage
 // (CodePageUnknown detects; 8-bit text in a 7-bit charset too) and appended
@@ -146,11 +146,10 @@ void AppendWideText(const TMailLines& lines, qsizetype first, qsizetype last,
                     QByteArrayView stored = QByteArrayView());
 
 // Decodes the body lines [firstBodyLine, end) of a single-part text mail by
-// its transfer encoding and codePage (what TextCodePage decided) and appends
-// them to body; `stored` as for AppendWideText.
-void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine,
-                         const THeaderMap& headers, int codePage, TLineText& body,
-                         QByteArrayView stored = QByteArrayView());
+// its transfer encoding and codePage (what TextPartCodePage decided) and
+// appends them to body; `stored` as for AppendWideText.
+void ParseSingleTextBody(const TMailLines& lines, qsizetype firstBodyLine, TransferEncoding encoding,
+                         int codePage, TLineText& body, QByteArrayView stored = QByteArrayView());
 
 // A single-part non-text mail: with a Content-Disposition, appends its file
 // name to attachmentNames and, when attachmentFolder is not empty, writes the

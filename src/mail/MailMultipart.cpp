@@ -144,14 +144,15 @@ void ParsePartText(TMailMultipart& part, const TMailLines& lines, qsizetype& ind
         ++index;
     if (index == first)
         return;
-    const int codePage = TextCodePage(lines, first, index, part.Headers,
-                                      ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' ')), false);
+    const TransferEncoding encoding = TransferEncodingOf(part.Headers);
+    const int codePage = TextPartCodePage(lines, first, index, encoding,
+                                          ContentTypeToCodePage(part.Headers[HeaderContentType].join(u' ')), false);
     const QByteArrayView kept = KeepStoredBytes(lines, first, index, part.Headers, stored, codePage);
     if (TCharNkfConv::IsWideCodePage(codePage)) {
-        AppendWideText(lines, first, index, TransferEncodingOf(part.Headers), codePage, part.Body, kept);
+        AppendWideText(lines, first, index, encoding, codePage, part.Body, kept);
         return;
     }
-    switch (TransferEncodingOf(part.Headers)) {
+    switch (encoding) {
     case TransferEncoding::Base64:
         AppendBase64Text(lines, first, index, codePage, part.Body);
         return;
