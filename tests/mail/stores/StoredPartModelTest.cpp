@@ -172,26 +172,6 @@ QString Decoded(QByteArrayView bytes, int unit, bool bigEndian)
     return text;
 }
 
-// The lines of a text, split at CR LF, CR or LF; a final break adds none.
-QStringList LinesOf(const QString& text)
-{
-    QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines << line;
-            line.clear();
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            line += text[i];
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
-}
-
 // ---------------------------------------------------------------------------
 // The mails.
 

@@ -197,26 +197,6 @@ TRead Read(const QString& folder, Make make)
     return read;
 }
 
-// The lines a reader gives of a text: a final break adds none.
-QStringList LinesOf(const QString& text)
-{
-    QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines << line;
-            line.clear();
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            line += text[i];
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
-}
-
 // Expects what the test put in: the attachment's bytes saved as they were,
 // or the text among the mail's text lines.
 void ExpectAsPutIn(const TCase& row, const TRead& read)

@@ -97,6 +97,25 @@ QStringList WideBody(const TWideSample& sample, const TWideForm& form, const cha
     return body;
 }
 
+QStringList LinesOf(const QString& text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines << line;
+            line.clear();
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
 QByteArray WideBytes(const QString& text, const TWideForm& form)
 {
     QByteArray bytes;

@@ -55,6 +55,10 @@ QStringList WideBody(const TWideSample& sample, const TWideForm& form, const cha
 // hand from the code points, not by the program's converters.
 QByteArray WideBytes(const QString& text, const TWideForm& form);
 
+// The lines a reader gives of a text: split at CR LF, CR or LF by a plain
+// loop, a final break adding none.
+QStringList LinesOf(const QString& text);
+
 // A mail carrying the sample as a text/plain part in the form and transfer
 // encoding, alone or as the first part of a multipart/mixed mail with an
 // attachment after it; its own lines end with lineEnd.
