@@ -265,9 +265,18 @@ namespace {
 bool ReadsBack(QByteArrayView part, TLineBreak after, bool beforeDelimiter, qsizetype unit)
 {
     constexpr TLineBreak written = TLineBreak::CrLf;
-    // The last bytes tell the break; the count of all tells the units.
-    QByteArray tail = part.last(std::min(part.size(), Width(written))).toByteArray();
-    tail += after == TLineBreak::CrLf ? "\r\n" : after == TLineBreak::Lf ? "\n" : "";
+    // The last bytes tell the break, the count of all the units: the part's
+    // last two bytes and what is written after them, held on the stack (this
+    // is asked of every part kept as stored, at every reading).
+    char bytes[4];
+    const QByteArrayView last = part.last(std::min(part.size(), Width(written)));
+    std::copy(last.begin(), last.end(), bytes);
+    qsizetype size = last.size();
+    if (after == TLineBreak::CrLf || after == TLineBreak::Cr)
+        bytes[size++] = '\r';
+    if (after == TLineBreak::CrLf || after == TLineBreak::Lf)
+        bytes[size++] = '\n';
+    const QByteArrayView tail(bytes, size);
     TLineBreak read = TLineBreak::None;
     if (beforeDelimiter) {
         if (!tail.endsWith('\n'))

@@ -1,6 +1,7 @@
 #include "mail/stores/MBOXParser.h"
 
 #include "mail/Mail.h"
+#include "mail/MailLines.h"
 #include "mail/stores/TFileSearcher.h"
 #include "platform/Exception.h"
 #include "platform/FileErrors.h"

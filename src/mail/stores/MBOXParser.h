@@ -5,7 +5,6 @@
 // reader.
 
 #include "mail/BasicMail.h"
-#include "mail/MailLines.h"
 #include "mail/stores/BasicMailParser.h"
 #include "mail/stores/MboxIndex.h"
 
