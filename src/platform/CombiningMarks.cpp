@@ -7,12 +7,10 @@ namespace CombiningMarks {
 char32_t CodePointAt(QStringView text, qsizetype at, qsizetype* units)
 {
     const QChar c = text[at];
-    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-        *units = 2;
-        return QChar::surrogateToUcs4(c, text[at + 1]);
-    }
-    *units = 1;
-    return c.unicode();
+    const bool pair = c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    if (units != nullptr)
+        *units = pair ? 2 : 1;
+    return pair ? QChar::surrogateToUcs4(c, text[at + 1]) : c.unicode();
 }
 
 bool IsCombiningMark(char32_t codePoint)

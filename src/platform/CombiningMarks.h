@@ -10,9 +10,10 @@
 // rows or puts a caret or a selection's edge into it, cuts only here.
 namespace CombiningMarks {
 
-// The code point starting at unit `at` (at < size), and in *units how many
-// units it takes: a lone surrogate is a code point of one unit.
-char32_t CodePointAt(QStringView text, qsizetype at, qsizetype* units);
+// The code point starting at unit `at` (at < size), and in *units (when
+// given) how many units it takes: a lone surrogate is a code point of one
+// unit.
+char32_t CodePointAt(QStringView text, qsizetype at, qsizetype* units = nullptr);
 
 // Whether the code point joins the character before it: a mark (Mn, Mc,
 // Me) or anything with a canonical combining class other than 0.

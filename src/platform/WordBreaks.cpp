@@ -35,13 +35,6 @@ namespace {
 // far as they need.
 constexpr qsizetype kFirstReach = 4096;
 
-char32_t CodePointAt(QStringView text, qsizetype at)
-{
-    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(text[at], text[at + 1]);
-    return text[at].unicode();
-}
-
 // The code point that ends at unit `at` (> 0).
 char32_t CodePointBefore(QStringView text, qsizetype at)
 {
@@ -67,7 +60,8 @@ bool InsideDictionaryRun(QStringView line, qsizetype at)
 {
     if (at <= 0 || at >= line.size() || CombiningMarks::ContinuesCharacter(line, at))
         return false;
-    return TakenByDictionary(CodePointBefore(line, at)) && TakenByDictionary(CodePointAt(line, at));
+    return TakenByDictionary(CodePointBefore(line, at))
+           && TakenByDictionary(CombiningMarks::CodePointAt(line, at));
 }
 
 // A run of blanks is one segment for ICU, which tells it from a word only
@@ -99,7 +93,8 @@ bool IcuCutsAt(QStringView line, qsizetype at)
         || u_hasBinaryProperty(before, UCHAR_EXTENDED_PICTOGRAPHIC)
         || u_getIntPropertyValue(before, UCHAR_HANGUL_SYLLABLE_TYPE) != U_HST_NOT_APPLICABLE)
         return false;
-    const int32_t next = u_getIntPropertyValue(UChar32(CodePointAt(line, at)), UCHAR_WORD_BREAK);
+    const int32_t next =
+        u_getIntPropertyValue(UChar32(CombiningMarks::CodePointAt(line, at)), UCHAR_WORD_BREAK);
     return !StartsBlank(line, at) && next != U_WB_EXTEND && next != U_WB_FORMAT && next != U_WB_ZWJ;
 }
 
